@@ -1,0 +1,56 @@
+// The application object and the process entry.
+#include "corvane_app.h"
+
+#include "corvane_dlg.h"
+#include "msgbox.h"
+#include "registry.h"
+#include "startup.h"
+#include "ui_services_wx.h"
+
+#include <gdk/gdk.h>
+
+wxIMPLEMENT_APP_NO_MAIN(CCorvaneApp);
+
+bool CCorvaneApp::OnInit() {
+    // The application's name is the executable's, so message boxes and the registry use it.
+    SetAppName(GetApplicationName());
+    InstallWxUiServices();
+    return true;
+}
+
+int CCorvaneApp::OnRun() {
+    InitInstance();
+    return 0;
+}
+
+bool CCorvaneApp::InitInstance() {
+    SetRegistryKey("Zarvo Video Applications1");
+    ParseCommandLineFiles(&g_CmdLineFiles);
+    InitProductStrings();
+    g_SystemSettings.Load();
+    SelectStartupLanguage(&g_SystemSettings);
+    g_strWindowTitle = g_strProductTitle;
+
+    CCorvaneDlg dlg(nullptr);
+    SetTopWindow(&dlg);
+    dlg.ShowModal();
+    SetTopWindow(nullptr);
+    return false;
+}
+
+void CCorvaneApp::ParseCommandLineFiles(std::vector<wxString>* files) {
+    std::vector<wxString> args;
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    ParseCommandLineText(BuildCommandLine(args), files);
+}
+
+void CCorvaneApp::OnAppExit() {
+    if (AppMessageBox(wxString::FromUTF8("确认退出？"), MB_OKCANCEL) != IDOK) return;
+    if (wxWindow* main = GetTopWindow()) main->Close();
+}
+
+int main(int argc, char** argv) {
+    // The preview draws into an X11 window, so GTK must use its X11 backend even under Wayland.
+    gdk_set_allowed_backends("x11");
+    return wxEntry(argc, argv);
+}

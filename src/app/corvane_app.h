@@ -1,0 +1,28 @@
+// The application object: start-up, the modal main dialog, and the Exit command.
+#pragma once
+
+#include <vector>
+#include <wx/app.h>
+
+class CCorvaneApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnRun() override;
+
+    // Runs the start-up sequence and the main dialog; false in every case, so the process ends.
+    bool InitInstance();
+
+    // Fills `files` with the paths named on the command line.
+    void ParseCommandLineFiles(std::vector<wxString>* files);
+
+    // ID_APP_EXIT: asks, then closes the main dialog as its close box does.
+    void OnAppExit();
+};
+
+wxDECLARE_APP(CCorvaneApp);
+
+// The application object, as the rest of the program names it.
+#define theApp wxGetApp()
+
+constexpr int ID_APP_EXIT = 57665;
+constexpr int ID_HELP = 57670;

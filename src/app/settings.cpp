@@ -1,0 +1,87 @@
+// Reading and writing the settings file.
+#include "settings.h"
+
+#include "ini.h"
+#include "paths.h"
+
+namespace {
+const wxString kSection = "SYSTEM";
+
+wxString ReadText(const wxString& file, const wxString& key) {
+    return GetPrivateProfileString(kSection, key, wxString(), kIniBufferChars, file);
+}
+
+BYTE ReadFlag(const wxString& file, const wxString& key) {
+    return GetPrivateProfileInt(kSection, key, 0, file) >= 1 ? 1 : 0;
+}
+} // namespace
+
+const wchar_t* const g_LanguageKeys[7] = {L"LANGENG", L"LANGCHI", L"LANJAPAN", L"LANBIG5",
+                                          L"LANFRENCH", L"LANGERMAN", L"LANSPANISH"};
+
+bool CSystemSettings::Load() {
+    // The executable's path goes through a buffer of 256 characters.
+    wxString exe = GetExecutablePath().Left(255);
+    SplitPathParts parts = SplitPath(exe);
+    m_strExeDir = parts.drive + parts.folder;
+    m_strIniPath = m_strExeDir + "ZarvoSoft.ini";
+    ReadIni();
+    m_LangTable.SetFile(m_strLanguageFile);
+    return true;
+}
+
+bool CSystemSettings::ReadIni() {
+    m_strSavedPath = ReadText(m_strIniPath, "SavedPath");
+    m_nProcessLevel = GetPrivateProfileInt(kSection, "PROCSEE_LEVEL", 0, m_strIniPath);
+    m_strLanguageFile = ReadText(m_strIniPath, "DefauitLan").Strip(wxString::leading);
+    m_strRunMode = ReadText(m_strIniPath, "RUNMODE").Strip(wxString::both);
+    m_bIniMode = ReadFlag(m_strIniPath, "INIMODE");
+    m_bHidePreview = ReadFlag(m_strIniPath, "HIDEPREW");
+    return true;
+}
+
+bool CSystemSettings::SetSavedPath(const wxString& folder) {
+    m_strSavedPath = folder;
+    return WritePrivateProfileString(kSection, "SavedPath", folder, m_strIniPath);
+}
+
+bool CSystemSettings::SetProcessLevel(int level) {
+    if (level < 0 || level > 4) return false;
+    m_nProcessLevel = level;
+    return WritePrivateProfileString(kSection, "PROCSEE_LEVEL", wxString::Format("%d", level), m_strIniPath);
+}
+
+void CSystemSettings::SetLanguage(int index) {
+    wxString name;
+    if (index >= 0 && index <= 6) {
+        name = ReadText(m_strIniPath, g_LanguageKeys[index]).Strip(wxString::leading);
+        WritePrivateProfileString(kSection, "DefauitLan", name, m_strIniPath);
+    }
+    m_LangTable.SetFile(name);
+}
+
+int CSystemSettings::GetLanguageIndex() const {
+    const wxString current = ReadText(m_strIniPath, "DefauitLan").Strip(wxString::leading);
+    // Every match counts, so among keys naming the same file the last in this order wins.
+    static const int order[] = {1, 0, 2, 3, 4, 5, 6};
+    int result = 0;
+    for (int index : order) {
+        if (ReadText(m_strIniPath, g_LanguageKeys[index]).Strip(wxString::leading) == current) result = index;
+    }
+    return result;
+}
+
+wxString CSystemSettings::GetOldAssociation() {
+    m_strOldAssociation = ReadText(m_strIniPath, "OLDASSOCIATIONREG").Strip(wxString::both);
+    return m_strOldAssociation;
+}
+
+void CSystemSettings::SetIniMode(BYTE flag) {
+    m_bIniMode = flag;
+    WritePrivateProfileString(kSection, "INIMODE", flag ? "1" : "0", m_strIniPath);
+}
+
+void CSystemSettings::SetHidePreview(BYTE flag) {
+    m_bHidePreview = flag;
+    WritePrivateProfileString(kSection, "HIDEPREW", flag ? "1" : "0", m_strIniPath);
+}

@@ -1,0 +1,31 @@
+// Process-wide globals of start-up and the window-free steps of the start-up sequence.
+#pragma once
+
+#include "settings.h"
+
+#include <vector>
+#include <wx/string.h>
+
+extern const wxString g_strSeparator;
+extern wxString g_strProductTitle;
+extern wxString g_strWindowTitle;
+extern std::vector<wxString> g_CmdLineFiles;
+extern wxString g_strProductId;
+extern CSystemSettings g_SystemSettings;
+
+// The open dialog's filter: label and pattern list in turn, ended by an empty text.
+extern const wchar_t* const* g_pszOpenFilter;
+
+// The command line holds at most this many characters.
+constexpr size_t kMaxCommandLine = 255;
+
+// Joins program arguments into the command-line text, each in double quotes and separated by
+// a blank, taking whole arguments only while the text stays within kMaxCommandLine.
+wxString BuildCommandLine(const std::vector<wxString>& args);
+
+// Splits a command-line text into file paths: every quoted path is one entry, and so is every
+// run of other text between quoted paths; entries are trimmed and empty ones dropped.
+void ParseCommandLineText(const wxString& commandLine, std::vector<wxString>* files);
+
+void InitProductStrings();
+void SelectStartupLanguage(CSystemSettings* settings);

@@ -1,0 +1,112 @@
+// Text, code-page and path utilities.
+#include "utils.h"
+
+#include "codepage.h"
+#include "msgbox.h"
+#include "paths.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <wx/datetime.h>
+
+namespace {
+wxString TrimRight(const wxString& s) { return wxString(s).Trim(true); }
+} // namespace
+
+int SplitString(const wxString& text, std::vector<wxString>* out, const wxString& separator, bool keepEmpty) {
+    out->clear();
+    if (separator.empty()) {
+        out->push_back(TrimRight(text));
+        return 1;
+    }
+    int kept = 0;
+    size_t start = 0;
+    for (size_t pos = text.find(separator, start); pos != wxString::npos; pos = text.find(separator, start)) {
+        wxString piece = TrimRight(text.substr(start, pos - start));
+        start = pos + separator.length();
+        if (!piece.empty() || keepEmpty) {
+            out->push_back(piece);
+            ++kept;
+        }
+    }
+    out->push_back(TrimRight(text.substr(start)));
+    return kept + 1;
+}
+
+bool AnsiToWide(const char* text, wchar_t* buffer, size_t capacity) {
+    std::wstring wide = DecodeUtf8(text ? std::string_view(text) : std::string_view());
+    if (capacity < wide.size() + 1) return false;
+    std::wmemcpy(buffer, wide.c_str(), wide.size() + 1);
+    return true;
+}
+
+bool WideToOem(const wchar_t* text, char* buffer, size_t capacity) {
+    std::string bytes = EncodeUtf8(text ? std::wstring_view(text) : std::wstring_view());
+    if (capacity < bytes.size() + 1) return false;
+    std::memcpy(buffer, bytes.c_str(), bytes.size() + 1);
+    return true;
+}
+
+bool SecondsToHMS(float seconds, int* whole, int* hours, int* minutes, int* secs) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(seconds));
+    // Only the integer before the point counts; callers pass durations and positions.
+    long long parsed = std::strtoll(text, nullptr, 10);
+    int w = static_cast<int>(std::clamp<long long>(parsed, INT_MIN, INT_MAX));
+    *whole = w;
+    *hours = w / 3600;
+    *minutes = (w % 3600) / 60;
+    *secs = w - (*hours * 60 + *minutes) * 60;
+    return true;
+}
+
+wxString VariantToString(const wxVariant& value) {
+    if (value.IsNull()) return wxString();
+    const wxString type = value.GetType();
+    if (type == "long") return wxString::Format("%ld", value.GetLong());
+    if (type == "double") return wxString::Format("%f", value.GetDouble());
+    if (type == "bool") return value.GetBool() ? "-1" : "0";
+    if (type == "string") return value.GetString();
+    if (type == "char") return wxString::Format("%d", static_cast<int>(static_cast<unsigned char>(value.GetChar())));
+    if (type == "datetime") {
+        wxDateTime date = value.GetDateTime();
+        if (!date.IsValid()) return wxString();
+        return date.Format("%A,%B,%d,%Y");
+    }
+    return wxString();
+}
+
+wxString GetFileExt(const wxString& path) {
+    int dot = path.Find('.', true);
+    return dot == wxNOT_FOUND ? wxString() : path.Mid(dot + 1);
+}
+
+wxString CreateFolderPath(const wxString& path) {
+    std::vector<wxString> pieces;
+    SplitString(path, &pieces, "/", false);
+    // An absolute path keeps its root.
+    wxString working = path.StartsWith("/") ? "/" + pieces[0] : pieces[0];
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) working += "/" + pieces[i];
+        if (!PathExists(working) && !MakeFolder(working)) {
+            AppMessageBox(wxString::Format("Create  outPut file path %s Failed!", path), MB_OK);
+            return wxString();
+        }
+    }
+    return working;
+}
+
+wxString MakeUniqueFileName(const wxString& path) {
+    if (!PathExists(path)) return path;
+    SplitPathParts parts = SplitPath(path);
+    for (int counter = 0;; ++counter) {
+        wxString candidate =
+            wxString::Format("%s%s%s_%d%s", parts.drive, parts.folder, parts.name, counter, parts.ext);
+        if (!PathExists(candidate)) return candidate;
+    }
+}

@@ -1,0 +1,16 @@
+// Text encodings: UTF-8 stands in for both the ANSI and the OEM code page.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <wx/string.h>
+
+// Decodes UTF-8; a byte that does not start a valid sequence becomes U+FFFD, so text from a
+// child process or a damaged file never turns into an empty string.
+std::wstring DecodeUtf8(std::string_view bytes);
+
+// Encodes to UTF-8; a lone surrogate becomes U+FFFD.
+std::string EncodeUtf8(std::wstring_view text);
+
+inline wxString FromUtf8Lenient(std::string_view bytes) { return wxString(DecodeUtf8(bytes)); }
+inline std::string ToUtf8(const wxString& text) { return EncodeUtf8(text.ToStdWstring()); }

@@ -1,0 +1,139 @@
+// INI reading and writing over whole-file snapshots; writes go through a temporary file and rename.
+#include "ini.h"
+
+#include "textfile.h"
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// One write at a time within the process: a write is a read-modify-replace of the whole file.
+std::mutex g_iniWriteLock;
+
+bool IsSectionLine(const wxString& trimmed, wxString* name) {
+    if (!trimmed.StartsWith("[")) return false;
+    int close = trimmed.Find(']');
+    if (close == wxNOT_FOUND) return false;
+    *name = trimmed.Mid(1, close - 1).Strip(wxString::both);
+    return true;
+}
+
+bool IsCommentLine(const wxString& trimmed) { return trimmed.StartsWith(";"); }
+
+// Splits "key = value" into its trimmed parts; false for a line without "=".
+bool SplitKeyLine(const wxString& line, wxString* key, wxString* value) {
+    int eq = line.Find('=');
+    if (eq == wxNOT_FOUND) return false;
+    *key = line.Left(eq).Strip(wxString::both);
+    if (value) *value = line.Mid(eq + 1).Strip(wxString::both);
+    return true;
+}
+
+std::optional<wxString> FindValue(const std::vector<wxString>& lines, const wxString& section,
+                                  const wxString& key) {
+    bool inSection = false;
+    for (const wxString& line : lines) {
+        wxString trimmed = wxString(line).Strip(wxString::both);
+        wxString name;
+        if (IsSectionLine(trimmed, &name)) {
+            inSection = name.IsSameAs(section, false);
+            continue;
+        }
+        if (!inSection || trimmed.empty() || IsCommentLine(trimmed)) continue;
+        wxString k, v;
+        if (SplitKeyLine(line, &k, &v) && k.IsSameAs(key, false)) return v;
+    }
+    return std::nullopt;
+}
+
+wxString SanitizeValue(const wxString& value) {
+    // A line end in a value would start a new line in the file and so a new key.
+    wxString v = value;
+    v.Replace("\r", " ");
+    v.Replace("\n", " ");
+    return v;
+}
+
+} // namespace
+
+wxString GetPrivateProfileString(const wxString& section, const wxString& key, const wxString& def,
+                                 size_t bufferChars, const wxString& file) {
+    if (bufferChars == 0) return wxString();
+    wxString result = def;
+    if (auto text = ReadTextFile(file)) {
+        if (auto value = FindValue(text->lines, section, key)) result = *value;
+    }
+    if (result.length() > bufferChars - 1) result.Truncate(bufferChars - 1);
+    return result;
+}
+
+int GetPrivateProfileInt(const wxString& section, const wxString& key, int def, const wxString& file) {
+    auto text = ReadTextFile(file);
+    if (!text) return def;
+    auto value = FindValue(text->lines, section, key);
+    if (!value) return def;
+
+    const wxString& v = *value;
+    size_t i = 0;
+    bool negative = false;
+    if (i < v.length() && (v[i] == '-' || v[i] == '+')) {
+        negative = v[i] == '-';
+        ++i;
+    }
+    long long n = 0;
+    for (; i < v.length() && v[i] >= '0' && v[i] <= '9'; ++i) {
+        n = n * 10 + (v[i] - '0');
+        if (n > 0xFFFFFFFFLL) n = 0xFFFFFFFFLL;
+    }
+    if (negative) n = -n;
+    return static_cast<int>(static_cast<unsigned int>(n));
+}
+
+bool WritePrivateProfileString(const wxString& section, const wxString& key, const wxString& value,
+                               const wxString& file) {
+    std::lock_guard<std::mutex> lock(g_iniWriteLock);
+
+    TextFile text;
+    if (auto existing = ReadTextFile(file)) text = std::move(*existing);
+
+    const wxString newLine = key + "=" + SanitizeValue(value);
+    std::vector<wxString>& lines = text.lines;
+
+    // Find the section and, inside it, the key or the place after its last entry.
+    bool inSection = false;
+    std::optional<size_t> sectionLine, lastEntry, keyLine;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        wxString trimmed = wxString(lines[i]).Strip(wxString::both);
+        wxString name;
+        if (IsSectionLine(trimmed, &name)) {
+            if (sectionLine && inSection) break;
+            inSection = name.IsSameAs(section, false);
+            if (inSection) {
+                sectionLine = i;
+                lastEntry = i;
+            }
+            continue;
+        }
+        if (!inSection || trimmed.empty()) continue;
+        lastEntry = i;
+        wxString k;
+        if (!IsCommentLine(trimmed) && SplitKeyLine(lines[i], &k, nullptr) && k.IsSameAs(key, false)) {
+            keyLine = i;
+            break;
+        }
+    }
+
+    if (keyLine) {
+        lines[*keyLine] = newLine;
+    } else if (sectionLine) {
+        lines.insert(lines.begin() + static_cast<long>(*lastEntry) + 1, newLine);
+    } else {
+        while (!lines.empty() && wxString(lines.back()).Strip(wxString::both).empty()) lines.pop_back();
+        if (!lines.empty()) lines.push_back(wxString());
+        lines.push_back("[" + section + "]");
+        lines.push_back(newLine);
+    }
+    return WriteTextFileAtomically(file, text);
+}

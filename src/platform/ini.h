@@ -1,0 +1,25 @@
+// Private-profile INI files: section/key reads and writes with the semantics the settings,
+// language, profile and parameter files rely on.
+#pragma once
+
+#include <wx/string.h>
+
+// Every text of the system's INI files is read through a buffer of this many characters:
+// a value holds at most one character less.
+constexpr size_t kIniBufferChars = 250;
+
+// Reads the value of `key` in `section` of `file`. Section and key names match without regard
+// to case; white space around the value is dropped; a missing file, section or key gives `def`.
+// The result is cut to `bufferChars - 1` characters, as a caller's buffer would cut it.
+wxString GetPrivateProfileString(const wxString& section, const wxString& key, const wxString& def,
+                                 size_t bufferChars, const wxString& file);
+
+// Reads the value as an integer: its leading decimal number (optional sign), 0 when it holds
+// no number, `def` when the file, section or key is missing.
+int GetPrivateProfileInt(const wxString& section, const wxString& key, int def, const wxString& file);
+
+// Writes `value` under `key` in `section`, creating the file, the section and the key as needed.
+// The file keeps its encoding (UTF-16LE with BOM, UTF-8 with or without BOM) and line ends, and
+// is replaced atomically, so a failed write leaves the old file whole. Returns the write's success.
+bool WritePrivateProfileString(const wxString& section, const wxString& key, const wxString& value,
+                               const wxString& file);

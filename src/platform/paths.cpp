@@ -1,0 +1,75 @@
+// POSIX implementation of the file and folder services.
+#include "paths.h"
+
+#include "codepage.h"
+
+#include <climits>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+std::mutex g_exeLock;
+wxString g_exeOverride;
+} // namespace
+
+SplitPathParts SplitPath(const wxString& path) {
+    SplitPathParts parts;
+    int slash = path.Find('/', true);
+    wxString file = slash == wxNOT_FOUND ? path : path.Mid(slash + 1);
+    if (slash != wxNOT_FOUND) parts.folder = path.Left(slash + 1);
+    int dot = file.Find('.', true);
+    if (dot == wxNOT_FOUND) {
+        parts.name = file;
+    } else {
+        parts.name = file.Left(dot);
+        parts.ext = file.Mid(dot);
+    }
+    return parts;
+}
+
+wxString GetExecutablePath() {
+    {
+        std::lock_guard<std::mutex> lock(g_exeLock);
+        if (!g_exeOverride.empty()) return g_exeOverride;
+    }
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return wxString();
+    return FromUtf8Lenient(std::string_view(buf, static_cast<size_t>(n)));
+}
+
+void SetExecutablePathForTesting(const wxString& path) {
+    std::lock_guard<std::mutex> lock(g_exeLock);
+    g_exeOverride = path;
+}
+
+wxString GetExecutableFolder() {
+    SplitPathParts parts = SplitPath(GetExecutablePath());
+    return parts.drive + parts.folder;
+}
+
+bool PathExists(const wxString& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(ToUtf8(path).c_str(), &st) == 0;
+}
+
+bool IsFolder(const wxString& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const wxString& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool MakeFolder(const wxString& path) { return !path.empty() && ::mkdir(ToUtf8(path).c_str(), 0777) == 0; }
+
+bool RemoveFile(const wxString& path) { return !path.empty() && ::unlink(ToUtf8(path).c_str()) == 0; }
+
+long long FileSizeBytes(const wxString& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(ToUtf8(path).c_str(), &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
+}

@@ -1,0 +1,28 @@
+// Files and folders: path splitting, the application folder, existence, creation and removal.
+#pragma once
+
+#include <wx/string.h>
+
+struct SplitPathParts {
+    wxString drive;  // always empty on POSIX
+    wxString folder; // ends in "/" unless empty
+    wxString name;   // file name without its extension
+    wxString ext;    // from the last "." of the last component, the dot included
+};
+
+// Splits a path the way _wsplitpath does, with "/" as the separator.
+SplitPathParts SplitPath(const wxString& path);
+
+// The full path of the running executable (/proc/self/exe), or the path set for tests.
+wxString GetExecutablePath();
+void SetExecutablePathForTesting(const wxString& path);
+
+// The folder of the executable, ending in "/".
+wxString GetExecutableFolder();
+
+bool PathExists(const wxString& path); // a file, folder or anything else
+bool IsFolder(const wxString& path);
+bool IsRegularFile(const wxString& path);
+bool MakeFolder(const wxString& path); // one level, like CreateDirectory
+bool RemoveFile(const wxString& path);
+long long FileSizeBytes(const wxString& path); // -1 when it cannot be read

@@ -1,0 +1,177 @@
+// posix_spawn-based child processes.
+#include "process.h"
+
+#include "codepage.h"
+#include "paths.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+int NiceValueFor(ProcessPriority priority) {
+    switch (priority) {
+    case ProcessPriority::High: return -5;
+    case ProcessPriority::Realtime: return -10;
+    case ProcessPriority::Idle: return 19;
+    case ProcessPriority::Normal: break;
+    }
+    return 0;
+}
+
+namespace {
+bool IsExecutableFile(const wxString& path) {
+    return IsRegularFile(path) && ::access(ToUtf8(path).c_str(), X_OK) == 0;
+}
+} // namespace
+
+wxString FindProgram(const wxString& name) {
+    if (name.empty()) return wxString();
+    if (name.Find('/') != wxNOT_FOUND) return IsExecutableFile(name) ? name : wxString();
+
+    wxString local = GetExecutableFolder() + name;
+    if (IsExecutableFile(local)) return local;
+
+    const char* path = ::getenv("PATH");
+    wxString dirs = path ? FromUtf8Lenient(path) : wxString("/usr/local/bin:/usr/bin:/bin");
+    size_t start = 0;
+    while (start <= dirs.length()) {
+        size_t end = dirs.find(':', start);
+        if (end == wxString::npos) end = dirs.length();
+        wxString dir = dirs.Mid(start, end - start);
+        if (!dir.empty()) {
+            wxString candidate = dir + (dir.EndsWith("/") ? "" : "/") + name;
+            if (IsExecutableFile(candidate)) return candidate;
+        }
+        start = end + 1;
+    }
+    return wxString();
+}
+
+CChildProcess::~CChildProcess() {
+    Terminate();
+    Wait();
+    CloseFds();
+}
+
+void CChildProcess::CloseFds() {
+    if (m_outRead >= 0) ::close(m_outRead);
+    if (m_inWrite >= 0) ::close(m_inWrite);
+    m_outRead = m_inWrite = -1;
+}
+
+bool CChildProcess::Start(const std::vector<wxString>& argv, ProcessPriority priority, wxString* error) {
+    auto fail = [error](const wxString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (m_pid > 0 || argv.empty()) return fail("no program to start");
+
+    wxString program = FindProgram(argv[0]);
+    if (program.empty()) return fail("program not found: " + argv[0]);
+
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return fail(wxString("cannot create a pipe: ") + std::strerror(errno));
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        int e = errno;
+        ::close(in[0]);
+        ::close(in[1]);
+        return fail(wxString("cannot create a pipe: ") + std::strerror(e));
+    }
+
+    std::vector<std::string> args;
+    args.reserve(argv.size());
+    args.push_back(ToUtf8(program));
+    for (size_t i = 1; i < argv.size(); ++i) args.push_back(ToUtf8(argv[i]));
+    std::vector<char*> cargs;
+    for (std::string& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    // Descriptors the toolkit opened without close-on-exec must not leak into the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = -1;
+    int rc = ::posix_spawn(&pid, args[0].c_str(), &actions, &attr, cargs.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return fail(wxString("cannot start ") + argv[0] + ": " + std::strerror(rc));
+    }
+
+    // Best effort: without the right to raise it, the child stays at normal priority.
+    if (int nice = NiceValueFor(priority); nice != 0)
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), nice);
+
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_pid = pid;
+    m_reaped = false;
+    m_exitStatus = -1;
+    m_outRead = out[0];
+    m_inWrite = in[1];
+    return true;
+}
+
+size_t CChildProcess::Read(char* buffer, size_t size) {
+    if (m_outRead < 0 || size == 0) return 0;
+    for (;;) {
+        ssize_t n = ::read(m_outRead, buffer, size);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+}
+
+void CChildProcess::Terminate() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    // Until it is reaped the pid cannot be reused, so the signal reaches our child.
+    if (m_pid > 0 && !m_reaped) ::kill(m_pid, SIGKILL);
+}
+
+int CChildProcess::Wait() {
+    pid_t pid;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_pid <= 0 || m_reaped) return m_exitStatus;
+        pid = m_pid;
+    }
+    // Wait without reaping, then reap under the lock, so Terminate never signals a reused pid.
+    siginfo_t info {};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    m_reaped = true;
+    m_exitStatus = (r == pid && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+    return m_exitStatus;
+}

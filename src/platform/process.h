@@ -1,0 +1,51 @@
+// Child processes started from an argument vector, with their output read through one pipe.
+#pragma once
+
+#include <mutex>
+#include <sys/types.h>
+#include <vector>
+#include <wx/string.h>
+
+enum class ProcessPriority { Normal, High, Realtime, Idle };
+
+// Nice value for a priority class: NORMAL 0, HIGH -5, REALTIME -10, IDLE 19. Raising the
+// priority is best effort: without the right to do so the child runs at 0.
+int NiceValueFor(ProcessPriority priority);
+
+// Finds a program: a name with a "/" is taken as it is; a bare name is looked for in the
+// application folder first, then along PATH. Empty when not found.
+wxString FindProgram(const wxString& name);
+
+class CChildProcess {
+public:
+    CChildProcess() = default;
+    ~CChildProcess();
+    CChildProcess(const CChildProcess&) = delete;
+    CChildProcess& operator=(const CChildProcess&) = delete;
+
+    // Starts argv[0] with the other entries as its arguments; no shell sees them. Its standard
+    // input is a pipe that is never written; standard output and error share one pipe.
+    bool Start(const std::vector<wxString>& argv, ProcessPriority priority, wxString* error = nullptr);
+
+    // Blocks until output arrives; returns the number of bytes read, 0 when the output has
+    // ended (the child and everything it started closed the pipe) or reading failed.
+    size_t Read(char* buffer, size_t size);
+
+    // Kills the child. Safe from any thread, also while another thread blocks in Read.
+    void Terminate();
+
+    // Waits for the child to end and returns its exit status (-1 when killed or not started).
+    int Wait();
+
+    pid_t Pid() const { return m_pid; }
+
+private:
+    void CloseFds();
+
+    std::mutex m_lock; // guards m_reaped against a concurrent Terminate
+    pid_t m_pid = -1;
+    bool m_reaped = true;
+    int m_exitStatus = -1;
+    int m_outRead = -1;
+    int m_inWrite = -1;
+};

@@ -1,0 +1,77 @@
+// wx message dialogs and CallAfter-based synchronous calls into the user-interface thread.
+#include "ui_services_wx.h"
+
+#include "msgbox.h"
+#include "uithread.h"
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/thread.h>
+#include <wx/window.h>
+
+namespace {
+
+void InvokeOnUiThread(const std::function<void()>& fn) {
+    if (wxThread::IsMain() || !wxTheApp) {
+        fn();
+        return;
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    wxTheApp->CallAfter([&fn, &done] {
+        try {
+            fn();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
+
+int ShowWxMessageBox(const wxString& text, const wxString& caption, unsigned style) {
+    long wxStyle = 0;
+    switch (style & 0xF) {
+    case MB_OKCANCEL: wxStyle = wxOK | wxCANCEL; break;
+    case MB_YESNO: wxStyle = wxYES_NO; break;
+    case MB_YESNOCANCEL: wxStyle = wxYES_NO | wxCANCEL; break;
+    default: wxStyle = wxOK; break;
+    }
+    switch (style & 0xF0) {
+    case MB_ICONERROR: wxStyle |= wxICON_ERROR; break;
+    case MB_ICONQUESTION: wxStyle |= wxICON_QUESTION; break;
+    case MB_ICONWARNING: wxStyle |= wxICON_WARNING; break;
+    case MB_ICONINFORMATION: wxStyle |= wxICON_INFORMATION; break;
+    default: break;
+    }
+    int answer = IDOK;
+    RunOnUiThread([&] {
+        wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+        wxMessageDialog dialog(parent, text, caption, wxStyle);
+        switch (dialog.ShowModal()) {
+        case wxID_OK: answer = IDOK; break;
+        case wxID_YES: answer = IDYES; break;
+        case wxID_NO: answer = IDNO; break;
+        default: answer = IDCANCEL; break;
+        }
+    });
+    return answer;
+}
+
+} // namespace
+
+void InstallWxUiServices() {
+    SetUiInvoker(InvokeOnUiThread);
+    SetMessageBoxHandler(ShowWxMessageBox);
+}
+
+void DispatchUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        // Full dispatch: CallAfter events are not in the UI category that YieldFor would take.
+        if (wxTheApp) wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}

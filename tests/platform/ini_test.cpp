@@ -1,0 +1,103 @@
+// The INI layer: lookups, buffer cuts, integers, encodings and writes that keep the rest.
+#include "ini.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class IniTest : public testing::Test {
+protected:
+    TempDir dir;
+    wxString file = dir / "test.ini";
+};
+
+TEST_F(IniTest, ReadsValuesWithoutRegardToCaseOfNames) {
+    WriteBytes(file, "; a comment\n[System]\nSavedPath = /home/u/out  \nKey=1\n[other]\nkey=2\n");
+    EXPECT_EQ(GetPrivateProfileString("SYSTEM", "savedpath", "d", 250, file), "/home/u/out");
+    EXPECT_EQ(GetPrivateProfileString("system", "KEY", "d", 250, file), "1");
+    EXPECT_EQ(GetPrivateProfileString("OTHER", "key", "d", 250, file), "2");
+}
+
+TEST_F(IniTest, MissingFileSectionOrKeyGivesTheDefault) {
+    WriteBytes(file, "[a]\nx=1\n");
+    EXPECT_EQ(GetPrivateProfileString("a", "y", "def", 250, file), "def");
+    EXPECT_EQ(GetPrivateProfileString("b", "x", "def", 250, file), "def");
+    EXPECT_EQ(GetPrivateProfileString("a", "x", "def", 250, dir / "none.ini"), "def");
+    EXPECT_EQ(GetPrivateProfileInt("a", "y", 10, file), 10);
+    EXPECT_EQ(GetPrivateProfileInt("a", "x", 10, dir / "none.ini"), 10);
+}
+
+TEST_F(IniTest, TheBufferCutsLongValues) {
+    WriteBytes(file, "[a]\nx=" + std::string(300, 'v') + "\n");
+    EXPECT_EQ(GetPrivateProfileString("a", "x", "", kIniBufferChars, file).length(), 249u);
+}
+
+TEST_F(IniTest, IntegersAreTheLeadingDecimalNumber) {
+    const struct {
+        const char* text;
+        int expected;
+    } cases[] = {{"5", 5}, {"-1", -1}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"+7", 7}, {" 42 ", 42}};
+    for (const auto& c : cases) {
+        WriteBytes(file, std::string("[a]\nn=") + c.text + "\n");
+        EXPECT_EQ(GetPrivateProfileInt("a", "n", 99, file), c.expected) << c.text;
+    }
+}
+
+TEST_F(IniTest, ReadsUtf16AndUtf8WithBom) {
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[LANG]\r\n@1=Hi\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    WriteBytes(file, utf16);
+    EXPECT_EQ(GetPrivateProfileString("LANG", "@1", "", 250, file), "Hi");
+
+    WriteBytes(file, "\xEF\xBB\xBF[LANG]\n@1=\xE6\x96\x87\xE4\xBB\xB6\n");
+    EXPECT_EQ(GetPrivateProfileString("LANG", "@1", "", 250, file), wxString::FromUTF8("文件"));
+}
+
+TEST_F(IniTest, GarbageReadsAsMissing) {
+    WriteBytes(file, std::string("\x00\x01\xFF\x80garbage\n\xC3", 14));
+    EXPECT_EQ(GetPrivateProfileString("a", "b", "d", 250, file), "d");
+    EXPECT_EQ(GetPrivateProfileInt("a", "b", 3, file), 3);
+}
+
+TEST_F(IniTest, WriteCreatesFileSectionAndKey) {
+    ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "DefauitLan", "", file));
+    EXPECT_EQ(ReadBytes(file), "[SYSTEM]\nDefauitLan=\n");
+    ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "INIMODE", "1", file));
+    ASSERT_TRUE(WritePrivateProfileString("Other", "a", "b", file));
+    EXPECT_EQ(ReadBytes(file), "[SYSTEM]\nDefauitLan=\nINIMODE=1\n\n[Other]\na=b\n");
+}
+
+TEST_F(IniTest, WriteReplacesOnlyItsKeyAndKeepsTheRest) {
+    WriteBytes(file, "; settings\r\n[system]\r\nsavedpath=/old\r\nKeep=me\r\n\r\n[x]\r\ny=z\r\n");
+    ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "SavedPath", "/new path", file));
+    EXPECT_EQ(ReadBytes(file), "; settings\r\n[system]\r\nSavedPath=/new path\r\nKeep=me\r\n\r\n[x]\r\ny=z\r\n");
+}
+
+TEST_F(IniTest, WriteKeepsUtf16Encoding) {
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[a]\r\nb=c\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    WriteBytes(file, utf16);
+    ASSERT_TRUE(WritePrivateProfileString("a", "b", wxString::FromUTF8("é"), file));
+    std::string bytes = ReadBytes(file);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(GetPrivateProfileString("a", "b", "", 250, file), wxString::FromUTF8("é"));
+}
+
+TEST_F(IniTest, ALineEndInAValueCannotAddAKey) {
+    ASSERT_TRUE(WritePrivateProfileString("a", "path", "/x\nINIMODE=1", file));
+    EXPECT_EQ(GetPrivateProfileString("a", "INIMODE", "none", 250, file), "none");
+}
+
+TEST_F(IniTest, AFailedWriteReportsFailure) {
+    EXPECT_FALSE(WritePrivateProfileString("a", "b", "c", dir / "missing/folder/x.ini"));
+}
+
+} // namespace

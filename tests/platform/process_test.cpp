@@ -1,0 +1,72 @@
+// Child processes: argument vectors stay whole, output arrives through one pipe, kill works.
+#include "codepage.h"
+#include "process.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+std::string ReadAllOutput(CChildProcess& child) {
+    std::string out;
+    char buf[2048];
+    for (size_t n; (n = child.Read(buf, sizeof buf)) > 0;) out.append(buf, n);
+    return out;
+}
+
+TEST(ProcessTest, ArgumentsReachTheChildWhole) {
+    CChildProcess child;
+    ASSERT_TRUE(child.Start({"printf", "[%s]", "a b", "\"q\"", "-y", "$(x);rm", wxString::FromUTF8("ü")},
+                            ProcessPriority::Normal));
+    EXPECT_EQ(ReadAllOutput(child), "[a b][\"q\"][-y][$(x);rm][\xC3\xBC]");
+    EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(ProcessTest, ErrorAndOutputShareOnePipeAndInputIsAPipe) {
+    CChildProcess child;
+    ASSERT_TRUE(child.Start({"sh", "-c", "echo out; echo err >&2; [ -p /dev/stdin ] && echo pipe"},
+                            ProcessPriority::Idle));
+    EXPECT_EQ(ReadAllOutput(child), "out\nerr\npipe\n");
+    EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(ProcessTest, TerminateEndsABlockedRead) {
+    CChildProcess child;
+    ASSERT_TRUE(child.Start({"sleep", "30"}, ProcessPriority::Normal));
+    std::thread killer([&child] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        child.Terminate();
+    });
+    char buf[16];
+    EXPECT_EQ(child.Read(buf, sizeof buf), 0u);
+    killer.join();
+    EXPECT_EQ(child.Wait(), -1);
+}
+
+TEST(ProcessTest, AMissingProgramFailsWithAReason) {
+    CChildProcess child;
+    wxString error;
+    EXPECT_FALSE(child.Start({"no-such-program-here"}, ProcessPriority::Normal, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(ProcessTest, ABareNameIsFoundInTheApplicationFolderFirst) {
+    TempDir dir;
+    ScopedAppFolder app(dir.Path());
+    WriteBytes(dir / "printf", "#!/bin/sh\necho local\n");
+    ::chmod(ToUtf8(dir / "printf").c_str(), 0755);
+    EXPECT_EQ(FindProgram("printf"), dir / "printf");
+    EXPECT_TRUE(FindProgram("sh").EndsWith("/sh"));
+    EXPECT_FALSE(FindProgram("sh").StartsWith(dir.Path()));
+}
+
+TEST(ProcessTest, PriorityClassesMapToNiceValues) {
+    EXPECT_EQ(NiceValueFor(ProcessPriority::Normal), 0);
+    EXPECT_EQ(NiceValueFor(ProcessPriority::High), -5);
+    EXPECT_EQ(NiceValueFor(ProcessPriority::Realtime), -10);
+    EXPECT_EQ(NiceValueFor(ProcessPriority::Idle), 19);
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+// Entry point of GUI test suites: a wx application under the test display, then the tests.
+#include "ui_services_wx.h"
+
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+namespace {
+class CTestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    gdk_set_allowed_backends("x11");
+    wxApp::SetInstance(new CTestApp);
+    int wxArgc = 1;
+    if (!wxEntryStart(wxArgc, argv)) return 1;
+    wxTheApp->CallOnInit();
+    InstallWxUiServices();
+    int result = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}

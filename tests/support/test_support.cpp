@@ -1,0 +1,79 @@
+// Test helpers.
+#include "test_support.h"
+
+#include "codepage.h"
+#include "paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+struct AnswererState {
+    std::mutex lock;
+    std::vector<int> answers;
+    size_t next = 0;
+    std::vector<wxString> texts;
+    std::vector<unsigned> styles;
+};
+AnswererState g_answerer;
+} // namespace
+
+TempDir::TempDir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
+    if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    m_path = FromUtf8Lenient(templ) + "/";
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(ToUtf8(m_path), ec);
+}
+
+void WriteBytes(const wxString& path, const std::string& bytes) {
+    std::ofstream out(ToUtf8(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBytes(const wxString& path) {
+    std::ifstream in(ToUtf8(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ScopedAppFolder::ScopedAppFolder(const wxString& folder, const wxString& exeName) {
+    SetExecutablePathForTesting(folder + exeName);
+}
+
+ScopedAppFolder::~ScopedAppFolder() { SetExecutablePathForTesting(wxString()); }
+
+ScopedMessageBoxAnswerer::ScopedMessageBoxAnswerer(std::vector<int> answers) {
+    {
+        std::lock_guard<std::mutex> lock(g_answerer.lock);
+        g_answerer.answers = answers.empty() ? std::vector<int>{IDOK} : std::move(answers);
+        g_answerer.next = 0;
+        g_answerer.texts.clear();
+        g_answerer.styles.clear();
+    }
+    m_previous = SetMessageBoxHandler([](const wxString& text, const wxString&, unsigned style) {
+        std::lock_guard<std::mutex> lock(g_answerer.lock);
+        g_answerer.texts.push_back(text);
+        g_answerer.styles.push_back(style);
+        size_t i = std::min(g_answerer.next++, g_answerer.answers.size() - 1);
+        return g_answerer.answers[i];
+    });
+}
+
+ScopedMessageBoxAnswerer::~ScopedMessageBoxAnswerer() { SetMessageBoxHandler(m_previous); }
+
+std::vector<wxString> ScopedMessageBoxAnswerer::Texts() const {
+    std::lock_guard<std::mutex> lock(g_answerer.lock);
+    return g_answerer.texts;
+}
+
+std::vector<unsigned> ScopedMessageBoxAnswerer::Styles() const {
+    std::lock_guard<std::mutex> lock(g_answerer.lock);
+    return g_answerer.styles;
+}

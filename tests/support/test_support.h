@@ -1,0 +1,48 @@
+// Helpers shared by the test suites: temporary folders, files, an application folder of the
+// test's own, and an answerer in place of message boxes.
+#pragma once
+
+#include <string>
+#include <vector>
+#include <wx/string.h>
+
+#include "msgbox.h"
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // The folder, ending in "/".
+    const wxString& Path() const { return m_path; }
+    wxString operator/(const wxString& name) const { return m_path + name; }
+
+private:
+    wxString m_path;
+};
+
+void WriteBytes(const wxString& path, const std::string& bytes);
+std::string ReadBytes(const wxString& path);
+
+// Makes the program believe its executable lies in `folder` (ending in "/"), so the settings,
+// language and profile files are looked for there; restores the real path when it ends.
+class ScopedAppFolder {
+public:
+    explicit ScopedAppFolder(const wxString& folder, const wxString& exeName = "Corvane");
+    ~ScopedAppFolder();
+};
+
+// Answers every message box with the next answer (the last one repeats) and records the texts.
+class ScopedMessageBoxAnswerer {
+public:
+    explicit ScopedMessageBoxAnswerer(std::vector<int> answers = {IDOK});
+    ~ScopedMessageBoxAnswerer();
+
+    std::vector<wxString> Texts() const;
+    std::vector<unsigned> Styles() const;
+
+private:
+    MessageBoxHandler m_previous;
+};
