@@ -9,6 +9,7 @@ wxString g_strWindowTitle;
 std::vector<wxString> g_CmdLineFiles;
 wxString g_strProductId;
 CSystemSettings g_SystemSettings;
+wxString g_strAppDir;
 const wchar_t* const* g_pszOpenFilter = nullptr;
 
 namespace {

@@ -13,6 +13,9 @@ extern std::vector<wxString> g_CmdLineFiles;
 extern wxString g_strProductId;
 extern CSystemSettings g_SystemSettings;
 
+// The application folder, ending in "/"; the main dialog sets it from the settings object.
+extern wxString g_strAppDir;
+
 // The open dialog's filter: label and pattern list in turn, ended by an empty text.
 extern const wchar_t* const* g_pszOpenFilter;
 
