@@ -4,6 +4,9 @@
 #include "msgbox.h"
 #include "uithread.h"
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
 #include <chrono>
 #include <future>
 #include <thread>
@@ -74,4 +77,12 @@ void DispatchUntil(const std::function<bool()>& done) {
         if (wxTheApp) wxTheApp->Yield(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+unsigned long GetX11WindowId(wxWindow* window) {
+    if (!window) return 0;
+    GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
+    GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!gdkWindow || !GDK_IS_X11_WINDOW(gdkWindow)) return 0;
+    return gdk_x11_window_get_xid(gdkWindow);
 }

@@ -1,0 +1,209 @@
+// The preview player library: one playbin drawing into the window it is given.
+#include "preview_player.h"
+
+#include <gst/gst.h>
+#include <gst/video/videooverlay.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+struct GstObjectDeleter {
+    void operator()(gpointer object) const {
+        if (object) gst_object_unref(object);
+    }
+};
+using GstElementPtr = std::unique_ptr<GstElement, GstObjectDeleter>;
+
+struct GErrorDeleter {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+
+// The library is called from the user-interface thread, and its stop also from the
+// conversion worker: one lock around every entry point.
+class CPlayer {
+public:
+    void Init(guintptr window) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!EnsureGstreamer()) return;
+        m_window = window;
+        if (m_overlay && m_window) gst_video_overlay_set_window_handle(m_overlay, m_window);
+    }
+
+    void Start(const char* path) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!EnsureGstreamer() || !path || !*path) return;
+        StopLocked();
+        if (!EnsurePipeline()) return;
+
+        GError* raw = nullptr;
+        gchar* uri = gst_filename_to_uri(path, &raw);
+        std::unique_ptr<GError, GErrorDeleter> error(raw);
+        if (!uri) return;
+        g_object_set(m_playbin.get(), "uri", uri, nullptr);
+        g_free(uri);
+        if (m_overlay && m_window) gst_video_overlay_set_window_handle(m_overlay, m_window);
+        gst_element_set_state(m_playbin.get(), GST_STATE_PLAYING);
+    }
+
+    void Pause() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_playbin) return;
+        GstState current = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
+        gst_element_get_state(m_playbin.get(), &current, &pending, 0);
+        GstState target = pending != GST_STATE_VOID_PENDING ? pending : current;
+        if (target == GST_STATE_PLAYING) gst_element_set_state(m_playbin.get(), GST_STATE_PAUSED);
+        else if (target == GST_STATE_PAUSED) gst_element_set_state(m_playbin.get(), GST_STATE_PLAYING);
+    }
+
+    void Seek(int percent) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_playbin) return;
+        gint64 duration = 0;
+        if (!gst_element_query_duration(m_playbin.get(), GST_FORMAT_TIME, &duration) || duration <= 0) return;
+        percent = std::clamp(percent, 0, 100);
+        gint64 target = duration / 100 * percent;
+        gst_element_seek_simple(m_playbin.get(), GST_FORMAT_TIME,
+                                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), target);
+    }
+
+    void Stop() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        StopLocked();
+    }
+
+    void Resize(guintptr window) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (window) m_window = window;
+        if (!m_playbin || !m_overlay) return;
+        gst_video_overlay_set_window_handle(m_overlay, m_window);
+        if (m_scaledSinkPad) {
+            // The plain X sink asks for the window's size in its caps: a reconfigure makes the
+            // scaler upstream renegotiate to the new size.
+            gst_pad_push_event(m_scaledSinkPad, gst_event_new_reconfigure());
+            GstState current = GST_STATE_VOID_PENDING;
+            gst_element_get_state(m_playbin.get(), &current, nullptr, 0);
+            if (current == GST_STATE_PAUSED) {
+                // While paused nothing flows: redraw the frame at the new size.
+                gint64 position = 0;
+                if (gst_element_query_position(m_playbin.get(), GST_FORMAT_TIME, &position))
+                    gst_element_seek_simple(m_playbin.get(), GST_FORMAT_TIME,
+                                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position);
+            }
+        }
+        gst_video_overlay_expose(m_overlay);
+    }
+
+    void GetPos(int* position, int* length) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        int pos = -1, len = -1;
+        if (m_playbin) {
+            gint64 value = 0;
+            if (gst_element_query_position(m_playbin.get(), GST_FORMAT_TIME, &value) && value >= 0)
+                pos = static_cast<int>(value / GST_SECOND);
+            if (gst_element_query_duration(m_playbin.get(), GST_FORMAT_TIME, &value) && value >= 0)
+                len = static_cast<int>(value / GST_SECOND);
+        }
+        if (position) *position = pos;
+        if (length) *length = len;
+    }
+
+private:
+    bool EnsureGstreamer() {
+        if (!m_gstReady) m_gstReady = gst_init_check(nullptr, nullptr, nullptr);
+        return m_gstReady;
+    }
+
+    bool EnsurePipeline() {
+        if (m_playbin) return true;
+        GstElement* playbin = gst_element_factory_make("playbin", "preview");
+        if (!playbin) return false;
+        m_playbin.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
+
+        GstElement* sink = MakeVideoSink();
+        if (sink) g_object_set(m_playbin.get(), "video-sink", sink, nullptr);
+
+        GstBus* bus = gst_element_get_bus(m_playbin.get());
+        // Runs on the default main context, which the GUI toolkit's loop dispatches.
+        gst_bus_add_watch(bus, &CPlayer::OnBusMessage, this);
+        gst_object_unref(bus);
+        return true;
+    }
+
+    // Hardware-scaled XVideo where the display offers it; otherwise the plain X sink behind a
+    // scaler that keeps the picture's shape with borders.
+    GstElement* MakeVideoSink() {
+        if (GstElement* xv = gst_element_factory_make("xvimagesink", nullptr)) {
+            gst_object_ref_sink(xv);
+            if (gst_element_set_state(xv, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+                gst_element_set_state(xv, GST_STATE_NULL);
+                g_object_set(xv, "force-aspect-ratio", TRUE, nullptr);
+                m_overlay = GST_VIDEO_OVERLAY(xv);
+                return xv; // playbin takes its own reference; ours is dropped with the overlay
+            }
+            gst_element_set_state(xv, GST_STATE_NULL);
+            gst_object_unref(xv);
+        }
+        GError* raw = nullptr;
+        GstElement* bin = gst_parse_bin_from_description(
+            "videoconvert ! videoscale add-borders=true ! ximagesink name=xsink force-aspect-ratio=true",
+            TRUE, &raw);
+        std::unique_ptr<GError, GErrorDeleter> error(raw);
+        if (!bin) return nullptr;
+        gst_object_ref_sink(bin);
+        GstElement* xsink = gst_bin_get_by_name(GST_BIN(bin), "xsink");
+        if (xsink) {
+            m_overlay = GST_VIDEO_OVERLAY(xsink);
+            m_scaledSinkPad = gst_element_get_static_pad(xsink, "sink");
+        }
+        m_sinkBin.reset(bin);
+        return bin;
+    }
+
+    static gboolean OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
+        auto* self = static_cast<CPlayer*>(data);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            // An unplayable file: stop quietly; the window keeps working.
+            std::lock_guard<std::mutex> lock(self->m_lock);
+            if (self->m_playbin) gst_element_set_state(self->m_playbin.get(), GST_STATE_NULL);
+        }
+        return TRUE;
+    }
+
+    void StopLocked() {
+        if (m_playbin) gst_element_set_state(m_playbin.get(), GST_STATE_NULL);
+    }
+
+    std::mutex m_lock;
+    bool m_gstReady = false;
+    guintptr m_window = 0;
+    GstElementPtr m_playbin;
+    GstElementPtr m_sinkBin;
+    GstVideoOverlay* m_overlay = nullptr; // owned by the sink
+    GstPad* m_scaledSinkPad = nullptr;
+};
+
+CPlayer& Player() {
+    // Never destroyed: the library stays loaded until the process ends, and GStreamer's own
+    // threads may still hold the pipeline while static destructors run.
+    static CPlayer* player = new CPlayer;
+    return *player;
+}
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void player_init(unsigned long window) { Player().Init(window); }
+__attribute__((visibility("default"))) void player_start(const char* path) { Player().Start(path); }
+__attribute__((visibility("default"))) void player_pause(void) { Player().Pause(); }
+__attribute__((visibility("default"))) void player_seek(int percent) { Player().Seek(percent); }
+__attribute__((visibility("default"))) void player_stop(void) { Player().Stop(); }
+__attribute__((visibility("default"))) void player_resize(unsigned long window) { Player().Resize(window); }
+__attribute__((visibility("default"))) void player_getpos(int* position, int* length) {
+    Player().GetPos(position, length);
+}
+}

@@ -1,0 +1,25 @@
+/* The seven entry points of the preview player library "preview.dll". */
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The window is an X11 window id; the picture is drawn into it from now on. */
+void player_init(unsigned long window);
+/* Plays the file (UTF-8 path) from its start; stops whatever played before. */
+void player_start(const char* path);
+/* Pauses while playing, resumes while paused. */
+void player_pause(void);
+/* Moves to a whole percentage (0 to 100) of the length. */
+void player_seek(int percent);
+/* Ends playback. */
+void player_stop(void);
+/* Fits the picture to the window's current size. */
+void player_resize(unsigned long window);
+/* Position and length in whole seconds; -1 where nothing valid is known. */
+void player_getpos(int* position, int* length);
+
+#ifdef __cplusplus
+}
+#endif
