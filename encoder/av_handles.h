@@ -1,0 +1,67 @@
+// Owning smart pointers for the FFmpeg handles the encoder and the test-clip generator use.
+#pragma once
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+}
+
+#include <memory>
+#include <string>
+
+namespace zarvo {
+
+struct CInputFormatDeleter {
+    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+};
+
+// An output context owns its AVIOContext only while the file is open; CloseOutputFile closes it first.
+struct COutputFormatDeleter {
+    void operator()(AVFormatContext* ctx) const {
+        if (ctx && ctx->pb && !(ctx->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&ctx->pb);
+        avformat_free_context(ctx);
+    }
+};
+
+struct CCodecContextDeleter {
+    void operator()(AVCodecContext* ctx) const { avcodec_free_context(&ctx); }
+};
+
+struct CFrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
+struct CPacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+struct CFilterGraphDeleter {
+    void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
+};
+
+struct CFilterInOutDeleter {
+    void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
+};
+
+using InputFormatPtr = std::unique_ptr<AVFormatContext, CInputFormatDeleter>;
+using OutputFormatPtr = std::unique_ptr<AVFormatContext, COutputFormatDeleter>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CCodecContextDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, CFrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, CPacketDeleter>;
+using FilterGraphPtr = std::unique_ptr<AVFilterGraph, CFilterGraphDeleter>;
+using FilterInOutPtr = std::unique_ptr<AVFilterInOut, CFilterInOutDeleter>;
+
+inline FramePtr MakeFrame() { return FramePtr(av_frame_alloc()); }
+inline PacketPtr MakePacket() { return PacketPtr(av_packet_alloc()); }
+
+// The text of an FFmpeg error code.
+inline std::string ErrorText(int code) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+
+} // namespace zarvo

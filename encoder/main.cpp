@@ -1,0 +1,29 @@
+// The encoder program "zarvocore.exe": probe mode (-i FILE) and conversion mode (-i IN ... OUT).
+#include "console.h"
+#include "options.h"
+#include "probe.h"
+#include "transcoder.h"
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    zarvo::InstallLibraryLog();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        zarvo::PrintLine("Usage: zarvocore.exe -i FILE                (report on a file)");
+        zarvo::PrintLine("       zarvocore.exe [-y] -i IN [options] OUT (convert IN to OUT)");
+        return 1;
+    }
+    zarvo::CEncodeOptions options;
+    zarvo::ECommand command = zarvo::ECommand::Probe;
+    std::string error;
+    if (!zarvo::ParseCommandLine(args, options, command, error)) {
+        zarvo::PrintLine(zarvo::DefuseText(error));
+        return 1;
+    }
+    if (command == zarvo::ECommand::Probe)
+        return zarvo::RunProbe(options.input);
+    zarvo::CTranscoder transcoder(options);
+    return transcoder.Run();
+}

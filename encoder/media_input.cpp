@@ -1,0 +1,50 @@
+// Opening an input file and finding its first video and audio streams.
+#include "media_input.h"
+
+namespace zarvo {
+
+InputFormatPtr OpenMediaInput(const std::string& path, std::string& error) {
+    AVFormatContext* raw = nullptr;
+    int ret = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    if (ret < 0) {
+        error = ErrorText(ret);
+        return nullptr;
+    }
+    InputFormatPtr fmt(raw);
+    ret = avformat_find_stream_info(fmt.get(), nullptr);
+    if (ret < 0) {
+        error = "could not read the streams: " + ErrorText(ret);
+        return nullptr;
+    }
+    return fmt;
+}
+
+int FirstVideoStream(const AVFormatContext* fmt) {
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* st = fmt->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int FirstAudioStream(const AVFormatContext* fmt) {
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            return static_cast<int>(i);
+    return -1;
+}
+
+AVRational StreamFrameRate(AVFormatContext* fmt, AVStream* st) {
+    AVRational rate = av_guess_frame_rate(fmt, st, nullptr);
+    double r = av_q2d(rate);
+    if (rate.num > 0 && rate.den > 0 && r >= 1 && r <= 240)
+        return rate;
+    rate = st->avg_frame_rate;
+    r = rate.den ? av_q2d(rate) : 0;
+    if (rate.num > 0 && r >= 1 && r <= 240)
+        return rate;
+    return {0, 1};
+}
+
+} // namespace zarvo

@@ -1,0 +1,21 @@
+// Opening an input file and finding the streams a probe reports and a conversion converts.
+#pragma once
+
+#include "av_handles.h"
+
+#include <string>
+
+namespace zarvo {
+
+// Opens and analyses a media file; on failure returns null and the reason.
+InputFormatPtr OpenMediaInput(const std::string& path, std::string& error);
+
+// Index of the first video stream (cover pictures do not count), or -1.
+int FirstVideoStream(const AVFormatContext* fmt);
+// Index of the first audio stream, or -1.
+int FirstAudioStream(const AVFormatContext* fmt);
+
+// The frame rate a video stream plays at, or {0,1} when it cannot be told.
+AVRational StreamFrameRate(AVFormatContext* fmt, AVStream* st);
+
+} // namespace zarvo

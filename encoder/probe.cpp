@@ -1,0 +1,127 @@
+// Probe mode: prints the "Duration:", "Video:" and "Audio:" lines of an input file.
+#include "probe.h"
+
+#include "console.h"
+#include "media_input.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+namespace zarvo {
+
+namespace {
+
+std::string Format(const char* fmt, auto... args) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+std::string DurationText(const AVFormatContext* fmt) {
+    if (fmt->duration == AV_NOPTS_VALUE || fmt->duration < 0)
+        return "N/A";
+    // Rounded to hundredths, as the report shows it.
+    int64_t cs = (fmt->duration + 5000) / 10000;
+    int64_t secs = cs / 100;
+    return Format("%02" PRId64 ":%02d:%02d.%02d", secs / 3600, static_cast<int>(secs / 60 % 60),
+                  static_cast<int>(secs % 60), static_cast<int>(cs % 100));
+}
+
+std::string VideoLine(AVFormatContext* fmt, AVStream* st, int64_t audioBitrate) {
+    const AVCodecParameters* par = st->codecpar;
+    const char* pix = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
+    std::string line = Format("%s, %s, %dx%d", avcodec_get_name(par->codec_id), pix ? pix : "unknown",
+                              par->width, par->height);
+    AVRational sar = st->sample_aspect_ratio.num ? st->sample_aspect_ratio : par->sample_aspect_ratio;
+    if (sar.num <= 0 || sar.den <= 0)
+        sar = {1, 1};
+    if (par->width > 0 && par->height > 0) {
+        AVRational dar{};
+        av_reduce(&dar.num, &dar.den, static_cast<int64_t>(par->width) * sar.num,
+                  static_cast<int64_t>(par->height) * sar.den, 1024 * 1024);
+        av_reduce(&sar.num, &sar.den, sar.num, sar.den, 1024 * 1024);
+        line += Format(" [PAR %d:%d DAR %d:%d]", sar.num, sar.den, dar.num, dar.den);
+    }
+    // Containers that keep no bitrate per stream: what the whole file carries besides its audio.
+    int64_t bitrate = par->bit_rate;
+    if (bitrate <= 0 && fmt->bit_rate > 0 && fmt->bit_rate > audioBitrate)
+        bitrate = fmt->bit_rate - audioBitrate;
+    if (bitrate > 0)
+        line += Format(", %" PRId64 " kb/s", bitrate / 1000);
+    AVRational rate = StreamFrameRate(fmt, st);
+    double fps = rate.num ? av_q2d(rate) : 0;
+    if (fps > 0)
+        line += ", " + FormatRate(fps) + " tbr";
+    if (st->time_base.num > 0) {
+        double tbn = 1 / av_q2d(st->time_base);
+        line += ", " + (tbn >= 10000 ? Format("%.4gk", tbn / 1000) : FormatRate(tbn)) + " tbn";
+    }
+    if (fps > 0)
+        line += ", " + FormatRate(fps) + " tbc";
+    return line;
+}
+
+std::string AudioLine(const AVStream* st) {
+    const AVCodecParameters* par = st->codecpar;
+    char layout[128] = "unknown";
+    if (par->ch_layout.nb_channels > 0) {
+        AVChannelLayout described{};
+        if (par->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&described, par->ch_layout.nb_channels);
+        else
+            av_channel_layout_copy(&described, &par->ch_layout);
+        av_channel_layout_describe(&described, layout, sizeof layout);
+        av_channel_layout_uninit(&described);
+    }
+    std::string line = Format("%s, %d Hz, %s", avcodec_get_name(par->codec_id), par->sample_rate, layout);
+    if (par->bit_rate > 0)
+        line += Format(", %" PRId64 " kb/s", par->bit_rate / 1000);
+    return line;
+}
+
+} // namespace
+
+std::string FormatRate(double value) {
+    if (std::fabs(value - std::round(value)) < 0.005)
+        return Format("%.0f", value);
+    return Format("%.2f", value);
+}
+
+int RunProbe(const std::string& path) {
+    std::string error;
+    // The file protocol is named so that a name like "http:x" stays a local file name.
+    InputFormatPtr fmt = OpenMediaInput("file:" + path, error);
+    if (!fmt) {
+        PrintLine(DefuseText(path + ": " + error));
+        return 1;
+    }
+    PrintLine(Format("Input #0, %s:", fmt->iformat->name));
+    std::string bitrate = fmt->bit_rate > 0 ? Format("%" PRId64 " kb/s", fmt->bit_rate / 1000) : "N/A";
+    double start = fmt->start_time == AV_NOPTS_VALUE ? 0.0 : fmt->start_time / double(AV_TIME_BASE);
+    PrintLine(Format("  Duration: %s, start: %.6f, bitrate: %s", DurationText(fmt.get()).c_str(), start,
+                     bitrate.c_str()));
+
+    int video = FirstVideoStream(fmt.get());
+    int audio = FirstAudioStream(fmt.get());
+    int64_t audioBitrate = audio >= 0 ? fmt->streams[audio]->codecpar->bit_rate : 0;
+    for (int index : {video, audio}) {
+        if (index < 0)
+            continue;
+        AVStream* st = fmt->streams[index];
+        if (index == video)
+            PrintLine(Format("    Stream #0:%d: Video: %s", index,
+                             VideoLine(fmt.get(), st, audioBitrate).c_str()));
+        else
+            PrintLine(Format("    Stream #0:%d: Audio: %s", index, AudioLine(st).c_str()));
+    }
+    PrintLine("Must supply at least one output file");
+    return 0;
+}
+
+} // namespace zarvo

@@ -1,0 +1,14 @@
+// Probe mode: the report on an input file's duration and first video and audio streams.
+#pragma once
+
+#include <string>
+
+namespace zarvo {
+
+// Prints the report for one file and returns the process exit status (0 when the file was read).
+int RunProbe(const std::string& path);
+
+// Formats a rate the way the report shows it ("25", "29.97", "12800").
+std::string FormatRate(double value);
+
+} // namespace zarvo

@@ -1,0 +1,107 @@
+// Conversion mode: one input file to one output file, with the options of the command line.
+#pragma once
+
+#include "av_handles.h"
+#include "options.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include <chrono>
+#include <string>
+
+namespace zarvo {
+
+// The filter chain text for a video stream; exposed so the tests can read what a set of options
+// builds. Every number in it comes from parsed options or the libraries, never from raw text.
+struct CVideoChain {
+    double trimStart = 0;  // seconds; 0 = no cut at the front
+    double trimEnd = -1;   // seconds; -1 = to the end
+    AVRational frameRate{25, 1};
+    int cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0;
+    int scaledWidth = 0, scaledHeight = 0;
+    const char* pixelFormat = "yuv420p";
+    int padLeft = 0, padTop = 0, outWidth = 0, outHeight = 0;
+    AVRational sampleAspect{1, 1};
+};
+std::string BuildVideoChain(const CVideoChain& chain);
+
+class CTranscoder {
+public:
+    explicit CTranscoder(const CEncodeOptions& options);
+    ~CTranscoder();
+    CTranscoder(const CTranscoder&) = delete;
+    CTranscoder& operator=(const CTranscoder&) = delete;
+
+    // Runs the conversion and returns the process exit status.
+    int Run();
+
+private:
+    struct CStream {
+        bool active = false;
+        AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+        AVStream* in = nullptr;
+        AVStream* out = nullptr;
+        CodecContextPtr decoder;
+        CodecContextPtr encoder;
+        FilterGraphPtr graph;
+        AVFilterContext* source = nullptr;
+        AVFilterContext* sink = nullptr;
+        bool ended = false; // the filter chain has delivered its last frame
+
+        // What the chain's source was built for, to notice a change within the stream.
+        int srcWidth = 0, srcHeight = 0, srcFormat = -1, srcRate = 0;
+        AVChannelLayout srcLayout{};
+
+        int64_t offset = 0;          // the input's start, in the input stream's time base
+        int64_t lastPts = AV_NOPTS_VALUE; // last pts given to the chain, in the chain's time base
+        int64_t lastDuration = 0;
+        int64_t nextAudioPts = AV_NOPTS_VALUE;
+        int64_t framesEncoded = 0;
+        int64_t bytesWritten = 0;
+        int decodeErrors = 0;
+        CVideoChain chain; // the video chain's fixed part
+    };
+
+    bool Fail(const std::string& message);
+    bool OpenInput();
+    bool CheckOutputPath();
+    bool PlanOutput();
+    bool SetupVideo();
+    bool SetupAudio();
+    bool OpenDecoder(CStream& s);
+    bool AddOutputStream(CStream& s);
+    bool OpenOutputFile();
+    bool Transcode();
+    bool DecodePacket(CStream& s, const AVPacket* packet);
+    bool FilterFrame(CStream& s, AVFrame* frame);
+    bool BuildVideoGraph(CStream& s, const AVFrame* frame);
+    bool BuildAudioGraph(CStream& s, const AVFrame* frame);
+    bool BuildGraph(CStream& s, const char* sourceName, const std::string& sourceArgs, const char* sinkName,
+                    const std::string& chain);
+    bool CloseGraph(CStream& s);
+    bool PullFrames(CStream& s);
+    bool EncodeFrame(CStream& s, AVFrame* frame);
+    bool Finish();
+    void ReportProgress(bool final);
+    void RemovePartialOutput();
+
+    CEncodeOptions m_options;
+    InputFormatPtr m_input;
+    OutputFormatPtr m_output;
+    const AVOutputFormat* m_muxer = nullptr;
+    CStream m_video;
+    CStream m_audio;
+    bool m_fileCreated = false;
+    bool m_failed = false;
+    double m_outSeconds = 0; // how far the output has come
+    std::chrono::steady_clock::time_point m_started;
+    std::chrono::steady_clock::time_point m_lastReport;
+    PacketPtr m_packet = MakePacket();  // read from the input
+    PacketPtr m_encoded = MakePacket(); // from an encoder to the output
+    FramePtr m_frame = MakeFrame();
+    FramePtr m_filtered = MakeFrame();
+};
+
+} // namespace zarvo

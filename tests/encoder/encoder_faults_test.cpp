@@ -1,0 +1,179 @@
+// Bad input, bad options and awkward paths: a clear message and exit status, never a crash, a hang,
+// a changed input, or a success marker for an incomplete output.
+#include "encoder_harness.h"
+#include "test_media.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A failure as the converter must see it.
+void ExpectCleanFailure(const EncoderRun& run, const std::string& output) {
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_GT(run.exitCode, 0) << run.output; // an exit status, not a signal
+    EXPECT_EQ(run.output.find("global headers:"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find_first_not_of("\r\n "), std::string::npos) << "no message";
+    EXPECT_FALSE(FileExists(output)) << "a partial output was left behind";
+}
+
+class FaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClipSpec spec;
+        spec.seconds = 1;
+        std::string error;
+        ASSERT_TRUE(MakeTestClip(m_dir.Path("clip.mp4"), spec, &error)) << error;
+    }
+    std::string Clip() const { return m_dir.Path("clip.mp4"); }
+    TempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(FaultTest, UnreadableInputs) {
+    WriteFile(m_dir.Path("empty.mp4"), "");
+    WriteFile(m_dir.Path("text.avi"), std::string(4000, 'x') + "not a video\n");
+    std::string clip = ReadFile(Clip());
+    WriteFile(m_dir.Path("half.mp4"), clip.substr(0, clip.size() / 2)); // its index is at the end
+    for (const char* name : {"empty.mp4", "text.avi", "half.mp4", "missing.mp4"}) {
+        SCOPED_TRACE(name);
+        std::string out = m_dir.Path("out.mp4");
+        EncoderRun run = RunEncoder({"-y", "-i", m_dir.Path(name), "-vcodec", "libx264", out});
+        ExpectCleanFailure(run, out);
+    }
+}
+
+TEST_F(FaultTest, TruncatedStreamConvertsWhatIsThereOrFailsCleanly) {
+    ClipSpec spec;
+    spec.seconds = 2;
+    ASSERT_TRUE(MakeTestClip(m_dir.Path("whole.avi"), spec, nullptr));
+    std::string whole = ReadFile(m_dir.Path("whole.avi"));
+    WriteFile(m_dir.Path("cut.avi"), whole.substr(0, whole.size() * 6 / 10));
+    std::string out = m_dir.Path("out.mp4");
+    EncoderRun run = RunEncoder({"-y", "-i", m_dir.Path("cut.avi"), out});
+    ASSERT_FALSE(run.timedOut);
+    if (run.exitCode == 0) {
+        EXPECT_TRUE(run.Succeeded()) << run.output;
+        MediaFacts f = InspectMedia(out);
+        ASSERT_TRUE(f.ok) << f.error;
+        EXPECT_GT(f.videoSeconds, 0.5);
+        EXPECT_LT(f.videoSeconds, 2.0);
+    } else {
+        ExpectCleanFailure(run, out);
+    }
+}
+
+TEST_F(FaultTest, AwkwardFileNamesAreTakenLiterally) {
+    const std::string names[][2] = {
+        {"my clip 'one' \"two\".mp4", "out file \"x\" 'y'.mkv"},
+        {"Ünïcödé 视频 ñ.mp4", "résumé 出力.avi"},
+        {"-y -i evil.mp4", "-an.mp4"},          // names that look like options
+        {"http:host.mp4", "concat:a|b.mp4"},      // names that look like protocols
+    };
+    std::string original = ReadFile(Clip());
+    for (const auto& pair : names) {
+        SCOPED_TRACE(pair[0]);
+        std::string in = m_dir.Path(pair[0]);
+        WriteFile(in, original);
+        std::string out = m_dir.Path(pair[1]);
+        EncoderRun run = RunEncoder({"-y", "-i", in, "-acodec", "libmp3lame", out});
+        ASSERT_TRUE(run.Succeeded()) << run.output;
+        MediaFacts f = InspectMedia(out);
+        EXPECT_TRUE(f.ok && f.hasVideo && f.hasAudio) << f.error;
+        EXPECT_EQ(ReadFile(in), original) << "the input was changed";
+        EncoderRun probe = RunEncoder({"-i", out});
+        EXPECT_TRUE(ParseProbeReport(probe.output).ok) << probe.output;
+    }
+}
+
+TEST_F(FaultTest, OutputThatCannotBeWritten) {
+    WriteFile(m_dir.Path("plain.txt"), "a file, not a folder");
+    const std::string outputs[] = {
+        m_dir.Path("no such folder/out.mp4"),
+        m_dir.Path("plain.txt/out.mp4"),
+        m_dir.Path("no such folder/global headers: done.mp4"), // the marker in a name must not leak out
+    };
+    for (const std::string& out : outputs) {
+        SCOPED_TRACE(out);
+        EncoderRun run = RunEncoder({"-y", "-i", Clip(), out});
+        ExpectCleanFailure(run, out);
+    }
+    std::string folder = m_dir.Path("a folder.mp4");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    EncoderRun run = RunEncoder({"-y", "-i", Clip(), folder});
+    EXPECT_GT(run.exitCode, 0);
+    EXPECT_EQ(run.output.find("global headers:"), std::string::npos);
+}
+
+TEST_F(FaultTest, ImpossibleSizesAndOptions) {
+    const std::vector<std::string> cases[] = {
+        {"-vcodec", "libx264", "-s", "161x121"},  // 4:2:0 H.264 needs even sizes
+        {"-vcodec", "libx264", "-s", "160x120", "-padleft", "1"},
+        {"-s", "0x0"},
+        {"-vcodec", "h263"},                      // 160x120 is none of H.263's sizes
+        {"-croptop", "100", "-cropbottom", "30"}, // nothing left
+        {"-s", "20000x20000"},
+        {"-vcodec", "nosuchcodec"},
+        {"-acodec", "libx264"},                   // a video encoder for audio
+        {"-foo", "bar"},
+        {"-ar", "lots"},
+        {"-f", "nosuchformat"},
+    };
+    for (const auto& options : cases) {
+        std::string trace;
+        for (const auto& o : options)
+            trace += o + " ";
+        SCOPED_TRACE(trace);
+        std::string out = m_dir.Path("out.mp4");
+        std::vector<std::string> args = {"-y", "-i", Clip()};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(out);
+        ExpectCleanFailure(RunEncoder(args), out);
+    }
+    std::string webm = m_dir.Path("out.webm");
+    ExpectCleanFailure(RunEncoder({"-y", "-i", Clip(), "-vcodec", "wmv2", webm}), webm);
+    std::string nothing = m_dir.Path("out.mkv");
+    ClipSpec silent;
+    silent.audio = false;
+    ASSERT_TRUE(MakeTestClip(m_dir.Path("silent.mp4"), silent, nullptr));
+    ExpectCleanFailure(RunEncoder({"-y", "-i", m_dir.Path("silent.mp4"), "-vn", nothing}), nothing);
+}
+
+TEST_F(FaultTest, StartBeyondTheEnd) {
+    for (const char* start : {"10", "1", "00:05:00"}) {
+        SCOPED_TRACE(start);
+        std::string out = m_dir.Path("late.mp4");
+        EncoderRun run = RunEncoder({"-y", "-i", Clip(), "-ss", start, "-t", "5", out});
+        ExpectCleanFailure(run, out);
+        EXPECT_NE(run.output.find("start"), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(FaultTest, ExistingOutputNeedsOverwriteAndNeverIsTheInput) {
+    std::string original = ReadFile(Clip());
+    std::string out = m_dir.Path("exists.mp4");
+    WriteFile(out, "keep me");
+    EncoderRun run = RunEncoder({"-i", Clip(), out});
+    EXPECT_GT(run.exitCode, 0);
+    EXPECT_EQ(run.output.find("global headers:"), std::string::npos);
+    EXPECT_EQ(ReadFile(out), "keep me");
+
+    run = RunEncoder({"-y", "-i", Clip(), out});
+    EXPECT_TRUE(run.Succeeded()) << run.output;
+    EXPECT_TRUE(InspectMedia(out).ok);
+
+    for (const std::string& same : {Clip(), m_dir.path() + "/./clip.mp4"}) {
+        run = RunEncoder({"-y", "-i", Clip(), same});
+        EXPECT_GT(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("global headers:"), std::string::npos);
+        EXPECT_EQ(ReadFile(Clip()), original) << "the input was changed";
+    }
+}
+
+TEST_F(FaultTest, UsageWithoutArguments) {
+    EncoderRun run = RunEncoder({});
+    EXPECT_GT(run.exitCode, 0);
+    EXPECT_NE(run.output.find("Usage"), std::string::npos) << run.output;
+}

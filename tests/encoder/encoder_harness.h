@@ -1,0 +1,49 @@
+// Running the real encoder program from tests, and reading its report the way the converter does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The encoder in the application folder.
+std::string EncoderPath();
+
+struct EncoderRun {
+    int exitCode = -1;   // -1 when it was killed or did not start
+    bool timedOut = false;
+    std::string output;  // standard output and error, as one stream
+    bool Succeeded() const; // exit 0 and the closing statistics line
+};
+
+// Starts the encoder with an argument vector (no shell), its standard input a pipe that is never
+// written, and collects its output; kills it after timeoutSeconds.
+EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds = 180);
+
+// A report parsed with the converter's own rules: the value after a key up to the next carriage
+// return, split at commas.
+struct ProbeInfo {
+    bool ok = false; // video and audio descriptions found and the duration read
+    std::string bitrate, videoCodec, videoBitrate, videoSize, frameRate;
+    std::string audioCodec, sampleRate, channels, audioBitrate;
+    std::string duration;
+    double durationSec = 0;
+};
+std::string GetInfoValue(const std::string& text, const std::string& key);
+ProbeInfo ParseProbeReport(const std::string& text);
+
+// A folder of its own for one test, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string Path(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+bool FileExists(const std::string& path);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);

@@ -1,0 +1,134 @@
+// The encoder's probe report on generated clips, read with the converter's parsing rules.
+#include "encoder_harness.h"
+#include "test_media.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Every line of the encoder's output ends in "\r\n".
+void ExpectCrLfLines(const std::string& output) {
+    for (size_t i = 0; i < output.size(); ++i)
+        if (output[i] == '\n') {
+            ASSERT_TRUE(i > 0 && output[i - 1] == '\r') << "bare line feed at " << i << " in:\n" << output;
+        }
+}
+
+} // namespace
+
+TEST(EncoderProbe, ReportParsesIntoTheClipsFacts) {
+    struct Case {
+        const char* file;
+        ClipSpec spec;
+        const char* videoCodec;
+        const char* audioCodec;
+        const char* frameRate;
+        const char* sampleRate;
+        const char* channels;
+    };
+    ClipSpec small;
+    ClipSpec ntsc;
+    ntsc.width = 320;
+    ntsc.height = 240;
+    ntsc.fps = 29.97;
+    ntsc.sampleRate = 48000;
+    ntsc.channels = 1;
+    ClipSpec cif;
+    cif.width = 176;
+    cif.height = 144;
+    cif.fps = 15;
+    cif.seconds = 3;
+    cif.sampleRate = 22050;
+    const Case cases[] = {
+        {"a.mp4", small, "h264", "aac", "25 tbc", " 44100 Hz", " stereo"},
+        {"b.avi", ntsc, "mpeg4", "mp3", "29.97 tbc", " 48000 Hz", " mono"},
+        {"c.mkv", cif, "h264", "vorbis", "15 tbc", " 22050 Hz", " stereo"},
+        {"d.wmv", small, "wmv2", "wmav2", "25 tbc", " 44100 Hz", " stereo"},
+        {"e.3gp", cif, "h263", "aac", "15 tbc", " 22050 Hz", " stereo"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = dir.Path(c.file);
+        std::string error;
+        ASSERT_TRUE(MakeTestClip(path, c.spec, &error)) << error;
+        EncoderRun run = RunEncoder({"-i", path});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        ExpectCrLfLines(run.output);
+        EXPECT_NE(run.output.find("Must supply at least one output file\r\n"), std::string::npos);
+        ProbeInfo info = ParseProbeReport(run.output);
+        ASSERT_TRUE(info.ok) << run.output;
+        EXPECT_NEAR(info.durationSec, c.spec.seconds, 0.11) << info.duration;
+        EXPECT_EQ(info.videoCodec, c.videoCodec);
+        std::string size = std::to_string(c.spec.width) + "x" + std::to_string(c.spec.height) + " [PAR 1:1 DAR";
+        EXPECT_EQ(info.videoSize.rfind(size, 0), 0u) << info.videoSize;
+        EXPECT_EQ(info.frameRate, c.frameRate);
+        EXPECT_NE(info.videoBitrate.find(" kb/s"), std::string::npos) << info.videoBitrate;
+        EXPECT_NE(info.bitrate.find(" kb/s"), std::string::npos) << info.bitrate;
+        EXPECT_EQ(info.audioCodec, c.audioCodec);
+        EXPECT_EQ(info.sampleRate, c.sampleRate);
+        EXPECT_EQ(info.channels, c.channels);
+    }
+}
+
+TEST(EncoderProbe, DurationFieldsFollowTheReportFormat) {
+    TempDir dir;
+    ClipSpec spec;
+    spec.seconds = 1.5;
+    ASSERT_TRUE(MakeTestClip(dir.Path("clip.mp4"), spec, nullptr));
+    EncoderRun run = RunEncoder({"-i", dir.Path("clip.mp4")});
+    std::string d = GetInfoValue(run.output, "Duration:");
+    // HH:MM:SS.ss, then start and bitrate on the same line.
+    ASSERT_GE(d.size(), 11u) << run.output;
+    EXPECT_EQ(d.substr(0, 9), "00:00:01.");
+    EXPECT_NE(d.find(", start: "), std::string::npos) << d;
+    EXPECT_NE(d.find(", bitrate: "), std::string::npos) << d;
+    EXPECT_EQ(ParseProbeReport(run.output).duration.size(), 11u);
+}
+
+TEST(EncoderProbe, MissingStreamsLeaveTheirLinesOut) {
+    TempDir dir;
+    ClipSpec silent;
+    silent.audio = false;
+    ClipSpec audioOnly;
+    audioOnly.video = false;
+    ASSERT_TRUE(MakeTestClip(dir.Path("silent.mp4"), silent, nullptr));
+    ASSERT_TRUE(MakeTestClip(dir.Path("tone.mp3"), audioOnly, nullptr));
+
+    EncoderRun run = RunEncoder({"-i", dir.Path("silent.mp4")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output.find("Audio:"), std::string::npos) << run.output;
+    ProbeInfo info = ParseProbeReport(run.output);
+    EXPECT_FALSE(info.ok); // the converter wants both descriptions
+    EXPECT_EQ(info.videoCodec, "h264");
+    EXPECT_EQ(info.videoSize.rfind("160x120", 0), 0u);
+
+    run = RunEncoder({"-i", dir.Path("tone.mp3")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output.find("Video:"), std::string::npos) << run.output;
+    EXPECT_EQ(GetInfoValue(run.output, "Audio:").rfind("mp3, 44100 Hz, stereo", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("Duration: 00:00:02"), std::string::npos) << run.output;
+}
+
+TEST(EncoderProbe, UnreadableFilesGiveAReasonAndNoDuration) {
+    TempDir dir;
+    WriteFile(dir.Path("empty.mp4"), "");
+    WriteFile(dir.Path("text.avi"), "This is not a video, just some words.\nDuration: 01:00:00.00\n");
+    // A name that holds the report's own markers must not put them in the report.
+    WriteFile(dir.Path("Duration: 01:02:03.45, Video: h264.mp4"), "nothing");
+    for (const std::string name :
+         {"empty.mp4", "text.avi", "does-not-exist.mp4", "Duration: 01:02:03.45, Video: h264.mp4"}) {
+        SCOPED_TRACE(name);
+        EncoderRun run = RunEncoder({"-i", dir.Path(name)});
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_FALSE(run.output.empty());
+        EXPECT_EQ(run.output.find("Duration:"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Video:"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Must supply at least one output file"), std::string::npos) << run.output;
+        ExpectCrLfLines(run.output);
+    }
+}

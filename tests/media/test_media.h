@@ -1,0 +1,53 @@
+// Test clips made at test time on the FFmpeg libraries, and a quick look at what a media file holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a generated clip looks like. The container (and with it the codecs) follows the path's
+// extension: mp4/mov H.264+AAC, mkv H.264+Vorbis, avi MPEG-4+MP3, mpg MPEG-1+MP2, webm VP8+Vorbis,
+// flv FLV1+MP3, wmv WMV2+WMA, ogg/ogv Theora+Vorbis, 3gp H.263+AAC, ts MPEG-2+MP2, mp3 and wav audio.
+struct ClipSpec {
+    int width = 160, height = 120;
+    double fps = 25;
+    double seconds = 2;
+    bool video = true;
+    bool audio = true;
+    int sampleRate = 44100;
+    int channels = 2;
+    std::string videoCodec; // encoder name in place of the container's usual one
+    std::string audioCodec;
+};
+
+// Writes the clip; on failure returns false and, when error is given, the reason.
+bool MakeTestClip(const std::string& path, const ClipSpec& spec, std::string* error);
+
+// What the libraries see in a media file (the tests' own probe, independent of the encoder program).
+struct MediaFacts {
+    bool ok = false;
+    std::string error;
+    std::string format;      // demuxer name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    double duration = 0;     // seconds, from the container
+    bool hasVideo = false;
+    std::string videoCodec;  // codec name, e.g. "h264"
+    int width = 0, height = 0;
+    int sarNum = 0, sarDen = 1;
+    double fps = 0;
+    int videoFrames = 0;     // video packets in the file
+    double videoSeconds = 0; // from the first to the end of the last video packet
+    bool hasAudio = false;
+    std::string audioCodec;
+    int sampleRate = 0;
+    int channels = 0;
+    int64_t audioBitrate = 0; // bits per second, as the container or stream states it
+    double audioSeconds = 0;
+    std::string level;       // H.264 level_idc as a number, when there is one
+    std::string tag(const std::string& key) const; // container metadata, key in any case
+    std::string metadata;    // "key=value\n" lines
+};
+
+MediaFacts InspectMedia(const std::string& path);
+
+// The luma plane of the first video frame of a file (planar YUV pictures only).
+bool ReadFirstFrameLuma(const std::string& path, std::vector<uint8_t>& luma, int& width, int& height);
