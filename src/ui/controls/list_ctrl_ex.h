@@ -1,0 +1,80 @@
+// The task list control: a report-view list with a text and a background colour per row and one
+// embedded progress bar over a cell of one column.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <wx/listctrl.h>
+
+#include "progress_ctrl_ex.h"
+
+// A colour as 0x00BBGGRR (red in the low byte).
+using COLORREF = std::uint32_t;
+
+wxColour ColourFromRef(COLORREF ref);
+COLORREF RefFromColour(const wxColour& colour);
+
+class CListCtrlEx : public wxListCtrl {
+public:
+    // SetRowColors leaves the colour alone for this value.
+    static constexpr COLORREF kKeepColor = 0xFFFFFFFF;
+    // The embedded progress bar's control id.
+    static constexpr int kProgressBarId = 1025;
+
+    CListCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize,
+                long style = wxLC_REPORT | wxLC_NO_SORT_HEADER | wxBORDER_SUNKEN);
+    ~CListCtrlEx() override;
+
+    // Creates the embedded bar (hidden, range 0..100) over column `column`.
+    void CreateProgress(int column);
+
+    // Places the bar over its cell (row m_nProgressItem, column m_nProgressColumn) and shows, updates
+    // or hides it: hidden while not active; shown at the position while it lies strictly between 0
+    // and 100; otherwise left as it is. Hidden as well while its row is out of view.
+    void UpdateProgress();
+    void HideProgress();
+
+    // Stores the row's text and background colours (kKeepColor leaves one as it is) and repaints the
+    // row at once. The colours belong to the row: they move with it when rows above are deleted or
+    // inserted and go with it when it is deleted.
+    void SetRowColors(int row, COLORREF text, COLORREF back);
+    // The row's own colours, if it has them.
+    std::optional<COLORREF> GetRowTextColor(int row) const;
+    std::optional<COLORREF> GetRowBackColor(int row) const;
+
+    // Orders two rows by the texts of `column` (for column 1, the size "%dKB", without its last two
+    // characters): negative, zero or positive, by UTF-16 code unit.
+    virtual int CompareItems(long row1, long row2, int column) const;
+
+    // The bar, for tests and for the conversion's progress.
+    CProgressCtrlEx* GetProgressBar() const { return m_wndProgressBar; }
+    // Where the bar was last placed, in the list's client coordinates (empty before the first).
+    const wxRect& GetProgressRect() const { return m_rcProgress; }
+
+    // Set by the conversion run before it calls UpdateProgress.
+    int m_nProgressItem = 0;   // the bar's row
+    int m_nProgressPos = 0;    // the bar's position, a percentage
+    int m_bProgressActive = 0; // 1 while a task converts
+
+private:
+    void SchedulePlacement();
+    void OnScrollWin(wxScrollWinEvent& event);
+    void OnMainPaint(wxPaintEvent& event);
+    void OnListChanged(wxListEvent& event);
+    void OnSizeEvent(wxSizeEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    bool IsRowInView(const wxRect& bar) const;
+
+public:
+    // True while the progress rule shows the bar (it is on screen only while its row is in view).
+    bool IsProgressShown() const { return m_bBarShown; }
+
+private:
+
+    int m_nProgressColumn = 0;
+    wxRect m_rcProgress;
+    CProgressCtrlEx* m_wndProgressBar = nullptr;
+    bool m_bPlacementPending = false;
+    bool m_bBarShown = false; // shown by the progress rule (on screen only while its row is in view)
+};

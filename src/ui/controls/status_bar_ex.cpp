@@ -1,0 +1,114 @@
+// The status bar: fixed panes and one stretching pane, painted in the current look.
+#include "status_bar_ex.h"
+
+#include <wx/dcbuffer.h>
+
+#include "resource_strings.h"
+#include "visual_manager.h"
+
+namespace {
+constexpr int kPaneGap = 2;     // between two panes
+constexpr int kTextMargin = 3;  // inside a pane's border
+} // namespace
+
+CStatusBarEx::CStatusBarEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : wxControl(parent, id, pos, size, wxBORDER_NONE) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CStatusBarEx::OnPaint, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        Refresh();
+        event.Skip();
+    });
+}
+
+CStatusBarEx::~CStatusBarEx() = default;
+
+bool CStatusBarEx::SetIndicators(const int* ids, int count) {
+    m_panes.clear();
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    for (int i = 0; i < count; ++i) {
+        Pane pane;
+        pane.width = dc.GetTextExtent(LoadResString(ids[i])).x + 2 * kTextMargin;
+        m_panes.push_back(pane);
+    }
+    Refresh();
+    return true;
+}
+
+void CStatusBarEx::SetPaneStyle(int index, unsigned style) {
+    if (index < 0 || index >= GetCount()) return;
+    m_panes[index].style = style;
+    Refresh();
+}
+
+unsigned CStatusBarEx::GetPaneStyle(int index) const {
+    return index >= 0 && index < GetCount() ? m_panes[index].style : 0;
+}
+
+int CStatusBarEx::GetPaneWidth(int index) const { return GetItemRect(index).width; }
+
+bool CStatusBarEx::SetPaneText(int index, const wxString& text, bool update) {
+    if (index < 0 || index >= GetCount()) return false;
+    if (m_panes[index].text == text) return true;
+    m_panes[index].text = text;
+    if (update) {
+        RefreshRect(GetItemRect(index));
+        Update();
+    }
+    return true;
+}
+
+wxString CStatusBarEx::GetPaneText(int index) const {
+    return index >= 0 && index < GetCount() ? m_panes[index].text : wxString();
+}
+
+wxRect CStatusBarEx::GetItemRect(int index) const {
+    if (index < 0 || index >= GetCount()) return wxRect();
+    const wxSize client = GetClientSize();
+    // The stretching panes share what the fixed ones leave.
+    int fixed = 0, stretching = 0;
+    for (const Pane& pane : m_panes) {
+        if (pane.style & SBPS_STRETCH) ++stretching;
+        else fixed += pane.width;
+    }
+    const int free = std::max(0, client.x - fixed - kPaneGap * (GetCount() + 1));
+    int x = kPaneGap;
+    for (int i = 0; i < GetCount(); ++i) {
+        const Pane& pane = m_panes[i];
+        int width = pane.width;
+        if (pane.style & SBPS_STRETCH) width = free / stretching;
+        if (i == index) return wxRect(x, 2, width, std::max(0, client.y - 3));
+        x += width + kPaneGap;
+    }
+    return wxRect();
+}
+
+wxSize CStatusBarEx::DoGetBestSize() const {
+    wxClientDC dc(const_cast<CStatusBarEx*>(this));
+    dc.SetFont(GetFont());
+    return wxSize(100, dc.GetCharHeight() + 8);
+}
+
+void CStatusBarEx::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    const LookPalette& palette = CVisualManager::Get().Palette();
+    const wxRect client = GetClientRect();
+    DrawVerticalGradient(dc, client, palette.statusTop, palette.statusBottom);
+    dc.SetPen(wxPen(palette.statusPaneBorder));
+    dc.DrawLine(client.GetLeft(), client.GetTop(), client.GetRight() + 1, client.GetTop());
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(palette.statusText);
+    for (int i = 0; i < GetCount(); ++i) {
+        const wxRect rect = GetItemRect(i);
+        if (rect.IsEmpty()) continue;
+        if (!(m_panes[i].style & SBPS_NOBORDERS)) {
+            dc.SetPen(wxPen(palette.statusPaneBorder));
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(rect);
+        }
+        // A text longer than its pane is cut at the pane's edge.
+        wxDCClipper clip(dc, rect.Deflate(1, 1));
+        dc.DrawLabel(m_panes[i].text, rect.Deflate(kTextMargin, 0), wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+    }
+}
