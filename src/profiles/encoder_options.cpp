@@ -12,6 +12,21 @@ namespace {
 
 int UsedSlots(const CMpegStructs* node) { return std::clamp<int>(node->nChildCount, 0, kMaxChildren); }
 
+// The value a list cell gives the encoder. A typed value that is exactly the label of one of the
+// cell's entries means that entry: choosing "same to source" in a property list stores the label,
+// and its entry's empty value part (no size option) is what it stands for.
+wxString ListCellOption(const CMpegStructs* cell) {
+    const wxString selected = GetSelectedValue(cell);
+    if (cell->UsedType == kUsedTypeTypedValue) {
+        const int count = std::min<int>(cell->nStrArraySize, kMaxStrValues);
+        for (int i = 0; i < count; ++i) {
+            if (cell->sValues[i].Find('|') != wxNOT_FOUND && GetValueLabel(cell->sValues[i]) == selected)
+                return GetValuePart(cell->sValues[i]);
+        }
+    }
+    return GetValuePart(selected);
+}
+
 struct OptionItem {
     wxString switchText;
     wxString value;
@@ -28,7 +43,7 @@ std::vector<OptionItem> CollectOptions(const CMpegStructs* root) {
         case kValueTypeList: {
             // The picture mode is applied by the conversion itself, not passed to the encoder.
             if (cell->strCelltName.IsSameAs("aspect", false) || cell->UsedType == kUsedTypeNoOption) break;
-            const wxString value = GetValuePart(GetSelectedValue(cell));
+            const wxString value = ListCellOption(cell);
             if (!value.empty()) items.push_back({cell->strSwitch, value});
             break;
         }
