@@ -1,0 +1,47 @@
+// Encoder command lines: the text shown in the run log and the Convert Info dialog, and the
+// argument vector the encoder is started with, both built from the same parts.
+#pragma once
+
+#include "process.h"
+
+#include <vector>
+#include <wx/string.h>
+
+// The encoder program's file name in the application folder.
+inline constexpr const char* kEncoderProgram = "zarvocore.exe";
+
+// Encoder options in both forms: the option string (for the text) and the same options as
+// separate arguments (for the start), where a value with blanks is one argument.
+struct COptionList {
+    wxString m_strText;
+    std::vector<wxString> m_Args;
+};
+
+struct CEncoderCommand {
+    wxString m_strText;           // the command line as the run log and the dialog show it
+    std::vector<wxString> m_Args; // what the encoder is started with; no shell ever splits it
+    wxString m_strSrcPath;        // the input path, trimmed at the left
+    wxString m_strOutPath;        // the output path, trimmed at the left
+};
+
+// Adds the trim: " -ss START" when the start is above 0, then " -t LENGTH" (stop minus start)
+// when the stop is above 0.
+void AppendTrimOptions(COptionList* options, int startTime, int stopTime);
+
+// Rewrites the size option of both forms for the picture mode (see picture_mode.h).
+COptionList ApplyPictureMode(const wxString& sourceSize, const COptionList& options, int aspectMode);
+
+// The conversion command of one task: trim, then picture mode, then
+// "<appDir>zarvocore.exe -y -i \"IN\" OPTIONS -qmin 1 -qmax 51 -level 13 \"OUT\"" with both paths
+// trimmed at the left. In the arguments each path is one argument, whatever it holds.
+CEncoderCommand BuildConvertCommand(const wxString& appDir, const wxString& srcPath, const wxString& outPath,
+                                    const COptionList& options, int startTime, int stopTime,
+                                    const wxString& videoSize, int aspectMode);
+
+// The probe command: "zarvocore.exe OPTION \"PATH\"" with the program by its bare name, so the
+// application folder is searched first. `option` is "-i" or "-i ".
+CEncoderCommand BuildProbeCommand(const wxString& path, const wxString& option);
+
+// The priority of the encoder for the settings' level: 0 normal, 1 high, 2 real-time, 3 idle;
+// any other level normal.
+ProcessPriority PriorityForLevel(int level);

@@ -1,0 +1,192 @@
+// The picture-mode rewrite of the size option.
+#include "picture_mode.h"
+
+#include "utils.h"
+
+#include <climits>
+#include <cmath>
+#include <cwchar>
+#include <exception>
+
+namespace {
+
+// x cut toward zero to a 32-bit integer; values out of range are held at its limits, and a
+// value that is not a number gives 0, so no input leads to an undefined conversion.
+int Trunc(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(x);
+}
+
+// n + 1 for positive odd numbers, else n. In 64 bits so INT_MAX cannot overflow.
+long long Even(long long n) { return n % 2 == 1 ? n + 1 : n; }
+long long Half(long long n) { return n / 2; }
+
+// (p + 1, p - 1) for an odd p (first value top or left), else (p, p).
+std::pair<long long, long long> Split(long long p) {
+    return p % 2 == 1 ? std::make_pair(p + 1, p - 1) : std::make_pair(p, p);
+}
+
+// A leading floating-point number; nothing when the text does not start with one.
+std::optional<double> LeadingDouble(const wxString& text) {
+    std::wstring w = text.ToStdWstring();
+    wchar_t* end = nullptr;
+    double v = std::wcstod(w.c_str(), &end);
+    if (end == w.c_str()) return std::nullopt;
+    return v;
+}
+
+// A leading integer as _wtoi reads it (0 when there is none), held within 32 bits.
+int LeadingInt(const wxString& text) {
+    std::wstring w = text.ToStdWstring();
+    long long v = std::wcstoll(w.c_str(), nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+wxString Fmt3(double b) { return wxString::Format("%0.3f", b); }
+
+bool IsSizeSwitch(const wxString& token) { return token.CmpNoCase("-s") == 0; }
+
+// The index of the size token: the token after the last "-s" of the walk (a size token is never
+// itself taken as a "-s"). Nothing when there is none or it is empty.
+std::optional<size_t> FindSizeToken(const std::vector<wxString>& tokens) {
+    std::optional<size_t> found;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!IsSizeSwitch(tokens[i]) || i + 1 >= tokens.size()) continue;
+        found = i + 1;
+        ++i; // the walk goes on after the size token
+    }
+    if (found && tokens[*found].empty()) return std::nullopt;
+    return found;
+}
+
+} // namespace
+
+std::optional<PictureRewrite> ComputePictureRewrite(const wxString& sourceSize, const wxString& sizeToken,
+                                                    int mode) {
+    size_t x = sourceSize.find('x');
+    if (x == wxString::npos || x == 0) return std::nullopt;
+    wxString widthText = wxString(sourceSize.Left(x)).Trim(false);
+    wxString heightText = sourceSize.Mid(x + 1);
+    size_t bracket = sourceSize.find('[');
+    if (bracket != wxString::npos && bracket > 0)
+        heightText = bracket > x ? sourceSize.Mid(x + 1, bracket - x - 1) : wxString();
+    std::optional<double> W = LeadingDouble(widthText);
+    std::optional<double> H = LeadingDouble(heightText);
+    if (!W || !H) return std::nullopt;
+
+    size_t tx = sizeToken.find('x');
+    int dW = LeadingInt(wxString(tx == wxString::npos ? wxString() : sizeToken.Left(tx)).Trim(false));
+    int dH = LeadingInt(wxString(tx == wxString::npos ? sizeToken : sizeToken.Mid(tx + 1)).Trim(false));
+
+    double a = *W / *H;
+    // NaN (a height of 0 over a width of 0) fails both comparisons and so is refused here too.
+    if (!(a >= 0.01 && a <= 100)) return std::nullopt;
+    if (mode < 1 || mode > 7) return std::nullopt;
+    // A target without a usable width and height (a named size, "0x480") has no shape to fit.
+    if (dW <= 0 || dH <= 0) return std::nullopt;
+    double b = static_cast<double>(dW) / dH;
+
+    PictureRewrite out;
+    const wxString plain = wxString::Format("%dx%d -aspect ", dW, dH) + Fmt3(b);
+    if (mode == kPictureStretch || a == b) {
+        out.sizeText = plain;
+        return out;
+    }
+    const bool wider = a > b;
+
+    if (mode == kPictureCrop) {
+        out.sizeText = plain;
+        if (wider) {
+            auto [left, right] = Split(Trunc((*W - b * *H) * 0.5));
+            out.cropText = wxString::Format(" -cropleft %lld -cropright %lld", left, right);
+        } else {
+            auto [top, bottom] = Split(Trunc((*H - *W / b) * 0.5));
+            out.cropText = wxString::Format(" -croptop %lld -cropbottom %lld", top, bottom);
+        }
+        return out;
+    }
+
+    // Scaled to the target width (source wider) or height (source narrower).
+    const long long h = Even(Trunc(dW / *W * *H));
+    const long long w = Even(Trunc(dH / *H * *W));
+    if (wider) {
+        if (mode == kPicturePadBottom) {
+            out.sizeText = wxString::Format("%dx%lld -aspect ", dW, h) + Fmt3(b) +
+                           wxString::Format(" -padbottom %lld ", Even(dH - h));
+        } else if (mode == kPicturePadTop) {
+            out.sizeText = wxString::Format("%dx%lld -aspect ", dW, h) + Fmt3(b) +
+                           wxString::Format(" -padtop %lld ", dH - h);
+        } else {
+            auto [top, bottom] = Split(Half(dH - h));
+            out.sizeText = wxString::Format("%dx%lld -aspect ", dW, h) + Fmt3(b) +
+                           wxString::Format(" -padtop %lld -padbottom %lld", top, bottom);
+        }
+    } else {
+        if (mode == kPicturePadRight) {
+            out.sizeText = wxString::Format("%lldx%d -aspect ", w, dH) + Fmt3(b) +
+                           wxString::Format(" -padright %lld", Even(dW - w));
+        } else if (mode == kPicturePadLeft) {
+            out.sizeText = wxString::Format("%lldx%d -aspect ", w, dH) + Fmt3(b) +
+                           wxString::Format(" -padleft %lld", Even(dW - w));
+        } else {
+            auto [left, right] = Split(Half(dW - w));
+            out.sizeText = wxString::Format("%lldx%d -aspect ", w, dH) + Fmt3(b) +
+                           wxString::Format(" -padleft %lld -padright %lld", left, right);
+        }
+    }
+    return out;
+}
+
+wxString ApplyPictureMode(const wxString& sourceSize, const wxString& options, int aspectMode) {
+    try {
+        std::vector<wxString> tokens;
+        SplitString(options, &tokens, " ", false);
+        std::optional<size_t> sizeIndex = FindSizeToken(tokens);
+        if (!sizeIndex) return options;
+        std::optional<PictureRewrite> rewrite = ComputePictureRewrite(sourceSize, tokens[*sizeIndex], aspectMode);
+        if (!rewrite) return options;
+
+        tokens[*sizeIndex] = rewrite->sizeText;
+        wxString result;
+        const size_t switchIndex = *sizeIndex - 1;
+        if (switchIndex == 0) result = rewrite->cropText; // empty outside crop mode
+        else tokens[switchIndex - 1] += rewrite->cropText;
+        for (const wxString& token : tokens) result += " " + token;
+        return result;
+    } catch (const std::exception&) {
+        return options;
+    }
+}
+
+std::vector<wxString> ApplyPictureModeArgs(const wxString& sourceSize, const std::vector<wxString>& args,
+                                           int aspectMode) {
+    try {
+        std::optional<size_t> sizeIndex = FindSizeToken(args);
+        if (!sizeIndex) return args;
+        std::optional<PictureRewrite> rewrite = ComputePictureRewrite(sourceSize, args[*sizeIndex], aspectMode);
+        if (!rewrite) return args;
+
+        // The new texts are ours (numbers and option names), so splitting them at blanks is exact.
+        std::vector<wxString> sizeArgs, cropArgs;
+        SplitString(rewrite->sizeText, &sizeArgs, " ", false);
+        SplitString(rewrite->cropText, &cropArgs, " ", false);
+        auto dropEmpty = [](std::vector<wxString>& v) { std::erase_if(v, [](const wxString& s) { return s.empty(); }); };
+        dropEmpty(sizeArgs);
+        dropEmpty(cropArgs);
+
+        std::vector<wxString> result;
+        result.reserve(args.size() + sizeArgs.size() + cropArgs.size());
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (i + 1 == *sizeIndex) result.insert(result.end(), cropArgs.begin(), cropArgs.end());
+            if (i == *sizeIndex) result.insert(result.end(), sizeArgs.begin(), sizeArgs.end());
+            else result.push_back(args[i]);
+        }
+        return result;
+    } catch (const std::exception&) {
+        return args;
+    }
+}

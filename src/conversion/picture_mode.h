@@ -1,0 +1,42 @@
+// The picture mode: rewriting the size option of an option string so the source picture fits
+// the target size by stretching, cropping or padding.
+#pragma once
+
+#include <optional>
+#include <vector>
+#include <wx/string.h>
+
+// Picture modes, as the "aspect" cell of a profile numbers them.
+enum PictureMode {
+    kPictureStretch = 1,
+    kPictureCrop = 2,
+    kPicturePadCentred = 3,
+    kPicturePadRight = 4,
+    kPicturePadLeft = 5,
+    kPicturePadBottom = 6,
+    kPicturePadTop = 7,
+};
+
+// What one size token becomes: the text that replaces it, and in crop mode the options that go
+// before "-s" (each text begins with a blank, or is empty).
+struct PictureRewrite {
+    wxString sizeText;
+    wxString cropText;
+};
+
+// The rewrite of the size token `sizeToken` for a source of size text `sourceSize` ("640x480",
+// possibly followed by a bracketed aspect note) in picture mode `mode`; nothing when no rule
+// applies (no source size, a source shape outside 0.01 to 100, a mode outside 1 to 7, or a
+// target size whose width or height is not a positive number).
+std::optional<PictureRewrite> ComputePictureRewrite(const wxString& sourceSize, const wxString& sizeToken,
+                                                    int mode);
+
+// Rewrites the option string for a task: the token after the last "-s" becomes the new size
+// text (and in crop mode the crop options go before "-s"); the tokens are joined again, each
+// after one blank. Returns `options` exactly as given when no rule applies.
+wxString ApplyPictureMode(const wxString& sourceSize, const wxString& options, int aspectMode);
+
+// The same rewrite on options held as separate arguments, the form the encoder is started
+// with: the argument after the last "-s" is replaced by the arguments of the new size text.
+std::vector<wxString> ApplyPictureModeArgs(const wxString& sourceSize, const std::vector<wxString>& args,
+                                           int aspectMode);

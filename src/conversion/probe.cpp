@@ -1,0 +1,167 @@
+// Running the encoder's probe and the probe worker thread.
+#include "probe.h"
+
+#include "command_line.h"
+#include "file_info.h"
+#include "msgbox.h"
+#include "output_text.h"
+#include "process.h"
+#include "run_log.h"
+#include "task_item.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Running probes and probe threads, so closing the program can end them before the tasks and
+// the globals they use go away.
+struct ProbeRegistry {
+    std::mutex lock;
+    std::condition_variable idle;
+    std::set<CChildProcess*> running;
+    int threads = 0;
+    bool shuttingDown = false;
+};
+
+ProbeRegistry& Registry() {
+    // Never destroyed: a probe thread may still be unwinding while statics are torn down.
+    static ProbeRegistry* registry = new ProbeRegistry;
+    return *registry;
+}
+
+// Registers a running probe for the time it runs.
+class ScopedRunningProbe {
+public:
+    explicit ScopedRunningProbe(CChildProcess* process) : m_process(process) {
+        ProbeRegistry& r = Registry();
+        std::lock_guard<std::mutex> lock(r.lock);
+        r.running.insert(m_process);
+        if (r.shuttingDown) m_process->Terminate();
+    }
+    ~ScopedRunningProbe() {
+        ProbeRegistry& r = Registry();
+        std::lock_guard<std::mutex> lock(r.lock);
+        r.running.erase(m_process);
+    }
+    ScopedRunningProbe(const ScopedRunningProbe&) = delete;
+    ScopedRunningProbe& operator=(const ScopedRunningProbe&) = delete;
+
+private:
+    CChildProcess* m_process;
+};
+
+bool IsShuttingDown() {
+    ProbeRegistry& r = Registry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    return r.shuttingDown;
+}
+
+// The process layer reports a failed pipe with this text.
+bool IsPipeFailure(const wxString& error) { return error.StartsWith("cannot create a pipe"); }
+
+constexpr size_t kProbeChunkBytes = 3000;
+
+} // namespace
+
+wxString RunInfoProbe(const wxString& path, const wxString& option) {
+    CEncoderCommand cmd = BuildProbeCommand(path, option);
+    CChildProcess process;
+    wxString error;
+    if (!process.Start(cmd.m_Args, ProcessPriority::Normal, &error)) {
+        // The process layer makes both pipes before it starts the child and cannot say which of
+        // them failed; the first pipe the probe needs is its output pipe.
+        if (IsPipeFailure(error)) AppMessageBox("Create   STDOUT   pipe   failed", MB_OK);
+        return wxString();
+    }
+    ScopedRunningProbe registered(&process);
+
+    wxString report;
+    COutputDecoder decoder;
+    std::vector<char> buffer(kProbeChunkBytes);
+    for (;;) {
+        size_t n = process.Read(buffer.data(), buffer.size());
+        if (n == 0) break; // the output has ended (the read fails once every writer is gone)
+        wxString chunk = decoder.Decode(buffer.data(), n);
+        report += chunk;
+        // The report is complete: end the encoder, and read on until its pipe breaks.
+        if (chunk.find(kProbeDoneMarker) != wxString::npos) process.Terminate();
+    }
+    report += decoder.Flush();
+    process.Wait();
+    return report;
+}
+
+unsigned ProbeThreadProc(void* /*param*/) {
+    std::vector<unsigned> ids;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        ids.swap(g_ProbeQueue);
+    }
+    for (unsigned id : ids) {
+        if (IsShuttingDown()) break;
+        std::shared_ptr<CTaskItem> task;
+        wxString path;
+        {
+            std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+            auto it = g_TaskMap.find(TaskKey(id));
+            if (it != g_TaskMap.end()) {
+                task = it->second;
+                path = task->m_szSrcPath;
+            }
+        }
+        if (!task) {
+            WriteRunLog("no find Error!", 0);
+            continue;
+        }
+        wxString report = RunInfoProbe(path, "-i ");
+        auto info = std::make_unique<CFileInfo>();
+        ParseFileInfo(path, report, info.get()); // a failed parse still gives the task a record
+        int duration = DurationSecondsOf(*info);
+        // Dropped when the row was deleted while the probe ran; `task` keeps the record alive
+        // until here either way.
+        StoreFileInfo(task, std::move(info), duration);
+    }
+    return 0;
+}
+
+void StartProbeThread() {
+    ProbeRegistry& r = Registry();
+    {
+        std::lock_guard<std::mutex> lock(r.lock);
+        ++r.threads;
+    }
+    try {
+        std::thread([] {
+            ProbeThreadProc(nullptr);
+            ProbeRegistry& reg = Registry();
+            std::lock_guard<std::mutex> lock(reg.lock);
+            --reg.threads;
+            reg.idle.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread could be made: the queued ids wait for the next probe thread.
+        std::lock_guard<std::mutex> lock(r.lock);
+        --r.threads;
+        r.idle.notify_all();
+    }
+}
+
+void WaitForProbeThreads() {
+    ProbeRegistry& r = Registry();
+    std::unique_lock<std::mutex> lock(r.lock);
+    r.idle.wait(lock, [&r] { return r.threads == 0; });
+}
+
+void ShutdownProbeThreads() {
+    ProbeRegistry& r = Registry();
+    std::unique_lock<std::mutex> lock(r.lock);
+    r.shuttingDown = true;
+    for (CChildProcess* process : r.running) process->Terminate();
+    r.idle.wait(lock, [&r] { return r.threads == 0; });
+    r.shuttingDown = false;
+}

@@ -1,0 +1,29 @@
+// The media information probe: running the encoder on one file and the probe worker thread.
+#pragma once
+
+#include <wx/string.h>
+
+// The marker after which the encoder's probe report is complete.
+inline constexpr const char* kProbeDoneMarker = "Must supply at least one output file";
+
+// Runs "zarvocore.exe OPTION PATH" (the program found in the application folder first) and
+// returns its whole console output; an empty text when the process cannot be started (after
+// "Create   STDOUT   pipe   failed" when no pipe could be made). The encoder is ended once it
+// has printed kProbeDoneMarker. Blocks until the output ends. Safe on any thread.
+wxString RunInfoProbe(const wxString& path, const wxString& option);
+
+// The probe worker: takes every id of g_ProbeQueue and empties it (under g_TaskLock), then
+// probes those tasks in order and stores each result and duration in its task. A task whose
+// row was deleted is logged ("no find Error!") and skipped, or its result dropped when it went
+// while its probe ran. `param` is not used. Returns 0.
+unsigned ProbeThreadProc(void* param);
+
+// Starts ProbeThreadProc on a thread of its own; the caller does not keep it.
+void StartProbeThread();
+
+// Waits until every thread started by StartProbeThread has ended.
+void WaitForProbeThreads();
+
+// For closing the program: ends the encoders of running probes, makes the probe threads skip
+// what they have left and waits for them to end. Later probes run normally again.
+void ShutdownProbeThreads();

@@ -1,0 +1,92 @@
+// Appending entries to the run log.
+#include "run_log.h"
+
+#include "codepage.h"
+#include "msgbox.h"
+#include "startup.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// One writer at a time, so two threads' entries never interleave.
+std::mutex g_runLogLock;
+
+void AppendUtf16Le(std::string& out, const wxString& text) {
+    auto unit = [&out](unsigned u) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>((u >> 8) & 0xFF));
+    };
+    for (wxUniChar ch : text) {
+        unsigned cp = ch.GetValue();
+        if (cp >= 0x110000 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes the entry; false when the file was opened but writing it failed.
+bool AppendEntry(const wxString& path, const wxString& entry) {
+    std::lock_guard<std::mutex> lock(g_runLogLock);
+    int fd = ::open(ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return true; // no log, no message
+    std::string bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (st.st_size == 0) bytes = "\xFF\xFE";
+    AppendUtf16Le(bytes, entry);
+    // One write for the whole entry: O_APPEND puts it at the end even when another process
+    // appends at the same time.
+    bool ok = WriteAll(fd, bytes);
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+} // namespace
+
+wxString GetRunLogPath() { return g_strAppDir + "run.log"; }
+
+bool IsRunLogMode() {
+    const wxString& mode = g_SystemSettings.m_strRunMode;
+    return mode == kRunModeDebugPrintCmd || mode == kRunModePrintCmdNoRun;
+}
+
+bool IsPrintOnlyRunMode() { return g_SystemSettings.m_strRunMode == kRunModePrintCmdNoRun; }
+
+void WriteRunLog(const wxString& text, int force) {
+    if (!IsRunLogMode() && force != 1) return;
+
+    char stamp[16] = "";
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    if (::localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
+    wxString entry = wxString::Format("%s %s\r\n", wxString(stamp), text);
+
+    // The message box waits for the user: show it after the log is free for other threads.
+    if (!AppendEntry(GetRunLogPath(), entry)) AppMessageBox(wxString::FromUTF8("Error\u3000open Log file"), MB_OK);
+}

@@ -1,0 +1,93 @@
+// Task records, the task map, the lock that guards it and the probe queue.
+//
+// Threads and ownership:
+// - g_TaskMap holds each task through a shared_ptr. Deleting a row or closing the window only
+//   removes the entry; a probe or conversion worker that took the task keeps it alive until it
+//   lets go, so freeing a task never pulls memory from under a worker.
+// - g_TaskLock guards g_TaskMap, g_ProbeQueue, and the two fields a worker writes back:
+//   m_pFileInfo and m_nDuration. Workers store them only through StoreFileInfo, which takes the
+//   lock and drops the update when the task is no longer in the map (its row was deleted).
+//   Code on another thread than the writer reads those two fields under the lock (or through
+//   CopyFileInfo). Every other field belongs to the user-interface thread; a worker copies what
+//   it needs (paths, trim, picture mode) under the lock when it takes the task.
+// - Nothing that waits on the user-interface thread may run while g_TaskLock is held.
+#pragma once
+
+#include "file_info.h"
+#include "fixed_text.h"
+#include "param_tree.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+#include <wx/string.h>
+
+// One task: one input file in the task list. Created cleared (texts empty, numbers 0, no file
+// information, no own tree); texts longer than their field are cut, never overrun.
+struct CTaskItem {
+    CTaskItem() = default;
+    CTaskItem(const CTaskItem&) = delete;
+    CTaskItem& operator=(const CTaskItem&) = delete;
+
+    CFixedText<1000> m_szSrcPath;     // full path of the input file
+    CFixedText<1000> m_szSrcTitle;    // the input's name without its last extension
+    CFixedText<1000> m_szSrcDir;      // the input's folder, ending in "/"
+    CFixedText<1000> m_szOutDir;      // the output folder current when the row was inserted
+    CFixedText<1000> m_szOutPath;     // full path of the output file
+    CFixedText<1000> m_szProfileName; // the task's profile as the profile box shows it
+    CFixedText<1000> m_szProfilePath; // that profile's parameter file
+    CFixedText<11> m_szSrcExt;        // the input's extension, lower case, without the dot
+    CFixedText<2001> m_szExtra;       // a copy of the global setting's extra text
+    CFixedText<2001> m_szTaskNote;    // a note that stays empty
+    CFixedText<2001> m_szProfileDesc; // the one-line description of the profile
+    int m_nClipLength = 0;            // seconds between trim start and stop; 0 = whole file
+    int m_nDuration = 0;              // whole seconds of the file; 0 until probed (g_TaskLock)
+    std::unique_ptr<CFileInfo> m_pFileInfo; // none until probed (g_TaskLock)
+    CFixedText<22> m_szSize;          // "%dKB"
+    int m_nAspectMode = 0;            // the picture mode taken when the task was added
+    int m_bUseGlobalSetting = 0;      // 1: follows the current profile; 0: settings of its own
+    int m_nStartTime = 0;             // trim start in seconds; 0 = from the beginning
+    int m_nStopTime = 0;              // trim stop in seconds; 0 = to the end
+    // Declared last so that it is freed first: a task frees its tree, then its file
+    // information, then itself.
+    ParamTreePtr m_pParamRoot;        // the task's own tree, when it has settings of its own
+};
+
+using CTaskMap = std::map<std::uint16_t, std::shared_ptr<CTaskItem>>;
+
+// Task id → record, keyed by the id's low 16 bits.
+extern CTaskMap g_TaskMap;
+// Held while a task is inserted, while the probe thread takes the queue, and around the
+// fields that workers write back. Re-entrant, as the critical section it stands for.
+extern std::recursive_mutex g_TaskLock;
+// Ids of tasks waiting for the probe thread.
+extern std::vector<unsigned> g_ProbeQueue;
+
+inline std::uint16_t TaskKey(unsigned id) { return static_cast<std::uint16_t>(id & 0xFFFFu); }
+
+// The task with this id, or null. Takes g_TaskLock.
+std::shared_ptr<CTaskItem> FindTask(unsigned id);
+
+// Puts a task into the map under its id's key. Refuses (false) when the key already holds a
+// task: from id 65536 on ids share keys, and a new task must not replace a living one.
+// Takes g_TaskLock.
+bool InsertTask(unsigned id, std::shared_ptr<CTaskItem> task);
+
+// Frees a task: removes it from the map. Its tree, its file information and the record go
+// when the last worker holding it lets go (at once when none does). Takes g_TaskLock.
+void FreeTask(unsigned id);
+
+// Frees every task, as when the window closes. Takes g_TaskLock.
+void FreeAllTasks();
+
+// Stores a probe's result into `task` under g_TaskLock: the record becomes the task's file
+// information, and `duration`, when given, its duration. Dropped (false) when the task is no
+// longer the one in the map under its key: its row was deleted while the probe ran.
+bool StoreFileInfo(const std::shared_ptr<CTaskItem>& task, std::unique_ptr<CFileInfo> info,
+                   std::optional<int> duration = std::nullopt);
+
+// A copy of the task's file information, read under g_TaskLock; nothing when it has none.
+std::optional<CFileInfo> CopyFileInfo(const CTaskItem& task);

@@ -1,0 +1,115 @@
+// The picture-mode rewrite of the size option, as text and as an argument vector.
+#include "command_line.h"
+#include "picture_mode.h"
+#include "utils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* source;
+    const char* options;
+    int mode;
+    const char* expected; // nullptr: the options come back exactly as given
+};
+
+const Case kCases[] = {
+    // Source narrower than the target.
+    {"640x480 [PAR 1:1 DAR 4:3]", "-vcodec mpeg4 -s 320x180 -r 25", 3,
+     " -vcodec mpeg4 -s 240x180 -aspect 1.778 -padleft 40 -padright 40 -r 25"},
+    {"640x480 [PAR 1:1 DAR 4:3]", "-vcodec mpeg4 -s 320x180 -r 25", 2,
+     " -vcodec mpeg4 -croptop 60 -cropbottom 60 -s 320x180 -aspect 1.778 -r 25"},
+    {"640x480", "-s 320x180", 6, " -s 240x180 -aspect 1.778 -padleft 40 -padright 40"}, // as mode 3
+    {"640x480", "-s 320x180", 7, " -s 240x180 -aspect 1.778 -padleft 40 -padright 40"},
+    {"400x400", "-s 490x400", 3, " -s 400x400 -aspect 1.225 -padleft 46 -padright 44"}, // a pad of 45
+    {"400x400", "-s 491x400", 4, " -s 400x400 -aspect 1.228 -padright 92"},
+    {"400x400", "-s 491x400", 5, " -s 400x400 -aspect 1.228 -padleft 92"},
+    // Source wider than the target; "-s" as the first token.
+    {"1280x720", "-s 640x480", 3, " -s 640x360 -aspect 1.333 -padtop 60 -padbottom 60"},
+    {"1280x720", "-s 640x480", 2, " -cropleft 160 -cropright 160 -s 640x480 -aspect 1.333"},
+    {"1280x720", "-s 640x480", 4, " -s 640x360 -aspect 1.333 -padtop 60 -padbottom 60"}, // as mode 3
+    {"1000x482", "-s 500x300", 3, " -s 500x242 -aspect 1.667 -padtop 30 -padbottom 28"}, // 241 becomes 242
+    {"1000x482", "-s 500x301 -r 25", 7, " -s 500x242 -aspect 1.661 -padtop 59  -r 25"},    // odd, not evened
+    {"1000x482", "-s 500x301 -r 25", 6, " -s 500x242 -aspect 1.661 -padbottom 60  -r 25"}, // evened
+    {"1000x482", "-s 500x301", 7, " -s 500x242 -aspect 1.661 -padtop 59 "},
+    // Stretch, and equal shapes in every mode.
+    {"640x480", "-s 320x180", 1, " -s 320x180 -aspect 1.778"},
+    {"640x480", "-s 320x240", 1, " -s 320x240 -aspect 1.333"},
+    {"640x480", "-s 320x240", 2, " -s 320x240 -aspect 1.333"},
+    {"640x480", "-s 320x240", 3, " -s 320x240 -aspect 1.333"},
+    {"640x480", "-s 320x240", 4, " -s 320x240 -aspect 1.333"},
+    {"640x480", "-s 320x240", 5, " -s 320x240 -aspect 1.333"},
+    {"640x480", "-s 320x240", 6, " -s 320x240 -aspect 1.333"},
+    {"640x480", "-s 320x240", 7, " -s 320x240 -aspect 1.333"},
+    // Tokens: runs of blanks collapse, the last "-s" wins, "-S" counts, a trailing blank stays.
+    {"640x480", "-vcodec  mpeg4   -s 320x240", 1, " -vcodec mpeg4 -s 320x240 -aspect 1.333"},
+    {"640x480", "-s 100x100 -s 320x180", 1, " -s 100x100 -s 320x180 -aspect 1.778"},
+    {"640x480", "-S 320x180", 1, " -S 320x180 -aspect 1.778"},
+    {"640x480", "-s 320x240 ", 1, " -s 320x240 -aspect 1.333 "},
+    {"  640x480", "-s 320x240", 1, " -s 320x240 -aspect 1.333"}, // width left-trimmed
+    // The shape limits themselves pass.
+    {"10000x100", "-s 320x240", 1, " -s 320x240 -aspect 1.333"},
+    {"100x10000", "-s 320x240", 1, " -s 320x240 -aspect 1.333"},
+    // Unchanged, character for character.
+    {"640x480", " -s 320x180  -r 25", 0, nullptr},
+    {"640x480", " -s 320x180  -r 25", 8, nullptr},
+    {"640x480", " -s 320x180  -r 25", -1, nullptr},
+    {"640x480", "-vcodec mpeg4  -r 25", 3, nullptr}, // no "-s"
+    {"640x480", "-vcodec mpeg4 -s", 3, nullptr},     // "-s" last
+    {"640x480", "-vcodec mpeg4 -s ", 3, nullptr},    // empty size token
+    {"640x", "-s 320x180", 3, nullptr},              // height 0
+    {"x480", "-s 320x180", 3, nullptr},              // "x" at position 0
+    {"640", "-s 320x180", 3, nullptr},
+    {"", "-s 320x180", 3, nullptr},
+    {"abcx480", "-s 320x180", 3, nullptr},   // unreadable width
+    {"10001x100", "-s 320x180", 3, nullptr}, // wider than 100:1
+    {"100x10001", "-s 320x180", 3, nullptr},
+    {"640x480", "-s qvga", 3, nullptr},      // a named size has no shape
+    {"640x480", "-s 0x480", 3, nullptr},
+    {"640x480", "-s 320x0", 3, nullptr},
+};
+
+TEST(ApplyPictureMode, RewritesTheSizeOptionAsTheModeSays) {
+    for (const Case& c : kCases) {
+        wxString expected = c.expected ? wxString(c.expected) : wxString(c.options);
+        EXPECT_EQ(ApplyPictureMode(c.source, c.options, c.mode), expected)
+            << "source " << c.source << ", options \"" << c.options << "\", mode " << c.mode;
+    }
+}
+
+std::vector<wxString> Words(const wxString& text) {
+    std::vector<wxString> words;
+    SplitString(text, &words, " ", false);
+    std::erase_if(words, [](const wxString& w) { return w.empty(); });
+    return words;
+}
+
+TEST(ApplyPictureMode, ArgumentFormGivesTheSameOptions) {
+    for (const Case& c : kCases) {
+        std::vector<wxString> args = Words(c.options);
+        wxString text = ApplyPictureMode(c.source, c.options, c.mode);
+        EXPECT_EQ(ApplyPictureModeArgs(c.source, args, c.mode), Words(text))
+            << "source " << c.source << ", options \"" << c.options << "\", mode " << c.mode;
+    }
+}
+
+TEST(ApplyPictureMode, ArgumentFormKeepsValuesWithBlanksWhole) {
+    std::vector<wxString> args = {"-title", "My -s 1x1 Movie", "-s", "320x180", "-r", "25"};
+    std::vector<wxString> expected = {"-title", "My -s 1x1 Movie", "-croptop", "60", "-cropbottom", "60",
+                                      "-s", "320x180", "-aspect", "1.778", "-r", "25"};
+    EXPECT_EQ(ApplyPictureModeArgs("640x480", args, 2), expected);
+
+    // Crop before a leading "-s".
+    EXPECT_EQ(ApplyPictureModeArgs("1280x720", {"-s", "640x480"}, 2),
+              (std::vector<wxString>{"-cropleft", "160", "-cropright", "160", "-s", "640x480", "-aspect", "1.333"}));
+}
+
+TEST(ApplyPictureMode, BothFormsTogether) {
+    COptionList options{"-vcodec mpeg4 -s 320x180", {"-vcodec", "mpeg4", "-s", "320x180"}};
+    COptionList out = ApplyPictureMode("640x480", options, 3);
+    EXPECT_EQ(out.m_strText, " -vcodec mpeg4 -s 240x180 -aspect 1.778 -padleft 40 -padright 40");
+    EXPECT_EQ(out.m_Args, Words(out.m_strText));
+}
+
+} // namespace
