@@ -8,7 +8,9 @@
 namespace {
 
 // A relative path that starts with "-" would read as an option; "./" keeps it the same file.
-wxString PathArgument(const wxString& path) { return path.StartsWith("-") ? "./" + path : path; }
+wxString PathArgument(const wxString& path) {
+    return path.StartsWith("-") ? "./" + path : path;
+}
 
 } // namespace
 
@@ -47,7 +49,8 @@ CEncoderCommand BuildConvertCommand(const wxString& appDir, const wxString& srcP
                                      cmd.m_strSrcPath, opts.m_strText, cmd.m_strOutPath);
     cmd.m_Args = {program, "-y", "-i", PathArgument(cmd.m_strSrcPath)};
     cmd.m_Args.insert(cmd.m_Args.end(), opts.m_Args.begin(), opts.m_Args.end());
-    for (const char* a : {"-qmin", "1", "-qmax", "51", "-level", "13"}) cmd.m_Args.push_back(a);
+    for (const char* a : {"-qmin", "1", "-qmax", "51", "-level", "13"})
+        cmd.m_Args.push_back(a);
     cmd.m_Args.push_back(PathArgument(cmd.m_strOutPath));
     return cmd;
 }
@@ -59,16 +62,21 @@ CEncoderCommand BuildProbeCommand(const wxString& path, const wxString& option) 
     cmd.m_Args.push_back(kEncoderProgram);
     // The option is one of our own fixed texts ("-i" or "-i "), never outside input.
     wxStringTokenizer words(option, " \t", wxTOKEN_STRTOK);
-    while (words.HasMoreTokens()) cmd.m_Args.push_back(words.GetNextToken());
+    while (words.HasMoreTokens())
+        cmd.m_Args.push_back(words.GetNextToken());
     cmd.m_Args.push_back(PathArgument(path));
     return cmd;
 }
 
 ProcessPriority PriorityForLevel(int level) {
     switch (level) {
-    case 1: return ProcessPriority::High;
-    case 2: return ProcessPriority::Realtime;
-    case 3: return ProcessPriority::Idle;
-    default: return ProcessPriority::Normal;
+    case 1:
+        return ProcessPriority::High;
+    case 2:
+        return ProcessPriority::Realtime;
+    case 3:
+        return ProcessPriority::Idle;
+    default:
+        return ProcessPriority::Normal;
     }
 }

@@ -11,7 +11,9 @@
 
 namespace {
 
-wxString TrimLeft(const wxString& s) { return wxString(s).Trim(false); }
+wxString TrimLeft(const wxString& s) {
+    return wxString(s).Trim(false);
+}
 
 // A leading decimal integer as _wtoi reads it: blanks, a sign, digits; 0 when there is none.
 int LeadingInt(const wxString& text) {

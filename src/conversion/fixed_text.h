@@ -6,11 +6,10 @@
 
 // `N` counts the terminating zero of the record's fixed array, as the record's layout gives it:
 // a field of 1000 characters holds at most 999.
-template <size_t N>
-class CFixedText {
+template <size_t N> class CFixedText {
     static_assert(N >= 1);
 
-public:
+  public:
     static constexpr size_t kCapacity = N - 1;
 
     CFixedText() = default;
@@ -29,7 +28,7 @@ public:
     size_t Len() const { return m_text.length(); }
     void Clear() { m_text.clear(); }
 
-private:
+  private:
     void Assign(const wxString& text) { m_text = text.length() > kCapacity ? text.Left(kCapacity) : text; }
 
     wxString m_text;

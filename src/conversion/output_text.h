@@ -9,11 +9,11 @@
 // a read split between two chunks is held back and decoded with the next chunk, so a chunk
 // boundary never turns text into replacement characters; invalid bytes become U+FFFD.
 class COutputDecoder {
-public:
+  public:
     wxString Decode(const char* bytes, size_t size);
     // What is still held back, decoded as it is (at the end of the output).
     wxString Flush();
 
-private:
+  private:
     std::string m_pending;
 };

@@ -20,8 +20,12 @@ int Trunc(double x) {
 }
 
 // n + 1 for positive odd numbers, else n. In 64 bits so INT_MAX cannot overflow.
-long long Even(long long n) { return n % 2 == 1 ? n + 1 : n; }
-long long Half(long long n) { return n / 2; }
+long long Even(long long n) {
+    return n % 2 == 1 ? n + 1 : n;
+}
+long long Half(long long n) {
+    return n / 2;
+}
 
 // (p + 1, p - 1) for an odd p (first value top or left), else (p, p).
 std::pair<long long, long long> Split(long long p) {
@@ -46,9 +50,13 @@ int LeadingInt(const wxString& text) {
     return static_cast<int>(v);
 }
 
-wxString Fmt3(double b) { return wxString::Format("%0.3f", b); }
+wxString Fmt3(double b) {
+    return wxString::Format("%0.3f", b);
+}
 
-bool IsSizeSwitch(const wxString& token) { return token.CmpNoCase("-s") == 0; }
+bool IsSizeSwitch(const wxString& token) {
+    return token.CmpNoCase("-s") == 0;
+}
 
 // The index of the size token: the token after the last "-s" of the walk (a size token is never
 // itself taken as a "-s"). Nothing when there is none or it is empty.
@@ -147,15 +155,19 @@ wxString ApplyPictureMode(const wxString& sourceSize, const wxString& options, i
         SplitString(options, &tokens, " ", false);
         std::optional<size_t> sizeIndex = FindSizeToken(tokens);
         if (!sizeIndex) return options;
-        std::optional<PictureRewrite> rewrite = ComputePictureRewrite(sourceSize, tokens[*sizeIndex], aspectMode);
+        std::optional<PictureRewrite> rewrite =
+            ComputePictureRewrite(sourceSize, tokens[*sizeIndex], aspectMode);
         if (!rewrite) return options;
 
         tokens[*sizeIndex] = rewrite->sizeText;
         wxString result;
         const size_t switchIndex = *sizeIndex - 1;
-        if (switchIndex == 0) result = rewrite->cropText; // empty outside crop mode
-        else tokens[switchIndex - 1] += rewrite->cropText;
-        for (const wxString& token : tokens) result += " " + token;
+        if (switchIndex == 0)
+            result = rewrite->cropText; // empty outside crop mode
+        else
+            tokens[switchIndex - 1] += rewrite->cropText;
+        for (const wxString& token : tokens)
+            result += " " + token;
         return result;
     } catch (const std::exception&) {
         return options;
@@ -167,14 +179,17 @@ std::vector<wxString> ApplyPictureModeArgs(const wxString& sourceSize, const std
     try {
         std::optional<size_t> sizeIndex = FindSizeToken(args);
         if (!sizeIndex) return args;
-        std::optional<PictureRewrite> rewrite = ComputePictureRewrite(sourceSize, args[*sizeIndex], aspectMode);
+        std::optional<PictureRewrite> rewrite =
+            ComputePictureRewrite(sourceSize, args[*sizeIndex], aspectMode);
         if (!rewrite) return args;
 
         // The new texts are ours (numbers and option names), so splitting them at blanks is exact.
         std::vector<wxString> sizeArgs, cropArgs;
         SplitString(rewrite->sizeText, &sizeArgs, " ", false);
         SplitString(rewrite->cropText, &cropArgs, " ", false);
-        auto dropEmpty = [](std::vector<wxString>& v) { std::erase_if(v, [](const wxString& s) { return s.empty(); }); };
+        auto dropEmpty = [](std::vector<wxString>& v) {
+            std::erase_if(v, [](const wxString& s) { return s.empty(); });
+        };
         dropEmpty(sizeArgs);
         dropEmpty(cropArgs);
 
@@ -182,8 +197,10 @@ std::vector<wxString> ApplyPictureModeArgs(const wxString& sourceSize, const std
         result.reserve(args.size() + sizeArgs.size() + cropArgs.size());
         for (size_t i = 0; i < args.size(); ++i) {
             if (i + 1 == *sizeIndex) result.insert(result.end(), cropArgs.begin(), cropArgs.end());
-            if (i == *sizeIndex) result.insert(result.end(), sizeArgs.begin(), sizeArgs.end());
-            else result.push_back(args[i]);
+            if (i == *sizeIndex)
+                result.insert(result.end(), sizeArgs.begin(), sizeArgs.end());
+            else
+                result.push_back(args[i]);
         }
         return result;
     } catch (const std::exception&) {

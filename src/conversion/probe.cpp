@@ -36,7 +36,7 @@ ProbeRegistry& Registry() {
 
 // Registers a running probe for the time it runs.
 class ScopedRunningProbe {
-public:
+  public:
     explicit ScopedRunningProbe(CChildProcess* process) : m_process(process) {
         ProbeRegistry& r = Registry();
         std::lock_guard<std::mutex> lock(r.lock);
@@ -51,7 +51,7 @@ public:
     ScopedRunningProbe(const ScopedRunningProbe&) = delete;
     ScopedRunningProbe& operator=(const ScopedRunningProbe&) = delete;
 
-private:
+  private:
     CChildProcess* m_process;
 };
 
@@ -62,7 +62,9 @@ bool IsShuttingDown() {
 }
 
 // The process layer reports a failed pipe with this text.
-bool IsPipeFailure(const wxString& error) { return error.StartsWith("cannot create a pipe"); }
+bool IsPipeFailure(const wxString& error) {
+    return error.StartsWith("cannot create a pipe");
+}
 
 constexpr size_t kProbeChunkBytes = 3000;
 
@@ -161,7 +163,8 @@ void ShutdownProbeThreads() {
     ProbeRegistry& r = Registry();
     std::unique_lock<std::mutex> lock(r.lock);
     r.shuttingDown = true;
-    for (CChildProcess* process : r.running) process->Terminate();
+    for (CChildProcess* process : r.running)
+        process->Terminate();
     r.idle.wait(lock, [&r] { return r.threads == 0; });
     r.shuttingDown = false;
 }

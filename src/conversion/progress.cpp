@@ -82,9 +82,12 @@ double TaskLength(int clipLength, const CFileInfo* info) {
 
 wxString OutcomeStatus(TaskOutcome outcome) {
     switch (outcome) {
-    case TaskOutcome::Completed: return kStatusCompleted;
-    case TaskOutcome::Stopped: return kStatusStopped;
-    case TaskOutcome::Failed: break;
+    case TaskOutcome::Completed:
+        return kStatusCompleted;
+    case TaskOutcome::Stopped:
+        return kStatusStopped;
+    case TaskOutcome::Failed:
+        break;
     }
     return kStatusFailed;
 }
@@ -95,15 +98,17 @@ wxString FormatConvertingMessage(const wxString& srcPath, const wxString& outPat
 
 wxString FormatOutcomeMessage(TaskOutcome outcome, const wxString& srcPath, const wxString& outPath) {
     switch (outcome) {
-    case TaskOutcome::Completed: return wxString::Format("Converted  to \"%s\" ok!\r\n", outPath);
+    case TaskOutcome::Completed:
+        return wxString::Format("Converted  to \"%s\" ok!\r\n", outPath);
     case TaskOutcome::Stopped: {
         char stamp[16] = "";
         std::time_t now = std::time(nullptr);
-        std::tm local {};
+        std::tm local{};
         if (::localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
         return wxString::Format("%s Stop Converting \"%s\" !\r\n", wxString(stamp), srcPath);
     }
-    case TaskOutcome::Failed: break;
+    case TaskOutcome::Failed:
+        break;
     }
     return wxString::Format("Converting \"%s\" Failed!\r\n", srcPath);
 }

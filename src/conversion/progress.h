@@ -33,18 +33,18 @@ struct CRunTotals {
 struct ProgressStep {
     bool progressChunk = false; // "time=" then "bitrate=": the head ends with this chunk
     bool percentChanged = false;
-    int percent = 0;            // the task's bar takes this (m_nProgressPos) when it changed
-    bool seeking = false;       // status pane and the row's status show "seeking..."
-    bool showChunk = false;     // status pane shows the chunk; the row's bar is redrawn
+    int percent = 0;        // the task's bar takes this (m_nProgressPos) when it changed
+    bool seeking = false;   // status pane and the row's status show "seeking..."
+    bool showChunk = false; // status pane shows the chunk; the row's bar is redrawn
     bool overallChanged = false;
-    int overall = 0;            // the overall bar takes this when it changed
+    int overall = 0; // the overall bar takes this when it changed
 };
 
 enum class TaskOutcome { Completed, Stopped, Failed };
 
 // The progress state of one task's encoder run.
 class CTaskProgress {
-public:
+  public:
     // `length` is the task's length d (0 for a file without a duration); `run` holds total and
     // done as they stand when the task starts.
     CTaskProgress(double length, const CRunTotals& run);
@@ -64,7 +64,7 @@ public:
     // The outcome: success wins over a stop request; without either the task failed.
     TaskOutcome Outcome(bool stopRequested) const;
 
-private:
+  private:
     double m_dLength;
     double m_dTotal;
     double m_dDone;

@@ -69,24 +69,29 @@ bool AppendEntry(const wxString& path, const wxString& entry) {
 
 } // namespace
 
-wxString GetRunLogPath() { return g_strAppDir + "run.log"; }
+wxString GetRunLogPath() {
+    return g_strAppDir + "run.log";
+}
 
 bool IsRunLogMode() {
     const wxString& mode = g_SystemSettings.m_strRunMode;
     return mode == kRunModeDebugPrintCmd || mode == kRunModePrintCmdNoRun;
 }
 
-bool IsPrintOnlyRunMode() { return g_SystemSettings.m_strRunMode == kRunModePrintCmdNoRun; }
+bool IsPrintOnlyRunMode() {
+    return g_SystemSettings.m_strRunMode == kRunModePrintCmdNoRun;
+}
 
 void WriteRunLog(const wxString& text, int force) {
     if (!IsRunLogMode() && force != 1) return;
 
     char stamp[16] = "";
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     if (::localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
     wxString entry = wxString::Format("%s %s\r\n", wxString(stamp), text);
 
     // The message box waits for the user: show it after the log is free for other threads.
-    if (!AppendEntry(GetRunLogPath(), entry)) AppMessageBox(wxString::FromUTF8("Error\u3000open Log file"), MB_OK);
+    if (!AppendEntry(GetRunLogPath(), entry))
+        AppMessageBox(wxString::FromUTF8("Error\u3000open Log file"), MB_OK);
 }

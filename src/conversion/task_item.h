@@ -32,28 +32,28 @@ struct CTaskItem {
     CTaskItem(const CTaskItem&) = delete;
     CTaskItem& operator=(const CTaskItem&) = delete;
 
-    CFixedText<1000> m_szSrcPath;     // full path of the input file
-    CFixedText<1000> m_szSrcTitle;    // the input's name without its last extension
-    CFixedText<1000> m_szSrcDir;      // the input's folder, ending in "/"
-    CFixedText<1000> m_szOutDir;      // the output folder current when the row was inserted
-    CFixedText<1000> m_szOutPath;     // full path of the output file
-    CFixedText<1000> m_szProfileName; // the task's profile as the profile box shows it
-    CFixedText<1000> m_szProfilePath; // that profile's parameter file
-    CFixedText<11> m_szSrcExt;        // the input's extension, lower case, without the dot
-    CFixedText<2001> m_szExtra;       // a copy of the global setting's extra text
-    CFixedText<2001> m_szTaskNote;    // a note that stays empty
-    CFixedText<2001> m_szProfileDesc; // the one-line description of the profile
-    int m_nClipLength = 0;            // seconds between trim start and stop; 0 = whole file
-    int m_nDuration = 0;              // whole seconds of the file; 0 until probed (g_TaskLock)
+    CFixedText<1000> m_szSrcPath;           // full path of the input file
+    CFixedText<1000> m_szSrcTitle;          // the input's name without its last extension
+    CFixedText<1000> m_szSrcDir;            // the input's folder, ending in "/"
+    CFixedText<1000> m_szOutDir;            // the output folder current when the row was inserted
+    CFixedText<1000> m_szOutPath;           // full path of the output file
+    CFixedText<1000> m_szProfileName;       // the task's profile as the profile box shows it
+    CFixedText<1000> m_szProfilePath;       // that profile's parameter file
+    CFixedText<11> m_szSrcExt;              // the input's extension, lower case, without the dot
+    CFixedText<2001> m_szExtra;             // a copy of the global setting's extra text
+    CFixedText<2001> m_szTaskNote;          // a note that stays empty
+    CFixedText<2001> m_szProfileDesc;       // the one-line description of the profile
+    int m_nClipLength = 0;                  // seconds between trim start and stop; 0 = whole file
+    int m_nDuration = 0;                    // whole seconds of the file; 0 until probed (g_TaskLock)
     std::unique_ptr<CFileInfo> m_pFileInfo; // none until probed (g_TaskLock)
-    CFixedText<22> m_szSize;          // "%dKB"
-    int m_nAspectMode = 0;            // the picture mode taken when the task was added
-    int m_bUseGlobalSetting = 0;      // 1: follows the current profile; 0: settings of its own
-    int m_nStartTime = 0;             // trim start in seconds; 0 = from the beginning
-    int m_nStopTime = 0;              // trim stop in seconds; 0 = to the end
+    CFixedText<22> m_szSize;                // "%dKB"
+    int m_nAspectMode = 0;                  // the picture mode taken when the task was added
+    int m_bUseGlobalSetting = 0;            // 1: follows the current profile; 0: settings of its own
+    int m_nStartTime = 0;                   // trim start in seconds; 0 = from the beginning
+    int m_nStopTime = 0;                    // trim stop in seconds; 0 = to the end
     // Declared last so that it is freed first: a task frees its tree, then its file
     // information, then itself.
-    ParamTreePtr m_pParamRoot;        // the task's own tree, when it has settings of its own
+    ParamTreePtr m_pParamRoot; // the task's own tree, when it has settings of its own
 };
 
 using CTaskMap = std::map<std::uint16_t, std::shared_ptr<CTaskItem>>;
@@ -66,7 +66,9 @@ extern std::recursive_mutex g_TaskLock;
 // Ids of tasks waiting for the probe thread.
 extern std::vector<unsigned> g_ProbeQueue;
 
-inline std::uint16_t TaskKey(unsigned id) { return static_cast<std::uint16_t>(id & 0xFFFFu); }
+inline std::uint16_t TaskKey(unsigned id) {
+    return static_cast<std::uint16_t>(id & 0xFFFFu);
+}
 
 // The task with this id, or null. Takes g_TaskLock.
 std::shared_ptr<CTaskItem> FindTask(unsigned id);

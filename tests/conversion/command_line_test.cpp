@@ -30,14 +30,39 @@ TEST(AppendTrimOptions, StartAndStopBecomeSeekAndLength) {
 TEST(BuildConvertCommand, TextAndArgumentsComeFromTheSameParts) {
     COptionList options{" -vcodec mpeg4 -s 320x180 -title My Movie",
                         {"-vcodec", "mpeg4", "-s", "320x180", "-title", "My Movie"}};
-    CEncoderCommand cmd = BuildConvertCommand("/opt/app/", "  /in/a b.avi", "\t/out/\"q\" 1.mp4", options, 10, 70,
-                                              "640x480 [PAR 1:1 DAR 4:3]", 3);
-    EXPECT_EQ(cmd.m_strText, "/opt/app/zarvocore.exe -y -i \"/in/a b.avi\"  -vcodec mpeg4 -s 240x180 -aspect 1.778 "
-                             "-padleft 40 -padright 40 -title My Movie -ss 10 -t 60 -qmin 1 -qmax 51 -level 13 "
-                             "\"/out/\"q\" 1.mp4\"");
-    Args expected = {"/opt/app/zarvocore.exe", "-y", "-i", "/in/a b.avi", "-vcodec", "mpeg4", "-s", "240x180",
-                     "-aspect", "1.778", "-padleft", "40", "-padright", "40", "-title", "My Movie", "-ss", "10",
-                     "-t", "60", "-qmin", "1", "-qmax", "51", "-level", "13", "/out/\"q\" 1.mp4"};
+    CEncoderCommand cmd = BuildConvertCommand("/opt/app/", "  /in/a b.avi", "\t/out/\"q\" 1.mp4", options, 10,
+                                              70, "640x480 [PAR 1:1 DAR 4:3]", 3);
+    EXPECT_EQ(cmd.m_strText,
+              "/opt/app/zarvocore.exe -y -i \"/in/a b.avi\"  -vcodec mpeg4 -s 240x180 -aspect 1.778 "
+              "-padleft 40 -padright 40 -title My Movie -ss 10 -t 60 -qmin 1 -qmax 51 -level 13 "
+              "\"/out/\"q\" 1.mp4\"");
+    Args expected = {"/opt/app/zarvocore.exe",
+                     "-y",
+                     "-i",
+                     "/in/a b.avi",
+                     "-vcodec",
+                     "mpeg4",
+                     "-s",
+                     "240x180",
+                     "-aspect",
+                     "1.778",
+                     "-padleft",
+                     "40",
+                     "-padright",
+                     "40",
+                     "-title",
+                     "My Movie",
+                     "-ss",
+                     "10",
+                     "-t",
+                     "60",
+                     "-qmin",
+                     "1",
+                     "-qmax",
+                     "51",
+                     "-level",
+                     "13",
+                     "/out/\"q\" 1.mp4"};
     EXPECT_EQ(cmd.m_Args, expected);
     EXPECT_EQ(cmd.m_strSrcPath, "/in/a b.avi");
     EXPECT_EQ(cmd.m_strOutPath, "/out/\"q\" 1.mp4");
@@ -46,8 +71,8 @@ TEST(BuildConvertCommand, TextAndArgumentsComeFromTheSameParts) {
 TEST(BuildConvertCommand, WithoutOptionsOrPictureMode) {
     CEncoderCommand cmd = BuildConvertCommand("/a/", "/in.avi", "/out.mp4", COptionList{}, 0, 0, "", -1);
     EXPECT_EQ(cmd.m_strText, "/a/zarvocore.exe -y -i \"/in.avi\"  -qmin 1 -qmax 51 -level 13 \"/out.mp4\"");
-    EXPECT_EQ(cmd.m_Args, (Args{"/a/zarvocore.exe", "-y", "-i", "/in.avi", "-qmin", "1", "-qmax", "51", "-level",
-                                "13", "/out.mp4"}));
+    EXPECT_EQ(cmd.m_Args, (Args{"/a/zarvocore.exe", "-y", "-i", "/in.avi", "-qmin", "1", "-qmax", "51",
+                                "-level", "13", "/out.mp4"}));
 }
 
 TEST(BuildConvertCommand, PathsThatLookLikeOptionsStayFiles) {

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 
 class ScopedConversionEnv {
-public:
+  public:
     explicit ScopedConversionEnv(const wxString& runMode = wxString())
         : m_app(m_dir.Path()), m_savedAppDir(g_strAppDir), m_savedRunMode(g_SystemSettings.m_strRunMode) {
         g_strAppDir = m_dir.Path();
@@ -50,7 +50,7 @@ public:
         g_ProbeQueue.clear();
     }
 
-private:
+  private:
     TempDir m_dir;
     ScopedAppFolder m_app;
     wxString m_savedAppDir;

@@ -23,11 +23,12 @@ TEST(GetInfoValue, FindsTheValueUpToTheCarriageReturnOfItsWindow) {
         {"a bitrate: 5 kb/s\r\nb bitrate: 7 kb/s\r\n", "bitrate:", "5 kb/s"}, // the first one
         {"Duration:X12\r\n", "Duration:", "12"},                              // one character skipped
         {"no such key\r\n", "Video:", ""},
-        {"Video: h264, 160x120", "Video:", ""},                               // no carriage return
-        {"Video:", "Video:", ""},                                             // key at the very end
-        {"video: h264\r\n", "Video:", ""},                                    // case counts
+        {"Video: h264, 160x120", "Video:", ""}, // no carriage return
+        {"Video:", "Video:", ""},               // key at the very end
+        {"video: h264\r\n", "Video:", ""},      // case counts
     };
-    for (const Case& c : cases) EXPECT_EQ(GetInfoValue(c.text, c.key), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(GetInfoValue(c.text, c.key), c.expected) << c.text;
 }
 
 TEST(GetInfoValue, WindowIsTheValueStartPlusAHundredCharacters) {
@@ -65,8 +66,9 @@ TEST(ParseFileInfo, FullReportFillsEveryField) {
 
 TEST(ParseFileInfo, ThreeAudioElementsLeaveTheAudioBitrateEmpty) {
     CFileInfo info;
-    ASSERT_TRUE(ParseFileInfo("", "Duration: 00:00:02.00, x\r\nVideo: h264, yuv420p, 160x120\r\n"
-                                  "Audio: aac, 48000 Hz, mono\r\n",
+    ASSERT_TRUE(ParseFileInfo("",
+                              "Duration: 00:00:02.00, x\r\nVideo: h264, yuv420p, 160x120\r\n"
+                              "Audio: aac, 48000 Hz, mono\r\n",
                               &info));
     EXPECT_EQ(info.m_szAudioCodec, "aac");
     EXPECT_EQ(info.m_szSampleRate, " 48000 Hz");
@@ -81,8 +83,9 @@ TEST(ParseFileInfo, FailuresKeepWhatWasFilledAndShowNothing) {
     info.m_szAudioCodec = "stale"; // cleared by the parse
 
     // Video without audio: the video fields stand, the duration stays empty.
-    EXPECT_FALSE(ParseFileInfo("", "Duration: 00:01:00.00, start: 0, bitrate: 99 kb/s\r\n"
-                                   "Video: h264, yuv420p, 160x120, 25 tbr\r\n",
+    EXPECT_FALSE(ParseFileInfo("",
+                               "Duration: 00:01:00.00, start: 0, bitrate: 99 kb/s\r\n"
+                               "Video: h264, yuv420p, 160x120, 25 tbr\r\n",
                                &info));
     EXPECT_EQ(info.m_szBitrate, "99 kb/s");
     EXPECT_EQ(info.m_szVideoCodec, "h264");
@@ -94,7 +97,8 @@ TEST(ParseFileInfo, FailuresKeepWhatWasFilledAndShowNothing) {
     EXPECT_EQ(DurationSecondsOf(info), 0);
 
     // A video description of two elements: only the bitrate.
-    EXPECT_FALSE(ParseFileInfo("", "bitrate: 5 kb/s\r\nVideo: h264, 160x120\r\nAudio: aac, 1 Hz, mono\r\n", &info));
+    EXPECT_FALSE(
+        ParseFileInfo("", "bitrate: 5 kb/s\r\nVideo: h264, 160x120\r\nAudio: aac, 1 Hz, mono\r\n", &info));
     EXPECT_EQ(info.m_szBitrate, "5 kb/s");
     EXPECT_EQ(info.m_szVideoCodec, "");
     EXPECT_EQ(info.m_szVideoSize, "");

@@ -28,8 +28,8 @@ const Case kCases[] = {
     // Source wider than the target; "-s" as the first token.
     {"1280x720", "-s 640x480", 3, " -s 640x360 -aspect 1.333 -padtop 60 -padbottom 60"},
     {"1280x720", "-s 640x480", 2, " -cropleft 160 -cropright 160 -s 640x480 -aspect 1.333"},
-    {"1280x720", "-s 640x480", 4, " -s 640x360 -aspect 1.333 -padtop 60 -padbottom 60"}, // as mode 3
-    {"1000x482", "-s 500x300", 3, " -s 500x242 -aspect 1.667 -padtop 30 -padbottom 28"}, // 241 becomes 242
+    {"1280x720", "-s 640x480", 4, " -s 640x360 -aspect 1.333 -padtop 60 -padbottom 60"},   // as mode 3
+    {"1000x482", "-s 500x300", 3, " -s 500x242 -aspect 1.667 -padtop 30 -padbottom 28"},   // 241 becomes 242
     {"1000x482", "-s 500x301 -r 25", 7, " -s 500x242 -aspect 1.661 -padtop 59  -r 25"},    // odd, not evened
     {"1000x482", "-s 500x301 -r 25", 6, " -s 500x242 -aspect 1.661 -padbottom 60  -r 25"}, // evened
     {"1000x482", "-s 500x301", 7, " -s 500x242 -aspect 1.661 -padtop 59 "},
@@ -65,7 +65,7 @@ const Case kCases[] = {
     {"abcx480", "-s 320x180", 3, nullptr},   // unreadable width
     {"10001x100", "-s 320x180", 3, nullptr}, // wider than 100:1
     {"100x10001", "-s 320x180", 3, nullptr},
-    {"640x480", "-s qvga", 3, nullptr},      // a named size has no shape
+    {"640x480", "-s qvga", 3, nullptr}, // a named size has no shape
     {"640x480", "-s 0x480", 3, nullptr},
     {"640x480", "-s 320x0", 3, nullptr},
 };
@@ -96,13 +96,14 @@ TEST(ApplyPictureMode, ArgumentFormGivesTheSameOptions) {
 
 TEST(ApplyPictureMode, ArgumentFormKeepsValuesWithBlanksWhole) {
     std::vector<wxString> args = {"-title", "My -s 1x1 Movie", "-s", "320x180", "-r", "25"};
-    std::vector<wxString> expected = {"-title", "My -s 1x1 Movie", "-croptop", "60", "-cropbottom", "60",
-                                      "-s", "320x180", "-aspect", "1.778", "-r", "25"};
+    std::vector<wxString> expected = {"-title", "My -s 1x1 Movie", "-croptop", "60",    "-cropbottom", "60",
+                                      "-s",     "320x180",         "-aspect",  "1.778", "-r",          "25"};
     EXPECT_EQ(ApplyPictureModeArgs("640x480", args, 2), expected);
 
     // Crop before a leading "-s".
     EXPECT_EQ(ApplyPictureModeArgs("1280x720", {"-s", "640x480"}, 2),
-              (std::vector<wxString>{"-cropleft", "160", "-cropright", "160", "-s", "640x480", "-aspect", "1.333"}));
+              (std::vector<wxString>{"-cropleft", "160", "-cropright", "160", "-s", "640x480", "-aspect",
+                                     "1.333"}));
 }
 
 TEST(ApplyPictureMode, BothFormsTogether) {

@@ -16,9 +16,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
+std::string Utf8(const wxString& s) {
+    return std::string(s.utf8_str());
+}
 
-ClipSpec Clip(int width, int height, double seconds = 2, bool audio = true, int sampleRate = 44100, int channels = 2) {
+ClipSpec Clip(int width, int height, double seconds = 2, bool audio = true, int sampleRate = 44100,
+              int channels = 2) {
     ClipSpec spec;
     spec.width = width;
     spec.height = height;
@@ -38,16 +41,19 @@ bool WaitForFile(const wxString& path, std::chrono::seconds limit = 20s) {
     return true;
 }
 
-const char* const kFakeReport = "printf 'Input #0, avi\\r\\n  Duration: 00:00:02.00, start: 0.000000, bitrate: 500 kb/s\\r\\n"
-                                "    Stream #0:0: Video: mpeg4, yuv420p, 160x120 [PAR 1:1 DAR 4:3], 400 kb/s, 25 tbr, 25 tbn, 25 tbc\\r\\n"
-                                "    Stream #0:1: Audio: mp3, 44100 Hz, stereo, 96 kb/s\\r\\n"
-                                "Must supply at least one output file\\r\\n'";
+const char* const kFakeReport =
+    "printf 'Input #0, avi\\r\\n  Duration: 00:00:02.00, start: 0.000000, bitrate: 500 kb/s\\r\\n"
+    "    Stream #0:0: Video: mpeg4, yuv420p, 160x120 [PAR 1:1 DAR 4:3], 400 kb/s, 25 tbr, 25 tbn, 25 "
+    "tbc\\r\\n"
+    "    Stream #0:1: Audio: mp3, 44100 Hz, stereo, 96 kb/s\\r\\n"
+    "Must supply at least one output file\\r\\n'";
 
 TEST(OutputDecoder, CharacterSplitBetweenChunksIsDecodedWhole) {
     COutputDecoder decoder;
     const std::string text = "a\xC3\xA9z\xF0\x9F\x98\x80!";
     wxString out;
-    for (char c : text) out += decoder.Decode(&c, 1); // the worst case: one byte per read
+    for (char c : text)
+        out += decoder.Decode(&c, 1); // the worst case: one byte per read
     out += decoder.Flush();
     EXPECT_EQ(out, wxString::FromUTF8(text.c_str()));
 
@@ -101,7 +107,7 @@ TEST(RunInfoProbe, PipeFailureShowsItsMessage) {
     ScopedConversionEnv env;
     env.InstallFakeEncoder(kFakeReport);
     ScopedMessageBoxAnswerer answerer;
-    rlimit saved {};
+    rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     // No descriptor above the lowest free one may be made: the first pipe fails.
     int lowest = ::dup(0);
@@ -162,11 +168,14 @@ TEST(ProbeThread, FailedProbeStillGivesTheTaskARecord) {
 TEST(ProbeThread, EachQueuedIdGoesToExactlyOneThread) {
     ScopedConversionEnv env;
     // The stand-in records every file it is asked about.
-    env.InstallFakeEncoder("printf '%s\\n' \"$2\" >> \"$(dirname \"$0\")/asked.txt\"\n" + std::string(kFakeReport));
+    env.InstallFakeEncoder("printf '%s\\n' \"$2\" >> \"$(dirname \"$0\")/asked.txt\"\n" +
+                           std::string(kFakeReport));
     constexpr unsigned kTasks = 12;
     std::vector<std::shared_ptr<CTaskItem>> tasks;
-    for (unsigned id = 1; id <= kTasks; ++id) tasks.push_back(AddQueuedTask(id, env / wxString::Format("%u.avi", id)));
-    for (int i = 0; i < 4; ++i) StartProbeThread();
+    for (unsigned id = 1; id <= kTasks; ++id)
+        tasks.push_back(AddQueuedTask(id, env / wxString::Format("%u.avi", id)));
+    for (int i = 0; i < 4; ++i)
+        StartProbeThread();
     WaitForProbeThreads();
 
     std::string asked = ReadBytes(env / "asked.txt");
@@ -214,7 +223,8 @@ TEST(ProbeThread, ConcurrentDeletionDuringProbes) {
     env.InstallFakeEncoder("sleep 0.02\n" + std::string(kFakeReport));
     constexpr unsigned kTasks = 24;
     std::vector<std::weak_ptr<CTaskItem>> watch;
-    for (unsigned id = 1; id <= kTasks; ++id) watch.push_back(AddQueuedTask(id, env / wxString::Format("%u.avi", id)));
+    for (unsigned id = 1; id <= kTasks; ++id)
+        watch.push_back(AddQueuedTask(id, env / wxString::Format("%u.avi", id)));
     StartProbeThread();
     StartProbeThread();
     // Delete rows from the end while the threads probe, as the Delete command walks them.
@@ -224,7 +234,8 @@ TEST(ProbeThread, ConcurrentDeletionDuringProbes) {
     }
     WaitForProbeThreads();
     EXPECT_TRUE(g_TaskMap.empty());
-    for (const auto& w : watch) EXPECT_TRUE(w.expired());
+    for (const auto& w : watch)
+        EXPECT_TRUE(w.expired());
 }
 
 TEST(ProbeThread, ShutdownEndsRunningProbesAndSkipsTheRest) {
@@ -248,7 +259,7 @@ TEST(ProbeThread, ShutdownEndsRunningProbesAndSkipsTheRest) {
 // --- The real encoder program on generated clips -------------------------------------------
 
 class RealEncoder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { env.InstallRealEncoder(); }
 
     wxString MakeClip(const wxString& name, const ClipSpec& spec) {
@@ -271,8 +282,7 @@ TEST_F(RealEncoder, ProbeReportParsesIntoTheClipsFacts) {
     } cases[] = {
         {"clip a.mp4", ClipSpec{}, "h264", "aac", "160x120"},
         {"-lead 'q' \"d\".avi", Clip(176, 144, 1), "mpeg4", "mp3", "176x144"},
-        {"wide.mkv", Clip(320, 120, 2, true, 48000, 1), "h264", "vorbis",
-         "320x120"},
+        {"wide.mkv", Clip(320, 120, 2, true, 48000, 1), "h264", "vorbis", "320x120"},
     };
     for (const Case& c : cases) {
         wxString path = MakeClip(c.name, c.spec);
@@ -318,7 +328,8 @@ TEST_F(RealEncoder, ConversionCommandRunsAndItsOutputDrivesTheProgressRule) {
     const wxString out = env / "out \"1\" - x.avi";
     COptionList options{" -vcodec mpeg4 -s 320x180 -title My - Movie",
                         {"-vcodec", "mpeg4", "-s", "320x180", "-title", "My - Movie"}};
-    CEncoderCommand cmd = BuildConvertCommand(env.Dir(), " " + src, out, options, 0, 1, info.m_szVideoSize, 3);
+    CEncoderCommand cmd =
+        BuildConvertCommand(env.Dir(), " " + src, out, options, 0, 1, info.m_szVideoSize, 3);
     EXPECT_NE(cmd.m_strText.find("-s 240x180 -aspect 1.778 -padleft 40 -padright 40"), wxString::npos);
 
     CChildProcess process;
@@ -352,14 +363,15 @@ TEST_F(RealEncoder, ConversionCommandRunsAndItsOutputDrivesTheProgressRule) {
 }
 
 TEST_F(RealEncoder, FailedConversionHasNoSuccessMarker) {
-    CEncoderCommand cmd = BuildConvertCommand(env.Dir(), env / "missing.mp4", env / "out.mp4", COptionList{}, 0, 0,
-                                              "", -1);
+    CEncoderCommand cmd =
+        BuildConvertCommand(env.Dir(), env / "missing.mp4", env / "out.mp4", COptionList{}, 0, 0, "", -1);
     CChildProcess process;
     ASSERT_TRUE(process.Start(cmd.m_Args, ProcessPriority::Normal));
     CTaskProgress progress(0, CRunTotals{});
     COutputDecoder decoder;
     char buffer[2047];
-    for (size_t n; (n = process.Read(buffer, sizeof buffer)) > 0;) progress.OnChunk(decoder.Decode(buffer, n) + "\r\n");
+    for (size_t n; (n = process.Read(buffer, sizeof buffer)) > 0;)
+        progress.OnChunk(decoder.Decode(buffer, n) + "\r\n");
     process.Wait();
     EXPECT_FALSE(progress.Succeeded());
     EXPECT_EQ(progress.Outcome(false), TaskOutcome::Failed);

@@ -7,7 +7,8 @@
 namespace {
 
 wxString Chunk(double seconds) {
-    return wxString::Format("frame=  10 fps= 25 size=  12kB time=%g bitrate= 99.0kbits/s speed=1x\r\n", seconds);
+    return wxString::Format("frame=  10 fps= 25 size=  12kB time=%g bitrate= 99.0kbits/s speed=1x\r\n",
+                            seconds);
 }
 
 TEST(TaskProgress, PercentChangesOnlyWhenItsWholeValueChanges) {
@@ -129,9 +130,12 @@ TEST(TaskProgress, OutcomeFollowsSuccessThenStop) {
 }
 
 TEST(TaskProgress, StatusMessages) {
-    EXPECT_EQ(FormatConvertingMessage("/in.avi", "/out.mp4"), "Converting \"/in.avi\" to \"/out.mp4\"... \r\n");
-    EXPECT_EQ(FormatOutcomeMessage(TaskOutcome::Completed, "/in.avi", "/out.mp4"), "Converted  to \"/out.mp4\" ok!\r\n");
-    EXPECT_EQ(FormatOutcomeMessage(TaskOutcome::Failed, "/in.avi", "/out.mp4"), "Converting \"/in.avi\" Failed!\r\n");
+    EXPECT_EQ(FormatConvertingMessage("/in.avi", "/out.mp4"),
+              "Converting \"/in.avi\" to \"/out.mp4\"... \r\n");
+    EXPECT_EQ(FormatOutcomeMessage(TaskOutcome::Completed, "/in.avi", "/out.mp4"),
+              "Converted  to \"/out.mp4\" ok!\r\n");
+    EXPECT_EQ(FormatOutcomeMessage(TaskOutcome::Failed, "/in.avi", "/out.mp4"),
+              "Converting \"/in.avi\" Failed!\r\n");
     wxString stopped = FormatOutcomeMessage(TaskOutcome::Stopped, "/in.avi", "/out.mp4");
     EXPECT_TRUE(stopped.Matches("??:??:?? Stop Converting \"/in.avi\" !\r\n")) << stopped;
 }

@@ -21,7 +21,8 @@ std::u16string Utf16Body(const std::string& bytes, size_t skip = 2) {
 
 std::string Narrow(const std::u16string& text) {
     std::string out;
-    for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    for (char16_t c : text)
+        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     return out;
 }
 
@@ -60,9 +61,14 @@ TEST(RunLog, WrittenOnlyInTheTwoRunModesOrWhenForcedWithOne) {
         int force;
         bool written;
     } cases[] = {
-        {"DEBUG_PRINT_CMD", 0, true},  {"PRINT_CMD_NO_RUN", 0, true}, {"debug_print_cmd", 0, false},
-        {"", 0, false},                {"DEBUG_PRINT_CMD ", 0, false}, {"", 1, true},
-        {"", 2, false},                {"OTHER", -1, false},
+        {"DEBUG_PRINT_CMD", 0, true},
+        {"PRINT_CMD_NO_RUN", 0, true},
+        {"debug_print_cmd", 0, false},
+        {"", 0, false},
+        {"DEBUG_PRINT_CMD ", 0, false},
+        {"", 1, true},
+        {"", 2, false},
+        {"OTHER", -1, false},
     };
     for (const Case& c : cases) {
         ScopedConversionEnv env(c.mode);
@@ -87,7 +93,9 @@ TEST(RunLog, RunModeQueries) {
 
 TEST(RunLog, ExistingContentIsKeptAndGetsNoSecondMark) {
     ScopedConversionEnv env(kRunModeDebugPrintCmd);
-    const std::string old("\xFF\xFE" "o\0l\0d\0\r\0\n\0", 12);
+    const std::string old("\xFF\xFE"
+                          "o\0l\0d\0\r\0\n\0",
+                          12);
     WriteBytes(env / "run.log", old);
     WriteRunLog("new", 0);
     std::string bytes = ReadBytes(env / "run.log");

@@ -97,7 +97,8 @@ TEST(TaskMap, WorkerResultsReachOnlyTasksStillInTheMap) {
 
 TEST(TaskMap, FreeAllTasksEmptiesTheMap) {
     ScopedConversionEnv env;
-    for (unsigned id = 1; id <= 5; ++id) ASSERT_TRUE(InsertTask(id, std::make_shared<CTaskItem>()));
+    for (unsigned id = 1; id <= 5; ++id)
+        ASSERT_TRUE(InsertTask(id, std::make_shared<CTaskItem>()));
     FreeAllTasks();
     EXPECT_TRUE(g_TaskMap.empty());
 }
