@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -106,27 +107,19 @@ unsigned ProbeThreadProc(void* /*param*/) {
     }
     for (unsigned id : ids) {
         if (IsShuttingDown()) break;
-        std::shared_ptr<CTaskItem> task;
-        wxString path;
-        {
-            std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
-            auto it = g_TaskMap.find(TaskKey(id));
-            if (it != g_TaskMap.end()) {
-                task = it->second;
-                path = task->m_szSrcPath;
-            }
-        }
-        if (!task) {
+        std::optional<CTaskSnapshot> snap = SnapshotTask(id);
+        if (!snap) {
             WriteRunLog("no find Error!", 0);
             continue;
         }
+        const wxString path = snap->m_strSrcPath;
         wxString report = RunInfoProbe(path, "-i ");
         auto info = std::make_unique<CFileInfo>();
         ParseFileInfo(path, report, info.get()); // a failed parse still gives the task a record
         int duration = DurationSecondsOf(*info);
-        // Dropped when the row was deleted while the probe ran; `task` keeps the record alive
+        // Dropped when the row was deleted while the probe ran; the snapshot keeps the record alive
         // until here either way.
-        StoreFileInfo(task, std::move(info), duration);
+        StoreFileInfo(snap->m_pTask, std::move(info), duration);
     }
     return 0;
 }

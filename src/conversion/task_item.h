@@ -4,12 +4,17 @@
 // - g_TaskMap holds each task through a shared_ptr. Deleting a row or closing the window only
 //   removes the entry; a probe or conversion worker that took the task keeps it alive until it
 //   lets go, so freeing a task never pulls memory from under a worker.
-// - g_TaskLock guards g_TaskMap, g_ProbeQueue, and the two fields a worker writes back:
-//   m_pFileInfo and m_nDuration. Workers store them only through StoreFileInfo, which takes the
-//   lock and drops the update when the task is no longer in the map (its row was deleted).
-//   Code on another thread than the writer reads those two fields under the lock (or through
-//   CopyFileInfo). Every other field belongs to the user-interface thread; a worker copies what
-//   it needs (paths, trim, picture mode) under the lock when it takes the task.
+// - g_TaskLock guards g_TaskMap and g_ProbeQueue, and every field that a worker and the
+//   user-interface thread both touch:
+//   * written by workers: m_pFileInfo and m_nDuration (probe thread, conversion run) and
+//     m_szOutPath (the run, for a task with settings of its own). Workers store a probe's result
+//     only through StoreFileInfo, which drops it when the task is no longer in the map (its row
+//     was deleted while the probe ran). The user-interface thread reads these under the lock
+//     (CopyFileInfo copies the file information).
+//   * read by workers: m_szSrcPath, m_szOutPath, m_bUseGlobalSetting, m_pParamRoot,
+//     m_nAspectMode, m_nStartTime, m_nStopTime, m_nClipLength. A worker copies them under the
+//     lock when it takes the task; the user-interface thread changes them only while holding it.
+//   Other fields belong to the user-interface thread alone.
 // - Nothing that waits on the user-interface thread may run while g_TaskLock is held.
 #pragma once
 
@@ -93,3 +98,25 @@ bool StoreFileInfo(const std::shared_ptr<CTaskItem>& task, std::unique_ptr<CFile
 
 // A copy of the task's file information, read under g_TaskLock; nothing when it has none.
 std::optional<CFileInfo> CopyFileInfo(const CTaskItem& task);
+
+// What a worker reads of a task, copied under g_TaskLock in one step, with the task itself kept
+// alive for storing results back.
+struct CTaskSnapshot {
+    std::shared_ptr<CTaskItem> m_pTask;
+    wxString m_strSrcPath;
+    wxString m_strOutPath;
+    int m_bUseGlobalSetting = 0;
+    int m_nAspectMode = 0;
+    int m_nStartTime = 0;
+    int m_nStopTime = 0;
+    int m_nClipLength = 0;
+    ParamTreePtr m_pParamRoot;           // a copy of the task's own tree, when it has one
+    std::optional<CFileInfo> m_FileInfo; // a copy of its file information, when it has one
+};
+
+// The snapshot of the task with this id; nothing when the map holds none.
+std::optional<CTaskSnapshot> SnapshotTask(unsigned id);
+
+// Stores a worker's output path into `task` under g_TaskLock; dropped (false) when the task is
+// no longer in the map.
+bool StoreOutPath(const std::shared_ptr<CTaskItem>& task, const wxString& outPath);

@@ -95,6 +95,53 @@ TEST(TaskMap, WorkerResultsReachOnlyTasksStillInTheMap) {
     EXPECT_FALSE(CopyFileInfo(*successor));
 }
 
+TEST(TaskMap, SnapshotCopiesWhatAWorkerReads) {
+    ScopedConversionEnv env;
+    EXPECT_FALSE(SnapshotTask(4));
+    auto task = std::make_shared<CTaskItem>();
+    task->m_szSrcPath = "/in/a b.avi";
+    task->m_szOutPath = "/out/a b.mp4";
+    task->m_nAspectMode = 3;
+    task->m_nStartTime = 10;
+    task->m_nStopTime = 70;
+    task->m_nClipLength = 60;
+    task->m_pParamRoot.reset(new CMpegStructs);
+    task->m_pParamRoot->strCelltName = "TOP";
+    task->m_pFileInfo = std::make_unique<CFileInfo>();
+    task->m_pFileInfo->m_szVideoSize = "640x480";
+    ASSERT_TRUE(InsertTask(4, task));
+
+    std::optional<CTaskSnapshot> snap = SnapshotTask(4);
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(snap->m_pTask, task);
+    EXPECT_EQ(snap->m_strSrcPath, "/in/a b.avi");
+    EXPECT_EQ(snap->m_strOutPath, "/out/a b.mp4");
+    EXPECT_EQ(snap->m_bUseGlobalSetting, 0);
+    EXPECT_EQ(snap->m_nAspectMode, 3);
+    EXPECT_EQ(snap->m_nStartTime + snap->m_nStopTime + snap->m_nClipLength, 140);
+    ASSERT_TRUE(snap->m_pParamRoot);
+    EXPECT_NE(snap->m_pParamRoot.get(), task->m_pParamRoot.get()); // a copy the worker owns
+    EXPECT_EQ(snap->m_pParamRoot->strCelltName, "TOP");
+    EXPECT_EQ(snap->m_FileInfo->m_szVideoSize, "640x480");
+
+    // The copy outlives the task's own tree.
+    task->m_pParamRoot.reset();
+    FreeTask(4);
+    EXPECT_EQ(snap->m_pParamRoot->strCelltName, "TOP");
+}
+
+TEST(TaskMap, OutputPathIsStoredOnlyIntoTasksStillInTheMap) {
+    ScopedConversionEnv env;
+    auto task = std::make_shared<CTaskItem>();
+    ASSERT_TRUE(InsertTask(5, task));
+    EXPECT_TRUE(StoreOutPath(task, "/out/a_0.mp4"));
+    EXPECT_EQ(task->m_szOutPath.Get(), "/out/a_0.mp4");
+    FreeTask(5);
+    EXPECT_FALSE(StoreOutPath(task, "/out/a_1.mp4"));
+    EXPECT_EQ(task->m_szOutPath.Get(), "/out/a_0.mp4");
+    EXPECT_FALSE(StoreOutPath(nullptr, "/x"));
+}
+
 TEST(TaskMap, FreeAllTasksEmptiesTheMap) {
     ScopedConversionEnv env;
     for (unsigned id = 1; id <= 5; ++id)
