@@ -38,7 +38,12 @@ std::string Format(const char* fmt, auto... args) {
 // "http:x" or "concat:a|b" is only ever a file name.
 std::string LocalUrl(const std::string& path) { return "file:" + path; }
 
-std::string Quoted(const std::string& path) { return "'" + DefuseText(path) + "'"; }
+std::string Quoted(const std::string& path) {
+    std::string quoted(1, '\'');
+    quoted += DefuseText(path);
+    quoted += '\'';
+    return quoted;
+}
 
 std::string LayoutName(const AVChannelLayout& layout) {
     char buf[128] = {};
@@ -127,6 +132,7 @@ std::string BuildVideoChain(const CVideoChain& c) {
 CTranscoder::CTranscoder(const CEncodeOptions& options) : m_options(options) {}
 
 CTranscoder::~CTranscoder() {
+    StopWorkers();
     av_channel_layout_uninit(&m_video.srcLayout);
     av_channel_layout_uninit(&m_audio.srcLayout);
 }
@@ -135,6 +141,7 @@ int CTranscoder::Run() {
     m_started = m_lastReport = std::chrono::steady_clock::now();
     bool ok = OpenInput() && CheckOutputPath() && PlanOutput() && OpenOutputFile() && Transcode() && Finish();
     if (!ok) {
+        StopWorkers();
         RemovePartialOutput();
         return 1;
     }
@@ -408,6 +415,10 @@ bool CTranscoder::SetupVideo() {
         av_dict_set(&opts, "cpu-used", "4", 0);
         if (codec->id == AV_CODEC_ID_VP9)
             av_dict_set(&opts, "row-mt", "1", 0);
+        else
+            // VP8's row threads wait on each other by spinning: beyond two they gain little on an
+            // idle machine and become many times slower on a busy one.
+            enc->thread_count = std::min(2, av_cpu_count());
     } else if (codec->id == AV_CODEC_ID_HEVC) {
         av_dict_set(&opts, "x265-params", "log-level=error", 0);
     }
@@ -561,7 +572,17 @@ bool CTranscoder::OpenOutputFile() {
     int ret = avformat_write_header(m_output.get(), nullptr);
     if (ret < 0)
         return Fail("Could not write the output header: " + ErrorText(ret));
+    for (CStream* s : {&m_video, &m_audio})
+        if (s->active)
+            s->worker = std::make_unique<CEncodeWorker>(
+                [this, s](AVFrame* frame, std::string& error) { return WriteEncoded(*s, frame, error); });
     return true;
+}
+
+void CTranscoder::StopWorkers() {
+    for (CStream* s : {&m_video, &m_audio})
+        if (s->worker)
+            s->worker->Abort();
 }
 
 bool CTranscoder::Transcode() {
@@ -803,28 +824,48 @@ bool CTranscoder::PullFrames(CStream& s) {
 }
 
 bool CTranscoder::EncodeFrame(CStream& s, AVFrame* frame) {
+    std::string error;
+    if (!frame)
+        return s.worker->Finish(error) || Fail(error);
+    int64_t length = s.type == AVMEDIA_TYPE_VIDEO ? 1 : frame->nb_samples;
+    if (frame->pts != AV_NOPTS_VALUE)
+        m_outSeconds = std::max(m_outSeconds, (frame->pts + length) * av_q2d(s.encoder->time_base));
+    ++s.framesEncoded;
+    FramePtr queued = MakeFrame();
+    if (!queued)
+        return Fail("Out of memory.");
+    av_frame_move_ref(queued.get(), frame);
+    if (s.worker->Submit(std::move(queued)))
+        return true;
+    s.worker->Finish(error);
+    return Fail(error);
+}
+
+bool CTranscoder::WriteEncoded(CStream& s, AVFrame* frame, std::string& error) {
     AVCodecContext* enc = s.encoder.get();
-    if (frame) {
-        int64_t length = s.type == AVMEDIA_TYPE_VIDEO ? 1 : frame->nb_samples;
-        if (frame->pts != AV_NOPTS_VALUE)
-            m_outSeconds = std::max(m_outSeconds, (frame->pts + length) * av_q2d(enc->time_base));
-        ++s.framesEncoded;
-    }
     int ret = avcodec_send_frame(enc, frame);
-    if (ret < 0 && !(ret == AVERROR_EOF && !frame))
-        return Fail(Format("Encoding with %s failed: %s", enc->codec->name, ErrorText(ret).c_str()));
+    if (ret < 0 && !(ret == AVERROR_EOF && !frame)) {
+        error = Format("Encoding with %s failed: %s", enc->codec->name, ErrorText(ret).c_str());
+        return false;
+    }
+    AVPacket* pkt = s.packet.get();
     while (true) {
-        ret = avcodec_receive_packet(enc, m_encoded.get());
+        ret = avcodec_receive_packet(enc, pkt);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return true;
-        if (ret < 0)
-            return Fail(Format("Encoding with %s failed: %s", enc->codec->name, ErrorText(ret).c_str()));
-        m_encoded->stream_index = s.out->index;
-        av_packet_rescale_ts(m_encoded.get(), enc->time_base, s.out->time_base);
-        s.bytesWritten += m_encoded->size;
-        ret = av_interleaved_write_frame(m_output.get(), m_encoded.get());
-        if (ret < 0)
-            return Fail("Writing the output failed: " + ErrorText(ret));
+        if (ret < 0) {
+            error = Format("Encoding with %s failed: %s", enc->codec->name, ErrorText(ret).c_str());
+            return false;
+        }
+        pkt->stream_index = s.out->index;
+        av_packet_rescale_ts(pkt, enc->time_base, s.out->time_base);
+        s.bytesWritten += pkt->size;
+        std::lock_guard lock(m_muxLock);
+        ret = av_interleaved_write_frame(m_output.get(), pkt);
+        if (ret < 0) {
+            error = "Writing the output failed: " + ErrorText(ret);
+            return false;
+        }
     }
 }
 
@@ -866,8 +907,11 @@ void CTranscoder::ReportProgress(bool final) {
     m_lastReport = now;
     double elapsed = std::chrono::duration<double>(now - m_started).count();
     int64_t size = m_video.bytesWritten + m_audio.bytesWritten;
-    if (m_output && m_output->pb)
-        size = std::max<int64_t>(size, avio_tell(m_output->pb));
+    {
+        std::lock_guard lock(m_muxLock);
+        if (m_output && m_output->pb)
+            size = std::max<int64_t>(size, avio_tell(m_output->pb));
+    }
     int64_t frames = m_video.framesEncoded;
     double fps = elapsed > 0 ? frames / elapsed : 0;
     std::string bitrate = m_outSeconds > 0 ? Format("%6.1fkbits/s", size * 8 / m_outSeconds / 1000) : "N/A";

@@ -2,13 +2,17 @@
 #pragma once
 
 #include "av_handles.h"
+#include "encode_worker.h"
 #include "options.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace zarvo {
@@ -59,9 +63,14 @@ private:
         int64_t lastDuration = 0;
         int64_t nextAudioPts = AV_NOPTS_VALUE;
         int64_t framesEncoded = 0;
-        int64_t bytesWritten = 0;
+        std::atomic<int64_t> bytesWritten{0};
         int decodeErrors = 0;
         CVideoChain chain; // the video chain's fixed part
+
+        // Encodes on a thread of its own once the header is written; declared last so that it
+        // ends before the encoder it uses goes away.
+        PacketPtr packet = MakePacket();
+        std::unique_ptr<CEncodeWorker> worker;
     };
 
     bool Fail(const std::string& message);
@@ -83,6 +92,8 @@ private:
     bool CloseGraph(CStream& s);
     bool PullFrames(CStream& s);
     bool EncodeFrame(CStream& s, AVFrame* frame);
+    bool WriteEncoded(CStream& s, AVFrame* frame, std::string& error); // on the stream's worker
+    void StopWorkers();
     bool Finish();
     void ReportProgress(bool final);
     void RemovePartialOutput();
@@ -98,8 +109,8 @@ private:
     double m_outSeconds = 0; // how far the output has come
     std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_lastReport;
-    PacketPtr m_packet = MakePacket();  // read from the input
-    PacketPtr m_encoded = MakePacket(); // from an encoder to the output
+    std::mutex m_muxLock; // the output is written by both streams' workers
+    PacketPtr m_packet = MakePacket(); // read from the input
     FramePtr m_frame = MakeFrame();
     FramePtr m_filtered = MakeFrame();
 };
