@@ -143,6 +143,20 @@ std::unique_ptr<wxMenu> LoadMenuPopup(int menuId, int position) {
     return nullptr;
 }
 
+namespace {
+const wxString kEmptyText = " ";
+wxString ShownText(const wxString& text) { return text.empty() ? kEmptyText : text; }
+} // namespace
+
+wxString GetMenuItemText(const wxMenuItem* item) {
+    const wxString text = item->GetItemLabel();
+    return text == kEmptyText ? wxString() : text;
+}
+
+void SetMenuItemText(wxMenuItem* item, const wxString& text) {
+    if (item->GetItemLabel() != ShownText(text)) item->SetItemLabel(ShownText(text));
+}
+
 std::unique_ptr<wxMenu> CloneMenu(const wxMenu& menu) {
     auto copy = std::make_unique<wxMenu>(menu.GetTitle());
     for (const wxMenuItem* item : menu.GetMenuItems()) {
@@ -152,10 +166,10 @@ std::unique_ptr<wxMenu> CloneMenu(const wxMenu& menu) {
         }
         wxMenuItem* added;
         if (item->IsSubMenu()) {
-            added = copy->AppendSubMenu(CloneMenu(*item->GetSubMenu()).release(), item->GetItemLabel(),
+            added = copy->AppendSubMenu(CloneMenu(*item->GetSubMenu()).release(), ShownText(item->GetItemLabel()),
                                         item->GetHelp());
         } else {
-            added = copy->Append(item->GetId(), item->GetItemLabel(), item->GetHelp(), item->GetKind());
+            added = copy->Append(item->GetId(), ShownText(item->GetItemLabel()), item->GetHelp(), item->GetKind());
             if (item->IsCheckable() && item->IsChecked()) added->Check(true);
         }
         if (!item->IsEnabled()) added->Enable(false);

@@ -34,5 +34,10 @@ std::unique_ptr<wxMenu> LoadMenuResource(int menuId);
 // ready for PopupMenu. Null when there is no such popup.
 std::unique_ptr<wxMenu> LoadMenuPopup(int menuId, int position);
 
+// The text of a menu item, and setting it. wx refuses an empty text for an item, but a language file
+// may well give one: it is kept as a single blank, which shows nothing, and read back as empty.
+wxString GetMenuItemText(const wxMenuItem* item);
+void SetMenuItemText(wxMenuItem* item, const wxString& text);
+
 // A deep copy of `menu`: texts, ids, kinds, enabled and checked states, submenus.
 std::unique_ptr<wxMenu> CloneMenu(const wxMenu& menu);

@@ -50,10 +50,11 @@ constexpr int ID_EDIT_SELECT_ALL = 57642;
 // The About entry of the system menu.
 constexpr int IDM_ABOUTBOX = 0x0010;
 
-// wx refuses menu item ids of 0x7FFF and above, so the two blocks of command ids that lie there are
-// shifted into two free blocks below it, one to one. Every other id is its own wx id. The target
-// blocks lie above wx's own standard ids (up to 5999) and far above the control ids (below 2000); no
-// system id lies in them.
+// wx refuses menu item ids and window ids of 0x7FFF and above, so the two blocks of system ids that
+// lie there are shifted into two free blocks below it, one to one: every menu item, and every window
+// whose id is such a system id (the command buttons, the menu and status bars), takes ToWxId of it.
+// Every other id is its own wx id. The target blocks lie above wx's own standard ids (up to 5999) and
+// far above the control ids (below 2000); no system id lies in them.
 namespace command_id_map {
 constexpr int kCommandBlock = 0x8000;     // 32768..33791: the application's commands
 constexpr int kFrameworkBlock = 0xE000;   // 57344..61439: the framework's standard commands

@@ -3,6 +3,7 @@
 
 #include "command_ids.h"
 #include "menu_bar.h"
+#include "menus.h"
 
 CCommandRouter::CCommandRouter(wxWindow* dialog) : m_pDialog(dialog) {
     m_pDialog->Bind(wxEVT_MENU, &CCommandRouter::OnCommand, this);
@@ -76,7 +77,7 @@ void CCommandRouter::UpdateMenu(wxMenu* menu) {
         // wx cannot tick a plain item; the menus mark every item that an update handler ticks.
         if (cmdUI.m_bCheckSet && item->IsCheckable() && item->IsChecked() != cmdUI.m_bChecked)
             item->Check(cmdUI.m_bChecked);
-        if (cmdUI.m_bTextSet && item->GetItemLabel() != cmdUI.m_strText) item->SetItemLabel(cmdUI.m_strText);
+        if (cmdUI.m_bTextSet) SetMenuItemText(item, cmdUI.m_strText);
     }
 }
 

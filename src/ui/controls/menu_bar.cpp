@@ -25,10 +25,10 @@ void WalkSubmenus(wxMenu* menu, int& index,
                   const std::function<void(int index, wxString& text, wxMenu* submenu)>& visit) {
     for (wxMenuItem* item : menu->GetMenuItems()) {
         if (!item->IsSubMenu()) continue;
-        wxString text = item->GetItemLabel();
+        wxString text = GetMenuItemText(item);
         const wxString before = text;
         visit(index++, text, item->GetSubMenu());
-        if (text != before) item->SetItemLabel(text);
+        if (text != before) SetMenuItemText(item, text);
         WalkSubmenus(item->GetSubMenu(), index, visit);
     }
 }
@@ -58,7 +58,7 @@ void CMenuBarCtrl::LoadMenu(const wxMenu& menu) {
     for (const wxMenuItem* item : menu.GetMenuItems()) {
         if (!item->IsSubMenu()) continue;
         Popup popup;
-        popup.title = item->GetItemLabel();
+        popup.title = GetMenuItemText(item);
         popup.menu = CloneMenu(*item->GetSubMenu());
         m_popups.push_back(std::move(popup));
     }
@@ -91,7 +91,7 @@ wxString CMenuBarCtrl::GetItemText(int systemId) const {
         ForEachItem(popup.menu.get(), [&](wxMenuItem* item) {
             if (!found && !item->IsSeparator() && !item->IsSubMenu() && item->GetId() == wxId) found = item;
         });
-        if (found) return found->GetItemLabel();
+        if (found) return GetMenuItemText(found);
     }
     return wxString();
 }
@@ -102,7 +102,7 @@ bool CMenuBarCtrl::SetItemText(int systemId, const wxString& text) {
     for (Popup& popup : m_popups) {
         ForEachItem(popup.menu.get(), [&](wxMenuItem* item) {
             if (item->IsSeparator() || item->IsSubMenu() || item->GetId() != wxId) return;
-            item->SetItemLabel(text);
+            SetMenuItemText(item, text);
             any = true;
         });
     }
@@ -152,13 +152,15 @@ int CMenuBarCtrl::HitTest(const wxPoint& point) const {
 }
 
 int CMenuBarCtrl::FindMnemonic(int key) const {
-    if (key <= 0 || key > 0xFFFF || !wxIsalnum(key)) return -1;
+    // Letters and digits, and any other character a title may mark; not blanks or control keys.
+    if (key <= ' ' || key == 0x7F || (key >= WXK_START && key <= WXK_SPECIAL20) || key > 0x10FFFF) return -1;
     const wxUniChar wanted = wxToupper(key);
     for (int pos = 0; pos < GetPopupCount(); ++pos) {
         const wxString& title = m_popups[pos].title;
         wxString shown;
         const int index = SplitMnemonic(title, &shown);
-        if (index >= 0 && index < int(shown.length()) && wxToupper(shown[index]) == wanted) return pos;
+        if (index < 0 || index >= int(shown.length())) continue;
+        if (shown[index] == wxUniChar(key) || wxToupper(shown[index]) == wanted) return pos;
     }
     return -1;
 }
@@ -200,7 +202,8 @@ void CMenuBarCtrl::LeaveKeyboardMode() {
 bool CMenuBarCtrl::PreTranslateKey(const wxKeyEvent& event) {
     if (event.GetEventType() != wxEVT_KEY_DOWN && event.GetEventType() != wxEVT_CHAR_HOOK) return false;
     if (GetPopupCount() == 0 || !IsShownOnScreen() || m_nOpen >= 0) return false;
-    const int key = event.GetKeyCode();
+    // A letter outside ASCII has no key code of its own, only its character.
+    const int key = event.GetKeyCode() == WXK_NONE ? int(event.GetUnicodeKey()) : event.GetKeyCode();
     const int modifiers = event.GetModifiers();
 
     if (modifiers == wxMOD_ALT) {

@@ -52,8 +52,10 @@ public:
     // Enter and Space open, a mnemonic letter opens, and Esc leaves. True when the key was used.
     bool PreTranslateKey(const wxKeyEvent& event);
 
-    // The popup that is open (or highlighted in keyboard mode), -1 when none.
+    // The title under the mouse or highlighted in keyboard mode, -1 when none.
     int GetHotPopup() const { return m_nHot; }
+    // The popup that is open, -1 when none.
+    int GetOpenPopup() const { return m_nOpen; }
     bool IsInKeyboardMode() const { return m_bKeyboardMode; }
 
 protected:

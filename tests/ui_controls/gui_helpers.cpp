@@ -1,0 +1,78 @@
+// Helpers of the control tests.
+#include "gui_helpers.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+
+void PumpFor(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TestDialog::TestDialog(const wxSize& clientSize) {
+    m_dialog = new wxDialog(nullptr, wxID_ANY, "Controls", wxPoint(20, 20), wxDefaultSize,
+                            wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    m_dialog->SetClientSize(clientSize);
+    m_dialog->Show();
+    m_dialog->Raise();
+    PumpUntil([this] { return m_dialog->IsShownOnScreen(); });
+    PumpFor(100);
+}
+
+TestDialog::~TestDialog() {
+    m_dialog->Destroy();
+    PumpFor(20);
+}
+
+wxBitmap CaptureWindow(wxWindow* window) {
+    window->Update();
+    const wxSize size = window->GetClientSize();
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    wxBitmap capture(size.x, size.y, 24);
+    wxMemoryDC memory(capture);
+    wxScreenDC screen;
+    memory.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
+    memory.SelectObject(wxNullBitmap);
+    return capture;
+}
+
+wxColour PixelAt(const wxBitmap& capture, const wxPoint& point) {
+    wxImage image = capture.ConvertToImage();
+    if (!wxRect(image.GetSize()).Contains(point)) return wxColour();
+    return wxColour(image.GetRed(point.x, point.y), image.GetGreen(point.x, point.y),
+                    image.GetBlue(point.x, point.y));
+}
+
+bool NearColour(const wxColour& a, const wxColour& b, int tolerance) {
+    return a.IsOk() && b.IsOk() && std::abs(a.Red() - b.Red()) <= tolerance &&
+           std::abs(a.Green() - b.Green()) <= tolerance && std::abs(a.Blue() - b.Blue()) <= tolerance;
+}
+
+namespace {
+// A wx assertion would open a dialog and stall the suite under the test display: it fails the test.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+    ADD_FAILURE() << "wx assertion failed: " << cond.utf8_string() << " " << msg.utf8_string() << " in "
+                  << func.utf8_string() << " at " << file.utf8_string() << ":" << line;
+}
+struct AssertHandlerInstaller {
+    AssertHandlerInstaller() { wxSetAssertHandler(FailOnAssert); }
+} g_assertHandlerInstaller;
+} // namespace
