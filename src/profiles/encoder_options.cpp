@@ -10,7 +10,9 @@
 
 namespace {
 
-int UsedSlots(const CMpegStructs* node) { return std::clamp<int>(node->nChildCount, 0, kMaxChildren); }
+int UsedSlots(const CMpegStructs* node) {
+    return std::clamp<int>(node->nChildCount, 0, kMaxChildren);
+}
 
 // The value a list cell gives the encoder. A typed value that is exactly the label of one of the
 // cell's entries means that entry: choosing "same to source" in a property list stores the label,
@@ -49,7 +51,8 @@ std::vector<OptionItem> CollectOptions(const CMpegStructs* root) {
         }
         case kValueTypeNumber:
             if (cell->fValue > 0)
-                items.push_back({cell->strSwitch, wxString::Format("%0.0f", static_cast<double>(cell->fValue))});
+                items.push_back(
+                    {cell->strSwitch, wxString::Format("%0.0f", static_cast<double>(cell->fValue))});
             break;
         case kValueTypeText:
             if (!cell->SValue.empty()) items.push_back({cell->strSwitch, cell->SValue});
@@ -147,11 +150,13 @@ wxString GetShowParamFromTree(const CMpegStructs* root) {
     try {
         static const wxString kKeys[] = {"vcodec", "s", "vb", "r", "aspect", "acodec", "ab", "ar", "ac"};
         wxString piece[9];
-        for (int i = 0; i < 9; ++i) piece[i] = DescriptionPiece(root, kKeys[i]);
+        for (int i = 0; i < 9; ++i)
+            piece[i] = DescriptionPiece(root, kKeys[i]);
         // The aspect piece (index 4) is not shown.
         return wxString::Format("Video:%s,size:%s,BitRate:%s,FrameRate:%s,Audio:%s,BitRate:%s,"
                                 "Sample Rate:%s,Channels:%s",
-                                piece[0], piece[1], piece[2], piece[3], piece[5], piece[6], piece[7], piece[8]);
+                                piece[0], piece[1], piece[2], piece[3], piece[5], piece[6], piece[7],
+                                piece[8]);
     } catch (const std::exception&) {
         AppMessageBox("GetShowParamFromTree Error!", MB_OK);
         return wxString();
@@ -162,6 +167,7 @@ int GetAspectMode(const CMpegStructs* root) {
     const CMpegStructs* node = FindNode(root, "aspect");
     if (!node) return -1;
     const int count = std::min<int>(node->nStrArraySize, kMaxStrValues);
-    const wxString entry = node->sDefault >= 0 && node->sDefault < count ? node->sValues[node->sDefault] : wxString();
+    const wxString entry =
+        node->sDefault >= 0 && node->sDefault < count ? node->sValues[node->sDefault] : wxString();
     return ParseLeadingInt(GetValuePart(entry));
 }

@@ -11,7 +11,8 @@ namespace {
 // Index of the first character after leading blanks (the C library's isspace set).
 size_t SkipBlanks(const wxString& text) {
     size_t i = 0;
-    while (i < text.length() && std::iswspace(static_cast<wint_t>(text[i].GetValue()))) ++i;
+    while (i < text.length() && std::iswspace(static_cast<wint_t>(text[i].GetValue())))
+        ++i;
     return i;
 }
 
@@ -45,7 +46,8 @@ double ParseLeadingDouble(const wxString& text) {
         narrow += static_cast<char>(c.GetValue());
     }
     double value = 0;
-    auto result = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value, std::chars_format::general);
+    auto result =
+        std::from_chars(narrow.data(), narrow.data() + narrow.size(), value, std::chars_format::general);
     if (result.ec != std::errc()) return 0;
     return negative ? -value : value;
 }

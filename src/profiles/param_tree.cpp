@@ -15,7 +15,9 @@ wxString Clip(const wxString& text, size_t chars) {
 }
 
 // How many child slots are in use, whatever nChildCount claims.
-int UsedSlots(const CMpegStructs* node) { return std::clamp<int>(node->nChildCount, 0, kMaxChildren); }
+int UsedSlots(const CMpegStructs* node) {
+    return std::clamp<int>(node->nChildCount, 0, kMaxChildren);
+}
 
 wxString ReadText(const wxString& section, const wxString& key, const wxString& path) {
     return GetPrivateProfileString(section, key, wxString(), kIniBufferChars, path);
@@ -39,7 +41,8 @@ CMpegStructs* ReadNode(const wxString& section, const wxString& path) {
     node->nValueType = GetPrivateProfileInt(section, "nValueType", -1, path);
     if (node->nValueType == kValueTypeList) {
         // The record has room for kMaxStrValues values: a larger count is read up to the limit.
-        node->nStrArraySize = std::min(GetPrivateProfileInt(section, "nStrArraySize", -1, path), kMaxStrValues);
+        node->nStrArraySize =
+            std::min(GetPrivateProfileInt(section, "nStrArraySize", -1, path), kMaxStrValues);
         for (int i = 0; i < node->nStrArraySize; ++i)
             node->sValues[i] = Clip(ReadText(section, wxString::Format("sValues[%d]", i), path), kValueChars);
     } else if (node->nValueType == kValueTypeText) {
@@ -84,10 +87,13 @@ void CopyFields(CMpegStructs* to, const CMpegStructs& from) {
 } // namespace
 
 CMpegStructs::~CMpegStructs() {
-    for (int i = 0; i < UsedSlots(this); ++i) delete pChildren[i];
+    for (int i = 0; i < UsedSlots(this); ++i)
+        delete pChildren[i];
 }
 
-void FreeParamTree(CMpegStructs* root) { delete root; }
+void FreeParamTree(CMpegStructs* root) {
+    delete root;
+}
 
 CParamTree::CParamTree() = default;
 

@@ -25,7 +25,7 @@ constexpr int kValueTypeGroup = 3;
 constexpr int kValueTypeText = 4;
 
 // UsedType values with a meaning of their own.
-constexpr int kUsedTypeNoOption = 2;    // a list cell that gives no encoder option
+constexpr int kUsedTypeNoOption = 2;     // a list cell that gives no encoder option
 constexpr int kUsedTypeTypedValue = 102; // the current value is the typed text in SValue
 
 // nUserMode bits.
@@ -105,7 +105,8 @@ class CParamTree {
     // or null (nothing stored, the child stays the caller's) when all kMaxChildren slots are taken.
     CMpegStructs* AppendChildNode(CMpegStructs* parent, CMpegStructs* child);
 
-    // Frees a node and its subtree; null does nothing.
+    // Frees a node and its subtree; null does nothing. The holder's root leaves the holder empty;
+    // any other node must no longer sit in a parent's slot.
     void FreeNode(CMpegStructs* node);
 
     const std::map<wxString, wxString>& GetUnits() const { return m_mapUnits; }

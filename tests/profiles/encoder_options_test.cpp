@@ -10,7 +10,8 @@ namespace {
 // The argument form joined the way the text form is written.
 wxString JoinArgs(const std::vector<wxString>& args) {
     wxString text;
-    for (const wxString& a : args) text += " " + a;
+    for (const wxString& a : args)
+        text += " " + a;
     return text;
 }
 
@@ -38,11 +39,21 @@ TEST(EncoderOptions, CellsThatGiveNothing) {
         const char* what;
         CMpegStructs* cell;
     } cases[] = {
-        {"disabled", [] { auto* c = MakeList("vcodec", {"mpeg4|MPEG-4"}, 0); c->Enable = 0; return c; }()},
+        {"disabled",
+         [] {
+             auto* c = MakeList("vcodec", {"mpeg4|MPEG-4"}, 0);
+             c->Enable = 0;
+             return c;
+         }()},
         {"aspect", MakeList("aspect", {"3|Pad"}, 0)},
         {"ASPECT", MakeList("ASPECT", {"3|Pad"}, 0)},
         {"aSpEcT", MakeList("aSpEcT", {"3|Pad"}, 0)},
-        {"UsedType 2", [] { auto* c = MakeList("f", {"mp4|MP4"}, 0); c->UsedType = 2; return c; }()},
+        {"UsedType 2",
+         [] {
+             auto* c = MakeList("f", {"mp4|MP4"}, 0);
+             c->UsedType = 2;
+             return c;
+         }()},
         {"empty value part", MakeList("s", {"|same to source", "320x240|320x240"}, 0)},
         {"sDefault -1", MakeList("s", {"320x240|320x240"}, -1)},
         {"sDefault past end", MakeList("s", {"320x240|320x240"}, 1)},
@@ -71,13 +82,28 @@ TEST(EncoderOptions, ValuesAsTheEncoderGetsThem) {
         {"small number rounds to 0", MakeNumber("r", 0.4f), " -r 0"},
         {"text kept as it is", MakeText("comment", " a  b "), " -comment  a  b "},
         {"typed value wins over sDefault",
-         [] { auto* c = MakeList("ab", {"64k|64", "128k|128"}, 0); c->UsedType = 102; c->SValue = "96000"; return c; }(),
+         [] {
+             auto* c = MakeList("ab", {"64k|64", "128k|128"}, 0);
+             c->UsedType = 102;
+             c->SValue = "96000";
+             return c;
+         }(),
          " -ab 96000"},
         {"typed value cut at |",
-         [] { auto* c = MakeList("ab", {"64k|64"}, 0); c->UsedType = 102; c->SValue = "96000|x"; return c; }(),
+         [] {
+             auto* c = MakeList("ab", {"64k|64"}, 0);
+             c->UsedType = 102;
+             c->SValue = "96000|x";
+             return c;
+         }(),
          " -ab 96000"},
         {"typed label means its entry",
-         [] { auto* c = MakeList("r", {"30000/1001|29.97", "25|25"}, 1); c->UsedType = 102; c->SValue = "29.97"; return c; }(),
+         [] {
+             auto* c = MakeList("r", {"30000/1001|29.97", "25|25"}, 1);
+             c->UsedType = 102;
+             c->SValue = "29.97";
+             return c;
+         }(),
          " -r 30000/1001"},
         {"leading blank in the key", MakeList(" vb", {"800k|800"}, 0), " -vb 800k"},
     };
@@ -100,10 +126,11 @@ TEST(EncoderOptions, SameToSourceChosenInAPropertyListGivesNoSize) {
 
 TEST(EncoderOptions, FromFile) {
     TempDir dir;
-    WriteBytes(dir / "p.ini", "[allset]\nnumbersofnodes=2\n"
-                              "[node0]\nstrCelltName=acodec\nstrFatherName=TOP\nEnable=TRUE\nnValueType=1\n"
-                              "nStrArraySize=1\nsValues[0]=aac|AAC\nsDefault=0\n"
-                              "[node1]\nstrCelltName=g\nstrFatherName=TOP\nEnable=TRUE\nnValueType=2\nfValue=12\n");
+    WriteBytes(dir / "p.ini",
+               "[allset]\nnumbersofnodes=2\n"
+               "[node0]\nstrCelltName=acodec\nstrFatherName=TOP\nEnable=TRUE\nnValueType=1\n"
+               "nStrArraySize=1\nsValues[0]=aac|AAC\nsDefault=0\n"
+               "[node1]\nstrCelltName=g\nstrFatherName=TOP\nEnable=TRUE\nnValueType=2\nfValue=12\n");
     EXPECT_EQ(GetParamFromFile(dir / "p.ini"), " -acodec aac -g 12");
     EXPECT_EQ(GetParamFromFile(dir / "missing.ini"), "");
 }
@@ -113,8 +140,12 @@ TEST(EncoderOptions, ValueAndLabelParts) {
         const char* entry;
         const char* value;
         const char* label;
-    } cases[] = {{"xvid|XviD", "xvid", "XviD"}, {" a |  b  |c", " a", "  b"}, {"|same to source", "", "same to source"},
-                 {"plain ", "plain", "plain"},  {"", "", ""},                   {"v|", "v", ""}};
+    } cases[] = {{"xvid|XviD", "xvid", "XviD"},
+                 {" a |  b  |c", " a", "  b"},
+                 {"|same to source", "", "same to source"},
+                 {"plain ", "plain", "plain"},
+                 {"", "", ""},
+                 {"v|", "v", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         EXPECT_EQ(GetValuePart(c.entry), c.value);
@@ -159,8 +190,9 @@ TEST(ProfileDescription, EmptyLabelsTypedValuesAndMissingCells) {
     ar->SValue = "48000|junk";
     // A key without a list cell keeps its place, empty.
     FindNode(root.get(), "s")->nValueType = kValueTypeText;
-    EXPECT_EQ(GetShowParamFromTree(root.get()), "Video:Auto,size:,BitRate:1500000 Kb/s,FrameRate:25,Audio:MP3,"
-                                                "BitRate:Auto,Sample Rate:48000,Channels:2");
+    EXPECT_EQ(GetShowParamFromTree(root.get()),
+              "Video:Auto,size:,BitRate:1500000 Kb/s,FrameRate:25,Audio:MP3,"
+              "BitRate:Auto,Sample Rate:48000,Channels:2");
 }
 
 TEST(AspectMode, FromTheAspectCell) {
@@ -171,7 +203,13 @@ TEST(AspectMode, FromTheAspectCell) {
     } cases[] = {
         {"value part 3", MakeList("aspect", {"1|Stretch", "3|Pad"}, 1), 3},
         {"typed value plays no part",
-         [] { auto* c = MakeList("aspect", {"2|Crop"}, 0); c->UsedType = 102; c->SValue = "7"; return c; }(), 2},
+         [] {
+             auto* c = MakeList("aspect", {"2|Crop"}, 0);
+             c->UsedType = 102;
+             c->SValue = "7";
+             return c;
+         }(),
+         2},
         {"leading blanks and text", MakeList("aspect", {"  5x|Pad left"}, 0), 5},
         {"no number", MakeList("aspect", {"pad|Pad"}, 0), 0},
         {"nothing selected", MakeList("aspect", {"3|Pad"}, -1), 0},

@@ -22,8 +22,8 @@ std::vector<ProfileListEntry> InstalledProfiles() {
 // language file.
 std::map<wxString, wxString> EnglishNames() {
     static const std::pair<const char*, const char*> keys[] = {
-        {"acodec", "@71"}, {"ab", "@72"},     {"ar", "@73"},        {"ac", "@74"},      {"vb", "@78"},
-        {"s", "@79"},      {"vcodec", "@76"}, {"r", "@77"},         {"title", "@64"},   {"author", "@66"},
+        {"acodec", "@71"},    {"ab", "@72"},      {"ar", "@73"},   {"ac", "@74"},    {"vb", "@78"},
+        {"s", "@79"},         {"vcodec", "@76"},  {"r", "@77"},    {"title", "@64"}, {"author", "@66"},
         {"copyright", "@65"}, {"comment", "@68"}, {"album", "@67"}};
     std::map<wxString, wxString> names;
     for (auto [key, lang] : keys)
@@ -31,7 +31,9 @@ std::map<wxString, wxString> EnglishNames() {
     return names;
 }
 
-bool StartsWithDigit(const wxString& s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
+bool StartsWithDigit(const wxString& s) {
+    return !s.empty() && s[0] >= '0' && s[0] <= '9';
+}
 
 TEST(InstalledProfiles, TheListNamesDistinctLoadableFiles) {
     int def = -1;
@@ -50,7 +52,8 @@ TEST(InstalledProfiles, TheListNamesDistinctLoadableFiles) {
             if (&a == &b) continue;
             EXPECT_FALSE(b.name.Lower().StartsWith(a.name.Lower())) << b.name;
         }
-        EXPECT_FALSE(GetPrivateProfileString("allset", "TargetType", "", kIniBufferChars, kData + a.path).empty());
+        EXPECT_FALSE(
+            GetPrivateProfileString("allset", "TargetType", "", kIniBufferChars, kData + a.path).empty());
     }
 }
 
@@ -112,7 +115,8 @@ TEST(InstalledProfiles, EveryTreeIsComplete) {
                 EXPECT_TRUE(cell->nValueType == kValueTypeText || cell->nValueType == kValueTypeNumber);
             }
         }
-        for (const char* key : {"acodec", "ab", "ar", "ac", "title", "author", "copyright", "comment", "album", "f"})
+        for (const char* key :
+             {"acodec", "ab", "ar", "ac", "title", "author", "copyright", "comment", "album", "f"})
             EXPECT_NE(FindNode(root, key), nullptr) << key;
 
         const CMpegStructs* vcodec = FindNode(root, "vcodec");
@@ -126,7 +130,8 @@ TEST(InstalledProfiles, EveryTreeIsComplete) {
         const CMpegStructs* aspect = FindNodeByShowName(const_cast<CMpegStructs*>(root), "aspect");
         ASSERT_NE(aspect, nullptr);
         ASSERT_EQ(aspect->nStrArraySize, 7);
-        for (int m = 0; m < 7; ++m) EXPECT_EQ(GetValuePart(aspect->sValues[m]), wxString::Format("%d", m + 1));
+        for (int m = 0; m < 7; ++m)
+            EXPECT_EQ(GetValuePart(aspect->sValues[m]), wxString::Format("%d", m + 1));
         EXPECT_GE(GetAspectMode(root), 1);
         EXPECT_LE(GetAspectMode(root), 7);
 

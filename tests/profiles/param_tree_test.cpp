@@ -8,7 +8,7 @@
 namespace {
 
 class ParamTreeTest : public testing::Test {
-protected:
+  protected:
     TempDir dir;
     wxString file = dir / "p.ini";
     CParamTree tree;
@@ -35,8 +35,9 @@ void ExpectRootAlone(const CMpegStructs* root) {
 
 TEST_F(ParamTreeTest, EmptyOrMissingFilesGiveTheRootAlone) {
     EXPECT_EQ(tree.GetRoot(), nullptr);
-    for (const char* text : {"", "[allset]\nvalues=x\n", "[allset]\nnumbersofnodes=0\n[node0]\nstrFatherName=TOP\n",
-                                    "[allset]\nnumbersofnodes=-3\n"}) {
+    for (const char* text :
+         {"", "[allset]\nvalues=x\n", "[allset]\nnumbersofnodes=0\n[node0]\nstrFatherName=TOP\n",
+          "[allset]\nnumbersofnodes=-3\n"}) {
         SCOPED_TRACE(text);
         ExpectRootAlone(LoadText(text));
     }
@@ -45,10 +46,11 @@ TEST_F(ParamTreeTest, EmptyOrMissingFilesGiveTheRootAlone) {
 }
 
 TEST_F(ParamTreeTest, ReadsEveryFieldOfAListNode) {
-    CMpegStructs* n = LoadOne("strCelltName=vb\nstrShowName=Video Bitrate\nstrLocal=1,3\nAlowEdit=1\nnUserMode=3\n"
-                              "UsedType=7\nEnable=TRUE\nnValueType=1\nnStrArraySize=2\nsValues[0]=500k|500\n"
-                              "sValues[1]=800k|800\nSValue=ignored\nfValue=25.6\nfMAx=100\nfMin=-2\nfStep=0.5\n"
-                              "Help=Bits per second\nnLevel=4\nsDefault=1\n");
+    CMpegStructs* n =
+        LoadOne("strCelltName=vb\nstrShowName=Video Bitrate\nstrLocal=1,3\nAlowEdit=1\nnUserMode=3\n"
+                "UsedType=7\nEnable=TRUE\nnValueType=1\nnStrArraySize=2\nsValues[0]=500k|500\n"
+                "sValues[1]=800k|800\nSValue=ignored\nfValue=25.6\nfMAx=100\nfMin=-2\nfStep=0.5\n"
+                "Help=Bits per second\nnLevel=4\nsDefault=1\n");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->strCelltName, "vb");
     EXPECT_EQ(n->strShowName, "Video Bitrate");
@@ -86,7 +88,7 @@ TEST_F(ParamTreeTest, FieldConversions) {
         {"Enable=true\n", 0, 0, -1, 0, -1, -1, 0, ""},
         {"Enable=TRUE\nAlowEdit=5\n", 1, 1, -1, 0, -1, -1, 0, ""},
         {"AlowEdit=-1\nEnable=yes\n", 1, 0, -1, 0, -1, -1, 0, ""},
-        {"nValueType=1\n", 0, 0, 1, -1, -1, -1, 0, ""},                          // list without a count
+        {"nValueType=1\n", 0, 0, 1, -1, -1, -1, 0, ""}, // list without a count
         {"nValueType=4\nnStrArraySize=3\nSValue=hello world\n", 0, 0, 4, 0, -1, -1, 0, "hello world"},
         {"nValueType=2\nnStrArraySize=3\nSValue=x\nfValue=abc\n", 0, 0, 2, 0, -1, -1, 0, ""},
         {"fValue=  29.97fps\nsDefault=2\nnLevel=0\n", 0, 0, -1, 0, 2, 0, 29.97f, ""},
@@ -112,8 +114,8 @@ TEST_F(ParamTreeTest, SwitchAndUnitFollowTheKey) {
         const char* key;
         const char* sw;
         const char* unit;
-    } cases[] = {{"vb", "-vb", "Kb/s"}, {"ab", "-ab", "Kb/s"}, {"ar", "-ar", "Hz"},   {"r", "-r", "fps"},
-                 {"VB", "-VB", ""},     {"s", "-s", ""},        {"vcodec", "-vcodec", ""}};
+    } cases[] = {{"vb", "-vb", "Kb/s"}, {"ab", "-ab", "Kb/s"}, {"ar", "-ar", "Hz"},      {"r", "-r", "fps"},
+                 {"VB", "-VB", ""},     {"s", "-s", ""},       {"vcodec", "-vcodec", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         CMpegStructs* n = LoadOne(std::string("strCelltName=") + c.key + "\n");
@@ -157,11 +159,15 @@ TEST_F(ParamTreeTest, MissingSectionsAreDiscardedUnlessANodeHasAnEmptyKey) {
 }
 
 TEST_F(ParamTreeTest, LimitsAreKeptWithoutOverrun) {
-    std::string text = "[allset]\nnumbersofnodes=33\n[node0]\nstrCelltName=big\nstrFatherName=TOP\nnValueType=1\n"
-                       "nStrArraySize=45\nstrLocal=" + std::string(30, 'L') + "\n";
-    for (int i = 0; i < 45; ++i) text += "sValues[" + std::to_string(i) + "]=v" + std::to_string(i) + "\n";
+    std::string text =
+        "[allset]\nnumbersofnodes=33\n[node0]\nstrCelltName=big\nstrFatherName=TOP\nnValueType=1\n"
+        "nStrArraySize=45\nstrLocal=" +
+        std::string(30, 'L') + "\n";
+    for (int i = 0; i < 45; ++i)
+        text += "sValues[" + std::to_string(i) + "]=v" + std::to_string(i) + "\n";
     for (int i = 1; i < 33; ++i)
-        text += "[node" + std::to_string(i) + "]\nstrCelltName=c" + std::to_string(i) + "\nstrFatherName=big\n";
+        text +=
+            "[node" + std::to_string(i) + "]\nstrCelltName=c" + std::to_string(i) + "\nstrFatherName=big\n";
     CMpegStructs* root = LoadText(text);
     ASSERT_NE(root, nullptr);
     CMpegStructs* big = root->pChildren[0];
@@ -189,7 +195,8 @@ TEST_F(ParamTreeTest, AttachAndAppend) {
     EXPECT_EQ(tree.AttachNode(root.get(), stray), nullptr);
     EXPECT_EQ(root->nChildCount, 1);
     FreeParamTree(stray);
-    for (int i = 1; i < kMaxChildren; ++i) ASSERT_EQ(tree.AppendChildNode(root.get(), new CMpegStructs), root.get());
+    for (int i = 1; i < kMaxChildren; ++i)
+        ASSERT_EQ(tree.AppendChildNode(root.get(), new CMpegStructs), root.get());
     ParamTreePtr extra(new CMpegStructs);
     EXPECT_EQ(tree.AppendChildNode(root.get(), extra.get()), nullptr); // full: stays the caller's
     EXPECT_EQ(root->nChildCount, kMaxChildren);
@@ -231,11 +238,12 @@ TEST_F(ParamTreeTest, FindNodeByShowNameLooksAtDirectChildrenOnly) {
 }
 
 TEST_F(ParamTreeTest, CloneOwnsADeepCopy) {
-    CMpegStructs* root = LoadText("[allset]\nnumbersofnodes=3\n"
-                                  "[node0]\nstrCelltName=vcodec\nstrFatherName=TOP\nnValueType=1\nnStrArraySize=1\n"
-                                  "sValues[0]=mpeg4|MPEG-4\nsDefault=0\nfValue=2.5\nEnable=TRUE\n"
-                                  "[node1]\nstrCelltName=ab\nstrFatherName=TOP\n"
-                                  "[node2]\nstrCelltName=inner\nstrFatherName=ab\n");
+    CMpegStructs* root =
+        LoadText("[allset]\nnumbersofnodes=3\n"
+                 "[node0]\nstrCelltName=vcodec\nstrFatherName=TOP\nnValueType=1\nnStrArraySize=1\n"
+                 "sValues[0]=mpeg4|MPEG-4\nsDefault=0\nfValue=2.5\nEnable=TRUE\n"
+                 "[node1]\nstrCelltName=ab\nstrFatherName=TOP\n"
+                 "[node2]\nstrCelltName=inner\nstrFatherName=ab\n");
     EXPECT_EQ(CloneParamNode(nullptr), nullptr);
     ParamTreePtr copy(CloneParamNode(root));
     ASSERT_NE(copy, nullptr);
@@ -259,9 +267,11 @@ TEST_F(ParamTreeTest, CloneOwnsADeepCopy) {
 }
 
 TEST_F(ParamTreeTest, SecondLoadReplacesTheTree) {
-    CMpegStructs* first = LoadText("[allset]\nnumbersofnodes=1\n[node0]\nstrCelltName=a\nstrFatherName=TOP\n");
+    CMpegStructs* first =
+        LoadText("[allset]\nnumbersofnodes=1\n[node0]\nstrCelltName=a\nstrFatherName=TOP\n");
     ASSERT_EQ(first->nChildCount, 1);
-    CMpegStructs* second = LoadText("[allset]\nnumbersofnodes=1\n[node0]\nstrCelltName=b\nstrFatherName=TOP\n");
+    CMpegStructs* second =
+        LoadText("[allset]\nnumbersofnodes=1\n[node0]\nstrCelltName=b\nstrFatherName=TOP\n");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->pChildren[0]->strCelltName, "b");
     EXPECT_EQ(FindNode(second, "a"), nullptr);

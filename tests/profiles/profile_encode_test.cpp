@@ -44,7 +44,8 @@ RunResult RunEncoder(const std::vector<wxString>& args) {
         if (!cv.wait_for(lock, std::chrono::seconds(240), [&] { return done; })) child.Terminate();
     });
     char buffer[4096];
-    for (size_t n; (n = child.Read(buffer, sizeof buffer)) > 0;) result.output.append(buffer, n);
+    for (size_t n; (n = child.Read(buffer, sizeof buffer)) > 0;)
+        result.output.append(buffer, n);
     result.exitCode = child.Wait();
     {
         std::lock_guard<std::mutex> lock(m);
@@ -57,12 +58,23 @@ RunResult RunEncoder(const std::vector<wxString>& args) {
 
 // The codec name the libraries report for a file made with an encoder.
 std::string DecodedCodec(const wxString& encoder) {
-    static const std::map<wxString, std::string> names = {
-        {"libx264", "h264"},         {"mpeg4", "mpeg4"},         {"libxvid", "mpeg4"},   {"wmv2", "wmv2"},
-        {"flv", "flv1"},             {"mpeg2video", "mpeg2video"}, {"mpeg1video", "mpeg1video"},
-        {"libvpx", "vp8"},           {"libvpx-vp9", "vp9"},      {"libtheora", "theora"}, {"aac", "aac"},
-        {"libmp3lame", "mp3"},       {"wmav2", "wmav2"},         {"ac3", "ac3"},          {"mp2", "mp2"},
-        {"libvorbis", "vorbis"},     {"libopus", "opus"}};
+    static const std::map<wxString, std::string> names = {{"libx264", "h264"},
+                                                          {"mpeg4", "mpeg4"},
+                                                          {"libxvid", "mpeg4"},
+                                                          {"wmv2", "wmv2"},
+                                                          {"flv", "flv1"},
+                                                          {"mpeg2video", "mpeg2video"},
+                                                          {"mpeg1video", "mpeg1video"},
+                                                          {"libvpx", "vp8"},
+                                                          {"libvpx-vp9", "vp9"},
+                                                          {"libtheora", "theora"},
+                                                          {"aac", "aac"},
+                                                          {"libmp3lame", "mp3"},
+                                                          {"wmav2", "wmav2"},
+                                                          {"ac3", "ac3"},
+                                                          {"mp2", "mp2"},
+                                                          {"libvorbis", "vorbis"},
+                                                          {"libopus", "opus"}};
     auto it = names.find(encoder);
     return it == names.end() ? "unknown encoder " + encoder.ToStdString() : it->second;
 }
@@ -85,12 +97,13 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (const ProfileListEntry& p : ReadProfileList(kData + "profile.ini", nullptr))
-        for (Variant v : {Variant::Defaults, Variant::FirstValues, Variant::LastValues}) cases.push_back({p, v});
+        for (Variant v : {Variant::Defaults, Variant::FirstValues, Variant::LastValues})
+            cases.push_back({p, v});
     return cases;
 }
 
 class ProfileEncodeTest : public testing::TestWithParam<Case> {
-protected:
+  protected:
     static inline TempDir* s_dir = nullptr;
     static inline wxString s_clip;
 
@@ -98,7 +111,7 @@ protected:
         g_strAppDir = kData; // the profile list's paths are relative to it
         s_dir = new TempDir;
         s_clip = *s_dir / "source.mp4";
-        ClipSpec spec; // 160x120, 25 fps, stereo 44100 Hz
+        ClipSpec spec;      // 160x120, 25 fps, stereo 44100 Hz
         spec.seconds = 0.5; // a dozen frames: every stage runs, large sizes stay quick
         std::string error;
         ASSERT_TRUE(MakeTestClip(s_clip.ToStdString(), spec, &error)) << error;
@@ -129,7 +142,8 @@ TEST_P(ProfileEncodeTest, ConvertsAndProbesBack) {
     // The option text splits back into the same arguments at " -" when no value holds " -".
     const wxString text = GetParamFromTree(root);
     wxString joined;
-    for (const wxString& a : options) joined += " " + a;
+    for (const wxString& a : options)
+        joined += " " + a;
     EXPECT_EQ(joined, text);
 
     const wxString target = GetProfileTargetType(c.profile.name);
@@ -138,7 +152,8 @@ TEST_P(ProfileEncodeTest, ConvertsAndProbesBack) {
     // The conversion's own command line: fixed options around the profile's.
     std::vector<wxString> args{"-y", "-i", s_clip};
     args.insert(args.end(), options.begin(), options.end());
-    for (const char* fixed : {"-qmin", "1", "-qmax", "51", "-level", "13"}) args.push_back(fixed);
+    for (const char* fixed : {"-qmin", "1", "-qmax", "51", "-level", "13"})
+        args.push_back(fixed);
     args.push_back(out);
     const RunResult run = RunEncoder(args);
     ASSERT_NE(run.output.find("global headers:"), std::string::npos) << text << "\n" << run.output;

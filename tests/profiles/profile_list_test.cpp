@@ -11,7 +11,7 @@
 namespace {
 
 class ProfileListTest : public testing::Test {
-protected:
+  protected:
     TempDir dir;
     wxString list = dir / "profile.ini";
     wxString savedAppDir = g_strAppDir;
@@ -33,17 +33,22 @@ protected:
     }
     // A parameter file with a codec, an aspect cell and a target type.
     void WriteProfile(const wxString& name, const std::string& codec, int aspect, const std::string& target) {
-        WriteBytes(dir / name, "[allset]\nnumbersofnodes=2\nTargetType=" + target +
-                                   "\n[node0]\nstrCelltName=vcodec\nstrFatherName=TOP\nEnable=TRUE\nnValueType=1\n"
-                                   "nStrArraySize=1\nsValues[0]=" + codec + "|" + codec + "\nsDefault=0\n"
-                                   "[node1]\nstrCelltName=aspect\nstrFatherName=TOP\nEnable=TRUE\nnValueType=1\n"
-                                   "nStrArraySize=1\nsValues[0]=" + std::to_string(aspect) + "|Mode\nsDefault=0\n");
+        WriteBytes(dir / name,
+                   "[allset]\nnumbersofnodes=2\nTargetType=" + target +
+                       "\n[node0]\nstrCelltName=vcodec\nstrFatherName=TOP\nEnable=TRUE\nnValueType=1\n"
+                       "nStrArraySize=1\nsValues[0]=" +
+                       codec + "|" + codec +
+                       "\nsDefault=0\n"
+                       "[node1]\nstrCelltName=aspect\nstrFatherName=TOP\nEnable=TRUE\nnValueType=1\n"
+                       "nStrArraySize=1\nsValues[0]=" +
+                       std::to_string(aspect) + "|Mode\nsDefault=0\n");
     }
 };
 
 std::vector<wxString> Names(const std::vector<ProfileListEntry>& entries) {
     std::vector<wxString> names;
-    for (const auto& e : entries) names.push_back(e.name);
+    for (const auto& e : entries)
+        names.push_back(e.name);
     return names;
 }
 

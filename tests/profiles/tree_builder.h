@@ -19,7 +19,8 @@ inline CMpegStructs* MakeCell(const wxString& key, int valueType, bool enable = 
 inline CMpegStructs* MakeList(const wxString& key, std::initializer_list<const char*> values, int sel,
                               const wxString& unit = wxString()) {
     CMpegStructs* n = MakeCell(key, kValueTypeList);
-    for (const char* v : values) n->sValues[n->nStrArraySize++] = v;
+    for (const char* v : values)
+        n->sValues[n->nStrArraySize++] = v;
     n->sDefault = sel;
     n->strUnit = unit;
     return n;
@@ -42,6 +43,7 @@ inline ParamTreePtr MakeTree(std::initializer_list<CMpegStructs*> children) {
     root->strCelltName = "TOP";
     root->Enable = 1;
     root->nValueType = kValueTypeGroup;
-    for (CMpegStructs* c : children) root->pChildren[root->nChildCount++] = c;
+    for (CMpegStructs* c : children)
+        root->pChildren[root->nChildCount++] = c;
     return root;
 }
