@@ -3,7 +3,7 @@
 
 #include "picture_mode.h"
 
-#include <wx/tokenzr.h>
+#include "utils.h"
 
 namespace {
 
@@ -61,9 +61,10 @@ CEncoderCommand BuildProbeCommand(const wxString& path, const wxString& option) 
     cmd.m_strText = wxString::Format("%s %s \"%s\"", kEncoderProgram, option, path);
     cmd.m_Args.push_back(kEncoderProgram);
     // The option is one of our own fixed texts ("-i" or "-i "), never outside input.
-    wxStringTokenizer words(option, " \t", wxTOKEN_STRTOK);
-    while (words.HasMoreTokens())
-        cmd.m_Args.push_back(words.GetNextToken());
+    std::vector<wxString> words;
+    SplitString(wxString(option).Trim(false), &words, " ", false);
+    for (const wxString& word : words)
+        if (!word.empty()) cmd.m_Args.push_back(word);
     cmd.m_Args.push_back(PathArgument(path));
     return cmd;
 }

@@ -106,6 +106,9 @@ TEST(RunInfoProbe, FailuresGiveAnEmptyReport) {
 TEST(RunInfoProbe, PipeFailureShowsItsMessage) {
     ScopedConversionEnv env;
     env.InstallFakeEncoder(kFakeReport);
+    // Once through the whole path first, so nothing it sets up on first use needs a descriptor
+    // while the limit holds.
+    ASSERT_NE(RunInfoProbe(env / "a.avi", "-i "), "");
     ScopedMessageBoxAnswerer answerer;
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
