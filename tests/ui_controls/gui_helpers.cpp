@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <gdk/gdk.h>
 #include <wx/image.h>
 
 void PumpFor(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
         wxTheApp->Yield(true);
+        // Controls finish some work (a list's layout after a change) only when idle.
+        wxTheApp->ProcessIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
@@ -22,6 +23,7 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) return false;
         wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
@@ -44,14 +46,23 @@ TestDialog::~TestDialog() {
 
 wxBitmap CaptureWindow(wxWindow* window) {
     window->Update();
+    PumpFor(20);
     const wxSize size = window->GetClientSize();
     const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
-    wxBitmap capture(size.x, size.y, 24);
-    wxMemoryDC memory(capture);
-    wxScreenDC screen;
-    memory.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
-    memory.SelectObject(wxNullBitmap);
-    return capture;
+    // Straight from the X server: what the screen shows, child windows included.
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), origin.x, origin.y, size.x, size.y);
+    if (!pixbuf) return wxBitmap();
+    wxImage image(size.x, size.y);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            image.SetRGB(x, y, p[0], p[1], p[2]);
+        }
+    g_object_unref(pixbuf);
+    return wxBitmap(image);
 }
 
 wxColour PixelAt(const wxBitmap& capture, const wxPoint& point) {
