@@ -591,8 +591,14 @@ bool CTranscoder::Transcode() {
         if (m_input->duration != AV_NOPTS_VALUE && m_input->duration > 0 && o.startUs >= m_input->duration)
             return Fail(Format("The start time %.2f s lies beyond the end of the input (%.2f s).", o.startUs / 1e6,
                                m_input->duration / 1e6));
-        int64_t ts = o.startUs + (m_input->start_time == AV_NOPTS_VALUE ? 0 : m_input->start_time);
-        // Seek to the key frame before the start; the filter chains cut the rest exactly.
+        // Seek to the key frame before the start; the filter chains cut the rest exactly. Containers
+        // without a key-frame index (MPEG program and transport streams, Ogg, FLV...) land on any
+        // frame near the time, so those start a few seconds early to reach a key frame in time.
+        std::string demuxer = m_input->iformat->name;
+        bool keyIndex = demuxer.rfind("mov,", 0) == 0 || demuxer.rfind("matroska", 0) == 0 || demuxer == "avi";
+        int64_t margin = keyIndex ? 0 : 5 * int64_t(AV_TIME_BASE);
+        int64_t ts = std::max<int64_t>(0, o.startUs - margin) +
+                     (m_input->start_time == AV_NOPTS_VALUE ? 0 : m_input->start_time);
         if (avformat_seek_file(m_input.get(), -1, INT64_MIN, ts, ts, 0) < 0)
             PrintLine("Note: the input cannot seek; reading from its beginning.");
     }

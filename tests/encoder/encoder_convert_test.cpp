@@ -22,10 +22,15 @@ protected:
         ClipSpec threeSeconds;
         threeSeconds.seconds = 3;
         ASSERT_TRUE(MakeTestClip(LongSource(), threeSeconds, &error)) << error;
+        EncoderRun dvd = RunEncoder({"-y", "-i", LongSource(), "-f", "dvd", "-vcodec", "mpeg2video", "-acodec", "mp2",
+                                     "-ar", "48000", LongProgramStream()});
+        ASSERT_TRUE(dvd.Succeeded()) << dvd.output;
     }
     static void TearDownTestSuite() { s_dir.reset(); }
     static std::string Source() { return s_dir->Path("source.mp4"); }
     static std::string LongSource() { return s_dir->Path("long.mp4"); }
+    // A DVD program stream of the long clip: key frames every 15 frames and no index to seek by.
+    static std::string LongProgramStream() { return s_dir->Path("long.vob"); }
 
     // Converts with the converter's fixed tail of options; output goes into this test's folder.
     EncoderRun Convert(const std::string& input, std::vector<std::string> options, const std::string& outName) {
@@ -250,21 +255,23 @@ TEST_F(ConvertTest, TrimCutsFromTheStartForTheLength) {
     struct Case {
         std::vector<std::string> options;
         double seconds;
+        bool programStream;
     };
     const Case cases[] = {
-        {{"-ss", "1", "-t", "1"}, 1.0},
-        {{"-t", "1"}, 1.0},
-        {{"-ss", "2"}, 1.0},
-        {{"-ss", "0.5", "-t", "10"}, 2.5}, // a length beyond the end stops at the end
+        {{"-ss", "1", "-t", "1"}, 1.0, false},
+        {{"-t", "1"}, 1.0, false},
+        {{"-ss", "2"}, 1.0, false},
+        {{"-ss", "0.5", "-t", "10"}, 2.5, false}, // a length beyond the end stops at the end
+        {{"-ss", "1.3", "-t", "1"}, 1.0, true},   // the start lies between key frames
     };
     for (const Case& c : cases) {
-        std::string trace;
+        std::string trace = c.programStream ? "vob: " : "mp4: ";
         for (const auto& o : c.options)
             trace += o + " ";
         SCOPED_TRACE(trace);
         std::vector<std::string> options = {"-vcodec", "libx264", "-acodec", "aac"};
         options.insert(options.end(), c.options.begin(), c.options.end());
-        EncoderRun run = Convert(LongSource(), options, "t.mp4");
+        EncoderRun run = Convert(c.programStream ? LongProgramStream() : LongSource(), options, "t.mp4");
         ASSERT_TRUE(run.Succeeded()) << run.output;
         MediaFacts f = InspectMedia(Out("t.mp4"));
         ASSERT_TRUE(f.ok);
