@@ -86,6 +86,12 @@ struct Case {
     Variant variant;
 };
 
+// Shown by the test runner in place of the raw bytes of a case.
+void PrintTo(const Case& c, std::ostream* os) {
+    const char* variants[] = {"defaults", "first values", "last values"};
+    *os << c.profile.name.ToStdString() << ", " << variants[static_cast<int>(c.variant)];
+}
+
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
     std::string name;
     for (char c : info.param.profile.path.AfterLast('/').BeforeLast('.').ToStdString())
