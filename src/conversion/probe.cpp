@@ -62,11 +62,6 @@ bool IsShuttingDown() {
     return r.shuttingDown;
 }
 
-// The process layer reports a failed pipe with this text.
-bool IsPipeFailure(const wxString& error) {
-    return error.StartsWith("cannot create a pipe");
-}
-
 constexpr size_t kProbeChunkBytes = 3000;
 
 } // namespace
@@ -74,11 +69,11 @@ constexpr size_t kProbeChunkBytes = 3000;
 wxString RunInfoProbe(const wxString& path, const wxString& option) {
     CEncoderCommand cmd = BuildProbeCommand(path, option);
     CChildProcess process;
-    wxString error;
-    if (!process.Start(cmd.m_Args, ProcessPriority::Normal, &error)) {
-        // The process layer makes both pipes before it starts the child and cannot say which of
-        // them failed; the first pipe the probe needs is its output pipe.
-        if (IsPipeFailure(error)) AppMessageBox("Create   STDOUT   pipe   failed", MB_OK);
+    if (!process.Start(cmd.m_Args, ProcessPriority::Normal)) {
+        if (process.LastFailure() == StartFailure::OutputPipe)
+            AppMessageBox("Create   STDOUT   pipe   failed", MB_OK);
+        else if (process.LastFailure() == StartFailure::InputPipe)
+            AppMessageBox("Create   STDIN   pipe   failed", MB_OK);
         return wxString();
     }
     ScopedRunningProbe registered(&process);

@@ -67,22 +67,24 @@ void CChildProcess::CloseFds() {
 }
 
 bool CChildProcess::Start(const std::vector<wxString>& argv, ProcessPriority priority, wxString* error) {
-    auto fail = [error](const wxString& why) {
-        if (error) *error = why;
+    auto fail = [this, error](StartFailure why, const wxString& text) {
+        m_failure = why;
+        if (error) *error = text;
         return false;
     };
-    if (m_pid > 0 || argv.empty()) return fail("no program to start");
+    if (m_pid > 0 || argv.empty()) return fail(StartFailure::NoProgram, "no program to start");
 
     wxString program = FindProgram(argv[0]);
-    if (program.empty()) return fail("program not found: " + argv[0]);
+    if (program.empty()) return fail(StartFailure::NoProgram, "program not found: " + argv[0]);
 
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return fail(wxString("cannot create a pipe: ") + std::strerror(errno));
-    if (::pipe2(out, O_CLOEXEC) != 0) {
+    int out[2], in[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return fail(StartFailure::OutputPipe, wxString("cannot create the output pipe: ") + std::strerror(errno));
+    if (::pipe2(in, O_CLOEXEC) != 0) {
         int e = errno;
-        ::close(in[0]);
-        ::close(in[1]);
-        return fail(wxString("cannot create a pipe: ") + std::strerror(e));
+        ::close(out[0]);
+        ::close(out[1]);
+        return fail(StartFailure::InputPipe, wxString("cannot create the input pipe: ") + std::strerror(e));
     }
 
     std::vector<std::string> args;
@@ -123,7 +125,7 @@ bool CChildProcess::Start(const std::vector<wxString>& argv, ProcessPriority pri
     if (rc != 0) {
         ::close(in[1]);
         ::close(out[0]);
-        return fail(wxString("cannot start ") + argv[0] + ": " + std::strerror(rc));
+        return fail(StartFailure::Spawn, wxString("cannot start ") + argv[0] + ": " + std::strerror(rc));
     }
 
     // Best effort: without the right to raise it, the child stays at normal priority.
@@ -131,6 +133,7 @@ bool CChildProcess::Start(const std::vector<wxString>& argv, ProcessPriority pri
         (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), nice);
 
     std::lock_guard<std::mutex> lock(m_lock);
+    m_failure = StartFailure::None;
     m_pid = pid;
     m_reaped = false;
     m_exitStatus = -1;

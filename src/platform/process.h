@@ -8,6 +8,9 @@
 
 enum class ProcessPriority { Normal, High, Realtime, Idle };
 
+// Why a start failed. The output pipe is made before the input pipe.
+enum class StartFailure { None, NoProgram, OutputPipe, InputPipe, Spawn };
+
 // Nice value for a priority class: NORMAL 0, HIGH -5, REALTIME -10, IDLE 19. Raising the
 // priority is best effort: without the right to do so the child runs at 0.
 int NiceValueFor(ProcessPriority priority);
@@ -39,12 +42,16 @@ public:
 
     pid_t Pid() const { return m_pid; }
 
+    // What the last Start failed at (None after a successful start).
+    StartFailure LastFailure() const { return m_failure; }
+
 private:
     void CloseFds();
 
     std::mutex m_lock; // guards m_reaped against a concurrent Terminate
     pid_t m_pid = -1;
     bool m_reaped = true;
+    StartFailure m_failure = StartFailure::None;
     int m_exitStatus = -1;
     int m_outRead = -1;
     int m_inWrite = -1;

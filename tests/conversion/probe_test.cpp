@@ -109,21 +109,28 @@ TEST(RunInfoProbe, PipeFailureShowsItsMessage) {
     // Once through the whole path first, so nothing it sets up on first use needs a descriptor
     // while the limit holds.
     ASSERT_NE(RunInfoProbe(env / "a.avi", "-i "), "");
-    ScopedMessageBoxAnswerer answerer;
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    // No descriptor above the lowest free one may be made: the first pipe fails.
-    int lowest = ::dup(0);
-    ASSERT_GE(lowest, 0);
-    ::close(lowest);
-    rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(lowest);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    wxString report = RunInfoProbe(env / "a.avi", "-i ");
-    ::setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_EQ(report, "");
-    ASSERT_EQ(answerer.Texts().size(), 1u);
-    EXPECT_EQ(answerer.Texts()[0], "Create   STDOUT   pipe   failed");
+    // The output pipe is made first: with no descriptor to spare it fails; with room for one
+    // pipe only, the input pipe fails.
+    const struct {
+        int spare;
+        const char* message;
+    } cases[] = {{0, "Create   STDOUT   pipe   failed"}, {2, "Create   STDIN   pipe   failed"}};
+    for (const auto& c : cases) {
+        ScopedMessageBoxAnswerer answerer;
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        int lowest = ::dup(0);
+        ASSERT_GE(lowest, 0);
+        ::close(lowest);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(lowest + c.spare);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        wxString report = RunInfoProbe(env / "a.avi", "-i ");
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        EXPECT_EQ(report, "");
+        ASSERT_EQ(answerer.Texts().size(), 1u) << c.message;
+        EXPECT_EQ(answerer.Texts()[0], c.message);
+    }
 }
 
 TEST(ProbeThread, ProbesQueuedTasksAndLogsMissingOnes) {

@@ -15,6 +15,8 @@ public:
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no display.
+    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     gdk_set_allowed_backends("x11");
     wxApp::SetInstance(new CTestApp);
     int wxArgc = 1;
