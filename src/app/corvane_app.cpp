@@ -1,8 +1,10 @@
 // The application object and the process entry.
 #include "corvane_app.h"
 
+#include "command_ids.h"
 #include "corvane_dlg.h"
 #include "msgbox.h"
+#include "profile_list.h"
 #include "registry.h"
 #include "startup.h"
 #include "ui_services_wx.h"
@@ -15,6 +17,10 @@ bool CCorvaneApp::OnInit() {
     // The application's name is the executable's, so message boxes and the registry use it.
     SetAppName(GetApplicationName());
     InstallWxUiServices();
+    // The main dialog leaves the Exit command (menu item and button) to the application object:
+    // unhandled commands travel on from the top-level window to here.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAppExit(); }, ToWxId(ID_APP_EXIT));
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAppExit(); }, ID_APP_EXIT);
     return true;
 }
 
@@ -33,7 +39,8 @@ bool CCorvaneApp::InitInstance() {
 
     CCorvaneDlg dlg(nullptr);
     SetTopWindow(&dlg);
-    dlg.ShowModal();
+    ClearGlobalSetting();
+    dlg.DoModal();
     SetTopWindow(nullptr);
     return false;
 }

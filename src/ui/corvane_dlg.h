@@ -1,9 +1,191 @@
-// The main dialog of the converter.
+// The main dialog of the converter: the whole user interface.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <wx/dialog.h>
+#include <wx/iconbndl.h>
+
+#include "command_router.h"
+#include "preview_player_binding.h"
+
+class CFileIconCache;
+class CHelpViewer;
+class CFolderEdit;
+class CImageButton;
+class CListCtrlEx;
+class CMenuBarCtrl;
+class CProgressCtrlEx;
+class CSliderCtrlEx;
+class CStaticEx;
+class CStatusBarEx;
+class CTimeSpanCtrl;
+class wxButton;
+class wxChoice;
+class wxMenu;
+class wxPanel;
+class wxPropertyGridManager;
+class wxStaticBitmap;
+class wxStaticLine;
+class wxStaticText;
+class wxTextCtrl;
+
+using BYTE = std::uint8_t;
+
+// Running number of the next popup that TranslateMenu meets, depth first.
+extern int g_nPopupIndex;
 
 class CCorvaneDlg : public wxDialog {
 public:
+    // Builds the dialog object; no window exists until CreateDialog (or DoModal).
     explicit CCorvaneDlg(wxWindow* parent);
+    ~CCorvaneDlg() override;
+
+    // Creates the window and its controls from template 102 and runs OnInitDialog. False when the
+    // window cannot be created.
+    bool CreateDialog();
+    // Creates the window when needed and runs the dialog modally; the end code.
+    int DoModal();
+
+    // ---- Members, in the order of the dialog's declaration ----
+    CTimeSpanCtrl* m_ctlStartTime = nullptr;   // 1014
+    CTimeSpanCtrl* m_ctlStopTime = nullptr;    // 1001
+    CImageButton* m_btnProperty = nullptr;     // 32791
+    wxTextCtrl* m_edMultiLine = nullptr;       // 1008, hidden
+    wxStaticText* m_stcPropListPlace = nullptr;   // 1005, hidden placeholder
+    wxPropertyGridManager* m_wndPropList = nullptr; // created; hidden by every layout pass
+    wxStaticText* m_stcStatusBarPlace = nullptr;  // 1002, hidden placeholder
+    wxStaticText* m_stcMenuBarPlace = nullptr;    // 1000, hidden placeholder
+    CImageButton* m_btnPause = nullptr;        // 1195
+    CImageButton* m_btnStop = nullptr;         // 1192
+    CImageButton* m_btnPlay = nullptr;         // 1194
+    wxStaticText* m_stcInput = nullptr;        // 1189, hidden
+    wxStaticLine* m_stcLine = nullptr;         // 1188
+    CImageButton* m_btnConvertSelected = nullptr; // 1186
+    CImageButton* m_btnSetStop = nullptr;      // 1184
+    CImageButton* m_btnSetStart = nullptr;     // 1183
+    wxStaticText* m_stcArrow2 = nullptr;       // 1180, hidden
+    wxStaticText* m_stcArrow1 = nullptr;       // 1111, hidden
+    CStaticEx* m_stcTime = nullptr;            // 1182
+    CSliderCtrlEx* m_wndSeekSlider = nullptr;  // 1185
+    wxButton* m_btnDown = nullptr;             // 1179, hidden
+    wxButton* m_btnUp = nullptr;               // 1178, hidden
+    wxPanel* m_wndPreview = nullptr;           // 1177, the preview surface
+    CFolderEdit* m_edDestination = nullptr;    // 1040
+    wxStaticBitmap* m_stcBitmap = nullptr;     // 1079, hidden
+    CImageButton* m_btnStopConvert = nullptr;  // 1204
+    CImageButton* m_btnConvertAll = nullptr;   // 1045
+    wxButton* m_btnExplore = nullptr;          // 1044, hidden
+    CImageButton* m_btnDetail = nullptr;       // 1039
+    CStaticEx* m_stcDestination = nullptr;     // 1049
+    CImageButton* m_btnExit = nullptr;         // 57665
+    wxButton* m_btnOptions = nullptr;          // 32781, hidden
+    CImageButton* m_btnTaskInfo = nullptr;     // 32779
+    CImageButton* m_btnDelete = nullptr;       // 32778
+    wxButton* m_btnOpen = nullptr;             // 32771, hidden
+    wxButton* m_btnSaveTask = nullptr;         // 32773, hidden
+    wxButton* m_btnNew = nullptr;              // 32772, hidden
+    CImageButton* m_btnAddFile = nullptr;      // 1068
+    CProgressCtrlEx* m_wndProgress = nullptr;  // 1062
+    wxTextCtrl* m_wndEditCtrl = nullptr;       // 1043, hidden
+    wxChoice* m_cbProfile = nullptr;           // 1038
+    CListCtrlEx* m_wndTaskList = nullptr;      // 1047
+    int m_nAppLook = 0;
+    CMenuBarCtrl* m_wndMenuBar = nullptr;      // created, 0xE806
+    // Stands in for the hidden frame: hands every command and update query to this dialog.
+    std::unique_ptr<CCommandRouter> m_pCmdFrame;
+    CStatusBarEx* m_wndStatusBar = nullptr;    // created, 0xE801
+    std::unique_ptr<wxMenu> m_menuMain;        // menu 128, translated in place
+    int m_nLastTaskId = 0;
+    int m_nSelCount = 0;
+    int m_nTaskCount = 0;
+    int m_nCurTaskId = 0;
+    BYTE m_bConvertSelected = 0;
+    // Read and written by the conversion worker too.
+    std::atomic<BYTE> m_bConverting{0};
+    int m_nPrevTaskId = 0;
+    BYTE m_bPlayerLoaded = 0;
+    int m_nPreviewState = 0;
+    CPreviewPlayer m_Player;
+    std::atomic<BYTE> m_bStopRequested{0};
+    wxIconBundle m_hIcon;
+
+    // ---- Initialisation and caption ----
+    void DoDataExchange();
+    bool OnInitDialog();
+    void UpdateTitle();
+
+    // ---- Commands, keys, menus and layout ----
+    // The dialog's key pre-translation: true when the key was consumed.
+    bool PreTranslateMessage(const wxKeyEvent& event);
+    void LayoutControls(int cx, int cy);
+    void LayoutPreviewPane(int cx, int cy);
+    void SetupButtons();
+    void OnSize(wxSizeEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnHelpContents();
+    void OnFeedback();
+    void OnUpdatePlay(CCmdUI* pCmdUI);
+
+    // ---- Looks ----
+    void OnApplicationLook(int id);
+    void OnUpdateApplicationLook(CCmdUI* pCmdUI);
+
+    // ---- Translation ----
+    void ApplyLanguage();
+    void SetTaskListColumnTitles();
+    void UpdateStatusPanes();
+    void TranslateMenu(wxMenu* menu);
+    void ChangeLanguage(int index);
+    void OnLangEnglish();
+    void OnLangChineseSimplified();
+    void OnLangJapanese();
+    void OnLangChineseTraditional();
+    void OnLangFrench();
+    void OnLangGerman();
+    void OnLangSpanish();
+    void OnUpdateLanguage(CCmdUI* pCmdUI);
+
+    // ---- Task rows ----
+    void SetTaskRow(int taskId, bool update);
+    void RefreshTaskRow(int taskId);
+    int GetFileIconIndex(const wxString& path, bool isFolder, bool open);
+    void OnDelete();
+    void OnSelectAll();
+    void OnUpdateSelectionCmd(CCmdUI* pCmdUI);
+    void OnUpdateSelectAll(CCmdUI* pCmdUI);
+
+    // ---- Profiles ----
+    bool LoadProfiles(const wxString& iniPath);
+    void OnSelchangeProfile();
+
+    // The control with template id `id` (ids above 0x7FFF are mapped as command ids are).
+    wxWindow* GetDlgItem(int id) const;
+
+    CCommandRouter* GetCommandRouter() const { return m_pCmdFrame.get(); }
+    CHelpViewer* GetHelpViewer() const { return m_pHelpViewer.get(); }
+    CFileIconCache* GetFileIcons() const { return m_pFileIcons.get(); }
+
+    // Test hooks: what opening a mail link and showing the context menu do in place of the
+    // desktop's handler and the modal popup loop.
+    static std::function<void(const wxString& url)> s_openUrlForTesting;
+    static std::function<void(wxMenu* popup, const wxPoint& clientPoint)> s_popupMenuForTesting;
+
+    // The support address that "&Feedback" writes to.
+    static const char* const kSupportMailAddress;
+
+private:
+    void CreateControls();
+    void BindCommandTable();
+    void OnCharHook(wxKeyEvent& event);
+    // Moves a window over the client rectangle of a placeholder, on top of its siblings.
+    void PlaceOver(wxWindow* window, wxWindow* placeholder);
+    void BuildMenuBar();
+
+    wxWindow* m_pParentWnd = nullptr;
+    std::unique_ptr<CFileIconCache> m_pFileIcons;
+    std::unique_ptr<CHelpViewer> m_pHelpViewer;
+    bool m_bInitialised = false;
 };

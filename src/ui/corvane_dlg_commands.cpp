@@ -1,0 +1,330 @@
+// The main dialog's command table, keys, context menu, layout, buttons, help, feedback and looks.
+#include "corvane_dlg.h"
+
+#include "command_ids.h"
+#include "corvane_app.h"
+#include "folder_edit.h"
+#include "help_viewer.h"
+#include "image_button.h"
+#include "images.h"
+#include "list_ctrl_ex.h"
+#include "menu_bar.h"
+#include "menus.h"
+#include "progress_ctrl_ex.h"
+#include "slider_ctrl_ex.h"
+#include "startup.h"
+#include "static_ex.h"
+#include "status_bar_ex.h"
+#include "time_span_ctrl.h"
+#include "visual_manager.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/propgrid/manager.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+const char* const CCorvaneDlg::kSupportMailAddress = "support@clipshift.example.com";
+std::function<void(const wxString& url)> CCorvaneDlg::s_openUrlForTesting;
+std::function<void(wxMenu* popup, const wxPoint& clientPoint)> CCorvaneDlg::s_popupMenuForTesting;
+
+namespace {
+using Handler = void (CCorvaneDlg::*)();
+using RangeHandler = void (CCorvaneDlg::*)(int);
+using UpdateFn = void (CCorvaneDlg::*)(CCmdUI*);
+
+struct CommandRow {
+    int first, last;
+    Handler handler;
+    RangeHandler rangeHandler;
+    UpdateFn update;
+};
+
+// The dialog's command table. Rows without a handler belong to window parts that come later (the
+// comment names the handler); until it is filled in, their command does nothing. Commands that
+// no row handles (ID_APP_EXIT) travel on to the application object.
+const CommandRow kCommandTable[] = {
+    {1039, 1039, nullptr, nullptr, nullptr},    // "Detail": OnDetail
+    {1044, 1044, nullptr, nullptr, nullptr},    // hidden "Explore": OnExplore
+    {1045, 1045, nullptr, nullptr, nullptr},    // "Convert All": OnConvertAll
+    {1068, 1068, nullptr, nullptr, nullptr},    // "Add File": OnAddFileButton, which calls OnAddFile
+    {1178, 1178, nullptr, nullptr, nullptr},    // hidden "up": OnMoveUp
+    {1179, 1179, nullptr, nullptr, nullptr},    // hidden "Down": OnMoveDown
+    {1183, 1183, nullptr, nullptr, nullptr},    // "Set Start ": OnSetStart
+    {1184, 1184, nullptr, nullptr, nullptr},    // "Set Stop": OnSetStop
+    {1186, 1186, nullptr, nullptr, nullptr},    // "Convert Selected": OnConvertSelected
+    {1192, 1192, nullptr, nullptr, nullptr},    // "Stop": OnStop
+    {1194, 1194, nullptr, nullptr, nullptr},    // "Play": OnPlay
+    {1195, 1195, nullptr, nullptr, nullptr},    // "Pause": OnPause
+    {1204, 1204, nullptr, nullptr, nullptr},    // "Stop Convert": OnStopConvert
+    {ID_FILE_ADD, ID_FILE_ADD, nullptr, nullptr, nullptr},         // OnAddFile
+    {ID_VIEW_PREVIEW, ID_VIEW_PREVIEW, nullptr, nullptr, nullptr}, // OnViewPreview, OnUpdateViewPreview
+    {ID_SAVE_TASK, ID_SAVE_TASK, nullptr, nullptr, nullptr},       // OnSaveTask, OnUpdateSaveTask
+    {ID_EDIT_PLAY, ID_EDIT_PLAY, nullptr, nullptr, &CCorvaneDlg::OnUpdatePlay}, // OnPlayMenu → OnPlay
+    {ID_EDIT_DELETE, ID_EDIT_DELETE, &CCorvaneDlg::OnDelete, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd},
+    {ID_TASK_INFO, ID_TASK_INFO, nullptr, nullptr, nullptr},       // OnTaskInfo
+    {ID_OPTIONS, ID_OPTIONS, nullptr, nullptr, nullptr},           // hidden "Options": OnOptions
+    {ID_VIEW_PROPERTY, ID_VIEW_PROPERTY, nullptr, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd}, // OnProperty
+    {ID_HELP_ABOUT, ID_HELP_ABOUT, nullptr, nullptr, nullptr},     // OnAbout: the About dialog
+    {ID_HELP_FEEDBACK, ID_HELP_FEEDBACK, &CCorvaneDlg::OnFeedback, nullptr, nullptr},
+    {ID_PERSONAL_SET, ID_PERSONAL_SET, nullptr, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd}, // OnPersonalSet
+    {ID_HELP_CONTENTS, ID_HELP_CONTENTS, &CCorvaneDlg::OnHelpContents, nullptr, nullptr},
+    {ID_PLAY_CONVERTED_FILE, ID_PLAY_CONVERTED_FILE, nullptr, nullptr, nullptr},     // OnPlayConvertedFile
+    {ID_ADD_CONVERTED_FILE, ID_ADD_CONVERTED_FILE, nullptr, nullptr, nullptr},       // OnAddConvertedFile
+    {ID_OPEN_CONVERTED_FOLDER, ID_OPEN_CONVERTED_FOLDER, nullptr, nullptr, nullptr}, // OnOpenConvertedFolder
+    {ID_VIEW_APPLOOK_FIRST, ID_VIEW_APPLOOK_LAST, nullptr, &CCorvaneDlg::OnApplicationLook,
+     &CCorvaneDlg::OnUpdateApplicationLook},
+    {ID_LANG_ENGLISH, ID_LANG_ENGLISH, &CCorvaneDlg::OnLangEnglish, nullptr, &CCorvaneDlg::OnUpdateLanguage},
+    {ID_LANG_CHINESE_SIMPLIFIED, ID_LANG_CHINESE_SIMPLIFIED, &CCorvaneDlg::OnLangChineseSimplified, nullptr,
+     &CCorvaneDlg::OnUpdateLanguage},
+    {ID_LANG_CHINESE_TRADITIONAL, ID_LANG_CHINESE_TRADITIONAL, &CCorvaneDlg::OnLangChineseTraditional, nullptr,
+     &CCorvaneDlg::OnUpdateLanguage},
+    {ID_LANG_JAPANESE, ID_LANG_JAPANESE, &CCorvaneDlg::OnLangJapanese, nullptr, &CCorvaneDlg::OnUpdateLanguage},
+    {ID_LANG_GERMAN, ID_LANG_GERMAN, &CCorvaneDlg::OnLangGerman, nullptr, &CCorvaneDlg::OnUpdateLanguage},
+    {ID_LANG_FRENCH, ID_LANG_FRENCH, &CCorvaneDlg::OnLangFrench, nullptr, &CCorvaneDlg::OnUpdateLanguage},
+    {ID_LANG_SPANISH, ID_LANG_SPANISH, &CCorvaneDlg::OnLangSpanish, nullptr, &CCorvaneDlg::OnUpdateLanguage},
+    {ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, &CCorvaneDlg::OnSelectAll, nullptr, &CCorvaneDlg::OnUpdateSelectAll},
+    {ID_HELP, ID_HELP, &CCorvaneDlg::OnHelpContents, nullptr, nullptr},
+};
+} // namespace
+
+void CCorvaneDlg::BindCommandTable() {
+    for (const CommandRow& row : kCommandTable) {
+        UpdateHandler update;
+        if (row.update) update = [this, fn = row.update](CCmdUI* ui) { (this->*fn)(ui); };
+        if (row.rangeHandler) {
+            m_pCmdFrame->AddRange(row.first, row.last, [this, fn = row.rangeHandler](int id) { (this->*fn)(id); },
+                                  update);
+        } else if (row.handler) {
+            m_pCmdFrame->Add(row.first, [this, fn = row.handler] { (this->*fn)(); }, update);
+        } else if (update) {
+            m_pCmdFrame->AddUpdate(row.first, update);
+        }
+    }
+    m_cbProfile->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelchangeProfile(); });
+}
+
+// ---- Keys ----
+
+void CCorvaneDlg::OnCharHook(wxKeyEvent& event) {
+    if (!PreTranslateMessage(event)) event.Skip();
+}
+
+bool CCorvaneDlg::PreTranslateMessage(const wxKeyEvent& event) {
+    // The menu bar sees every key first: Alt with a title's mnemonic, F10 and its keyboard mode.
+    if (m_pCmdFrame && m_pCmdFrame->PreTranslateKey(event)) return true;
+    switch (event.GetKeyCode()) {
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+    case WXK_ESCAPE:
+        // Neither key closes the window or presses a default button.
+        return true;
+    case WXK_DELETE:
+    case WXK_NUMPAD_DELETE:
+        // The focused control still gets the key: Delete in the destination edit deletes the
+        // selected tasks and a character.
+        OnDelete();
+        return false;
+    case 'A':
+        if (event.RawControlDown()) OnSelectAll();
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---- Layout ----
+
+void CCorvaneDlg::LayoutControls(int cx, int cy) {
+    Refresh(true);
+
+    m_stcMenuBarPlace->SetSize(0, 0, cx, 25);
+    PlaceOver(m_wndMenuBar, m_stcMenuBarPlace);
+
+    LayoutPreviewPane(cx, cy);
+
+    if ((m_nPreviewState == 2 || m_nPreviewState == 3) && m_bPlayerLoaded && m_Player.player_resize) {
+        // The player refits its picture once the window's size has settled.
+        CallAfter([this] {
+            try {
+                GtkWidget* widget = static_cast<GtkWidget*>(m_wndPreview->GetHandle());
+                GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
+                if (gdkWindow && GDK_IS_X11_WINDOW(gdkWindow))
+                    m_Player.player_resize(static_cast<unsigned long>(gdk_x11_window_get_xid(gdkWindow)));
+            } catch (...) {
+            }
+        });
+    }
+
+    struct Place {
+        wxWindow* window;
+        int x, y, w, h;
+    };
+    const Place places[] = {
+        {m_btnAddFile, 15, 26, 90, 74},
+        {m_btnDelete, 108, 26, 90, 74},
+        {m_btnProperty, 201, 26, 90, 74},
+        {m_btnTaskInfo, 294, 26, 90, 74},
+        {m_btnExit, 387, 26, 90, 74},
+        {GetDlgItem(1207), 0, 103, cx, 2},
+        {m_stcLine, 0, cy - 110, cx, 2},
+        {GetDlgItem(1048), 10, cy - 97, 80, 22},
+        // A drop-down list is as high as its font needs; its list opens below it.
+        {m_cbProfile, 90, cy - 99, cx - 494, -1},
+        {m_btnDetail, cx - 400, cy - 99, 60, 20},
+        {m_stcDestination, 10, cy - 68, 80, 22},
+        {m_edDestination, 90, cy - 71, cx - 430, 22},
+        {m_wndProgress, 7, cy - 41, cx - 344, 15},
+        {m_btnConvertSelected, cx - 286, cy - 99, 90, 76},
+        {m_btnConvertAll, cx - 191, cy - 99, 90, 76},
+        {m_btnStopConvert, cx - 96, cy - 99, 90, 76},
+    };
+    for (const Place& p : places) {
+        if (!p.window) continue;
+        int h = p.h >= 0 ? p.h : p.window->GetBestSize().y;
+        p.window->SetSize(p.x, p.y, std::max(0, p.w), std::max(0, h));
+        p.window->Refresh();
+    }
+
+    if (m_wndPropList) m_wndPropList->Hide();
+
+    m_stcStatusBarPlace->SetSize(0, cy - 20, cx, 20);
+    PlaceOver(m_wndStatusBar, m_stcStatusBarPlace);
+
+    UpdateStatusPanes();
+}
+
+void CCorvaneDlg::LayoutPreviewPane(int cx, int cy) {
+    wxWindow* pane[] = {m_wndPreview,  m_btnPlay,     m_btnPause,    m_btnStop, m_btnSetStart,
+                        m_ctlStartTime, m_btnSetStop, m_ctlStopTime, m_stcTime, m_wndSeekSlider};
+    if (g_SystemSettings.GetHidePreview()) {
+        m_wndTaskList->SetSize(4, 108, cx - 8, cy - 230);
+        for (wxWindow* w : pane) w->Hide();
+        return;
+    }
+    const int h = cx / 2;
+    m_wndTaskList->SetSize(4, 108, h - 6, cy - 230);
+    m_wndPreview->SetSize(h + 2, 108, h - 6, cy - 300);
+    m_btnPlay->SetSize(h + 5, cy - 145, 25, 22);
+    m_btnPause->SetSize(h + 33, cy - 145, 25, 22);
+    m_btnStop->SetSize(h + 61, cy - 145, 25, 22);
+    m_btnSetStart->SetSize(cx - 230, cy - 145, 25, 22);
+    m_ctlStartTime->SetSize(cx - 200, cy - 145, 68, 22);
+    m_btnSetStop->SetSize(cx - 113, cy - 145, 25, 22);
+    m_ctlStopTime->SetSize(cx - 83, cy - 145, 68, 22);
+    m_stcTime->SetSize(cx - 130, cy - 185, 120, 15);
+    m_wndSeekSlider->SetSize(h + 5, cy - 174, h - 8, 25);
+    for (wxWindow* w : pane) {
+        w->Refresh();
+        w->Show();
+    }
+}
+
+void CCorvaneDlg::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    if (m_wndTaskList && m_wndTaskList->IsShown() && m_bInitialised) {
+        const wxSize client = GetClientSize();
+        LayoutControls(client.x, client.y);
+    }
+}
+
+// ---- Buttons ----
+
+void CCorvaneDlg::SetupButtons() {
+    struct ButtonSetup {
+        CImageButton* button;
+        int normal, hot;
+        const char* tooltipKey;
+        CImageButton::FlatStyle style;
+        bool imageOnTop;
+        bool emptyText;
+    };
+    const auto noBorders = CImageButton::BUTTONSTYLE_NOBORDERS;
+    const auto flat = CImageButton::BUTTONSTYLE_FLAT;
+    const ButtonSetup buttons[] = {
+        {m_btnPlay, IDB_PLAY, IDB_PLAY_HOT, "@159", noBorders, true, true},
+        {m_btnPause, IDB_PAUSE, IDB_PAUSE_HOT, "@160", noBorders, false, true},
+        {m_btnStop, IDB_STOP, IDB_STOP_HOT, "@161", noBorders, false, true},
+        {m_btnSetStart, IDB_SET_START, IDB_SET_START_HOT, "@53", noBorders, false, true},
+        {m_btnSetStop, IDB_SET_STOP, IDB_SET_STOP_HOT, "@54", noBorders, false, true},
+        {m_btnAddFile, IDB_ADDFILE, IDB_ADDFILE_HOT, nullptr, flat, true, false},
+        {m_btnDelete, IDB_DELETE, IDB_DELETE_HOT, nullptr, flat, true, false},
+        {m_btnProperty, IDB_PROPERTY, IDB_PROPERTY_HOT, nullptr, flat, true, false},
+        {m_btnTaskInfo, IDB_TASKINFO, IDB_TASKINFO_HOT, nullptr, flat, true, false},
+        {m_btnExit, IDB_EXIT, IDB_EXIT_HOT, nullptr, flat, true, false},
+        {m_btnConvertAll, IDB_CONVERT_ALL, IDB_CONVERT_ALL_HOT, nullptr, flat, true, true},
+        {m_btnStopConvert, IDB_STOP_CONVERT, IDB_STOP_CONVERT_HOT, nullptr, flat, true, true},
+        {m_btnConvertSelected, IDB_CONVERT_SELECTED, IDB_CONVERT_SELECTED_HOT, nullptr, flat, true, true},
+    };
+    for (const ButtonSetup& b : buttons) {
+        b.button->SetImage(b.normal, b.hot);
+        if (b.tooltipKey) b.button->SetTooltip(g_SystemSettings.m_LangTable.Lookup(b.tooltipKey));
+        b.button->SetFlatStyle(b.style);
+        b.button->SetImageOnTop(b.imageOnTop);
+        if (b.emptyText) b.button->SetLabel(wxString());
+        b.button->Refresh();
+    }
+    // "Detail" carries text only, as an ordinary push button.
+    m_btnDetail->SetFlatStyle(CImageButton::BUTTONSTYLE_3D);
+}
+
+// ---- Context menu ----
+
+void CCorvaneDlg::OnContextMenu(wxContextMenuEvent& event) {
+    std::unique_ptr<wxMenu> popup = LoadMenuPopup(IDR_TASKMENU, 0);
+    if (!popup) return;
+    g_nPopupIndex = 0;
+    TranslateMenu(popup.get());
+    // A request from the keyboard carries no point and shows nothing, as does a point outside
+    // the task list.
+    const wxPoint screen = event.GetPosition();
+    if (screen == wxDefaultPosition || !m_wndTaskList) return;
+    if (!m_wndTaskList->GetScreenRect().Contains(screen)) return;
+    const wxPoint client = ScreenToClient(screen);
+    if (m_pCmdFrame) m_pCmdFrame->UpdateMenu(popup.get());
+    if (s_popupMenuForTesting)
+        s_popupMenuForTesting(popup.get(), client);
+    else
+        PopupMenu(popup.get(), client);
+}
+
+// ---- Help, feedback, play ----
+
+void CCorvaneDlg::OnHelpContents() {
+    const wxString address = wxString::Format("%s%s.chm::/%s/02-geting-help.html", g_strAppDir, g_strProductId,
+                                              g_strProductId);
+    if (!m_pHelpViewer) m_pHelpViewer = std::make_unique<CHelpViewer>();
+    m_pHelpViewer->DisplayTopic(address);
+}
+
+void CCorvaneDlg::OnFeedback() {
+    const wxString url = wxString("mailto:") + kSupportMailAddress;
+    if (s_openUrlForTesting) {
+        s_openUrlForTesting(url);
+        return;
+    }
+    // The desktop's mail program opens a new message; its result is not looked at.
+    wxLaunchDefaultBrowser(url);
+}
+
+void CCorvaneDlg::OnUpdatePlay(CCmdUI* pCmdUI) { pCmdUI->Enable(m_wndTaskList->GetSelectedItemCount() > 0); }
+
+// ---- Looks ----
+
+void CCorvaneDlg::OnApplicationLook(int id) {
+    m_nAppLook = id;
+    // An id outside the look table selects nothing; the window is redrawn all the same.
+    CVisualManager::Get().SetLook(id);
+    Refresh(true);
+    Update();
+    CVisualManager::StoreLook(m_nAppLook);
+}
+
+void CCorvaneDlg::OnUpdateApplicationLook(CCmdUI* pCmdUI) {
+    const LookDef* look = FindLook(pCmdUI->m_nID);
+    if (!look || !look->ticked) return;
+    pCmdUI->SetCheck(m_nAppLook == pCmdUI->m_nID);
+}

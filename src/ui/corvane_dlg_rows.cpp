@@ -1,0 +1,109 @@
+// The task list's rows: inserting and refreshing a task's row, deleting the selected tasks and
+// selecting every row.
+#include "corvane_dlg.h"
+
+#include "file_icons.h"
+#include "list_ctrl_ex.h"
+#include "paths.h"
+#include "profile_list.h"
+#include "task_item.h"
+
+namespace {
+constexpr COLORREF kFollowsProfileColor = 0x000000;
+constexpr COLORREF kOwnSettingsColor = 0x000080;
+constexpr int kIdColumn = 7;
+
+// The task id that a row's hidden column holds, read as a decimal number (0 when it holds none).
+long RowTaskId(wxListCtrl* list, long row) {
+    long id = 0;
+    if (!list->GetItemText(row, kIdColumn).ToLong(&id)) return 0;
+    return id;
+}
+
+wxString NameWithExt(const CTaskItem& task) {
+    return wxString::Format("%s.%s", task.m_szSrcTitle.Get(), task.m_szSrcExt.Get());
+}
+} // namespace
+
+void CCorvaneDlg::SetTaskRow(int taskId, bool update) {
+    std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(taskId));
+    if (!task) return;
+
+    const int rows = m_wndTaskList->GetItemCount();
+    if (update && rows > 0) {
+        for (int row = 0; row < rows; ++row) {
+            const long id = RowTaskId(m_wndTaskList, row);
+            if (id != taskId || !FindTask(static_cast<unsigned>(id))) continue;
+            // A refresh keeps the size, the status, the id and the icon of the row.
+            m_wndTaskList->SetItem(row, 0, NameWithExt(*task));
+            m_wndTaskList->SetItem(row, 2, task->m_szSrcDir.Get());
+            m_wndTaskList->SetItem(row, 4, task->m_szOutPath.Get());
+            m_wndTaskList->SetItem(row, 5, task->m_szProfileName.Get());
+            m_wndTaskList->SetItem(row, 6, task->m_szProfileDesc.Get());
+            if (task->m_bUseGlobalSetting) {
+                m_wndTaskList->SetRowColors(row, kFollowsProfileColor, CListCtrlEx::kKeepColor);
+            } else {
+                // The property list shows the task's own tree once its presentation exists.
+                m_wndTaskList->SetRowColors(row, kOwnSettingsColor, CListCtrlEx::kKeepColor);
+            }
+            return;
+        }
+    }
+
+    // Insertion.
+    const long long bytes = FileSizeBytes(task->m_szSrcPath);
+    task->m_szSize = wxString::Format("%lldKB", bytes > 0 ? bytes / 1024 : 0LL);
+    task->m_szOutDir = g_GlobalSetting.m_szOutDir;
+    const SplitPathParts parts = SplitPath(task->m_szSrcPath);
+    task->m_szSrcDir = parts.drive + parts.folder;
+    task->m_szSrcTitle = parts.name;
+
+    const wxString name = NameWithExt(*task);
+    const long row = m_wndTaskList->InsertItem(rows, name, GetFileIconIndex(name, false, false));
+    m_wndTaskList->SetItem(row, 1, task->m_szSize.Get());
+    m_wndTaskList->SetItem(row, 2, task->m_szSrcDir.Get());
+    m_wndTaskList->SetItem(row, 4, task->m_szOutPath.Get());
+    m_wndTaskList->SetItem(row, 5, task->m_szProfileName.Get());
+    m_wndTaskList->SetItem(row, 6, task->m_szProfileDesc.Get());
+    task->m_bUseGlobalSetting = 1;
+    m_wndTaskList->SetItem(row, kIdColumn, wxString::Format("%d", taskId));
+    m_wndTaskList->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    m_wndTaskList->SetRowColors(row, kFollowsProfileColor, CListCtrlEx::kKeepColor);
+}
+
+void CCorvaneDlg::RefreshTaskRow(int taskId) { SetTaskRow(taskId, true); }
+
+int CCorvaneDlg::GetFileIconIndex(const wxString& path, bool isFolder, bool open) {
+    if (!m_pFileIcons) return -1;
+    return m_pFileIcons->GetIndex(path, isFolder, open);
+}
+
+void CCorvaneDlg::OnDelete() {
+    for (long row = m_wndTaskList->GetItemCount() - 1; row >= 0; --row) {
+        if (!(m_wndTaskList->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED)) continue;
+        const long id = RowTaskId(m_wndTaskList, row);
+        // A worker that still holds the task keeps it until it lets go; the map lets go now.
+        FreeTask(static_cast<unsigned>(id));
+        --m_nTaskCount;
+        m_wndTaskList->DeleteItem(row);
+    }
+    // The selected count is taken from the list: rows selected before, by insertion or by a
+    // command are all counted once.
+    m_nSelCount = m_wndTaskList->GetSelectedItemCount();
+    UpdateStatusPanes();
+}
+
+void CCorvaneDlg::OnSelectAll() {
+    const int rows = m_wndTaskList->GetItemCount();
+    if (rows <= 0) return;
+    for (int row = 0; row < rows; ++row) {
+        const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+        m_wndTaskList->SetItemState(row, state, state);
+    }
+    m_nSelCount = m_wndTaskList->GetSelectedItemCount();
+    UpdateStatusPanes();
+}
+
+void CCorvaneDlg::OnUpdateSelectionCmd(CCmdUI* pCmdUI) { pCmdUI->Enable(m_wndTaskList->GetSelectedItemCount() > 0); }
+
+void CCorvaneDlg::OnUpdateSelectAll(CCmdUI* pCmdUI) { pCmdUI->Enable(m_wndTaskList->GetItemCount() >= 2); }

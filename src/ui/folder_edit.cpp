@@ -1,0 +1,69 @@
+// The folder edit: a text field with a folder-browse button.
+#include "folder_edit.h"
+
+#include <algorithm>
+#include <wx/button.h>
+#include <wx/dirdlg.h>
+#include <wx/textctrl.h>
+
+namespace {
+wxString ChooseFolderWithDialog(wxWindow* parent, const wxString& start) {
+    wxDirDialog dialog(parent, wxDirSelectorPromptStr, start, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return {};
+    return dialog.GetPath();
+}
+
+CFolderEdit::FolderChooser g_folderChooser = ChooseFolderWithDialog;
+} // namespace
+
+CFolderEdit::CFolderEdit(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE) {
+    m_text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN);
+    m_browse = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    m_browse->Hide();
+    m_browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseForFolder(); });
+    Bind(wxEVT_SIZE, &CFolderEdit::OnSize, this);
+    LayoutChildren();
+}
+
+void CFolderEdit::EnableFolderBrowseButton(bool enable) {
+    m_browse->Show(enable);
+    LayoutChildren();
+}
+
+bool CFolderEdit::HasBrowseButton() const { return m_browse->IsShown(); }
+
+wxString CFolderEdit::GetValue() const { return m_text->GetValue(); }
+
+void CFolderEdit::SetValue(const wxString& text) { m_text->ChangeValue(text); }
+
+bool CFolderEdit::BrowseForFolder() {
+    wxString folder = g_folderChooser(this, m_text->GetValue());
+    if (folder.empty()) return false;
+    m_text->ChangeValue(folder);
+    m_text->SetInsertionPointEnd();
+    // Leaving the field later runs the same check as a typed folder.
+    m_text->SetFocus();
+    return true;
+}
+
+CFolderEdit::FolderChooser CFolderEdit::SetFolderChooserForTesting(FolderChooser chooser) {
+    FolderChooser previous = g_folderChooser;
+    g_folderChooser = chooser ? chooser : ChooseFolderWithDialog;
+    return previous;
+}
+
+void CFolderEdit::OnSize(wxSizeEvent& event) {
+    LayoutChildren();
+    event.Skip();
+}
+
+void CFolderEdit::LayoutChildren() {
+    wxSize size = GetClientSize();
+    int buttonWidth = 0;
+    if (m_browse->IsShown()) {
+        buttonWidth = std::min(size.y + 6, size.x / 2);
+        m_browse->SetSize(size.x - buttonWidth, 0, buttonWidth, size.y);
+    }
+    m_text->SetSize(0, 0, std::max(0, size.x - buttonWidth), size.y);
+}

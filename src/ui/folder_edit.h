@@ -1,0 +1,41 @@
+// An edit for a folder path with a browse button at its right end.
+#pragma once
+
+#include <wx/panel.h>
+
+class wxTextCtrl;
+class wxButton;
+
+// The destination edit of the main window: a one-line text field and a small button that opens
+// the desktop's folder chooser. A chosen folder replaces the text and the focus goes to the field,
+// so leaving it afterwards reports the new folder like a typed one.
+class CFolderEdit : public wxPanel {
+public:
+    CFolderEdit(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
+
+    // Shows or hides the browse button; without it the field takes the whole width.
+    void EnableFolderBrowseButton(bool enable = true);
+    bool HasBrowseButton() const;
+
+    wxString GetValue() const;
+    void SetValue(const wxString& text);
+
+    // The text field itself, for focus and key events.
+    wxTextCtrl* GetTextCtrl() const { return m_text; }
+    wxButton* GetBrowseButton() const { return m_browse; }
+
+    // Opens the folder chooser at the current text; true when a folder was chosen.
+    bool BrowseForFolder();
+
+    // The chooser used by BrowseForFolder: returns the chosen folder or an empty text. Tests
+    // put their own in place of the desktop's dialog.
+    using FolderChooser = wxString (*)(wxWindow* parent, const wxString& start);
+    static FolderChooser SetFolderChooserForTesting(FolderChooser chooser);
+
+private:
+    void OnSize(wxSizeEvent& event);
+    void LayoutChildren();
+
+    wxTextCtrl* m_text = nullptr;
+    wxButton* m_browse = nullptr;
+};

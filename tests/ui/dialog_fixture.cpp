@@ -1,0 +1,183 @@
+// The main dialog's test fixture and event helpers.
+#include "dialog_fixture.h"
+
+#include "command_ids.h"
+#include "image_button.h"
+#include "list_ctrl_ex.h"
+#include "menu_bar.h"
+#include "paths.h"
+#include "profile_list.h"
+#include "registry.h"
+#include "startup.h"
+#include "status_bar_ex.h"
+#include "task_item.h"
+#include "utils.h"
+#include "visual_manager.h"
+
+#include <chrono>
+#include <thread>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+
+void PumpFor(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+wxBitmap CaptureWindow(wxWindow* window) {
+    window->Refresh();
+    window->Update();
+    PumpFor(50);
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap capture(rect.width, rect.height, 24);
+    wxMemoryDC memory(capture);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return capture;
+}
+
+namespace {
+void CopyTree(const wxString& from, const wxString& to) {
+    wxFileName::Mkdir(to, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    wxDir dir(from);
+    if (!dir.IsOpened()) return;
+    wxString name;
+    for (bool more = dir.GetFirst(&name); more; more = dir.GetNext(&name)) {
+        const wxString source = from + "/" + name;
+        if (wxDirExists(source)) {
+            // The help sources become the built book; they are not part of the folder.
+            if (name != "help") CopyTree(source, to + "/" + name);
+        } else if (name.EndsWith(".ini")) {
+            wxCopyFile(source, to + "/" + name);
+        }
+    }
+}
+
+// A wx assertion would open a dialog and stall the suite under the test display: it fails the test.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+    ADD_FAILURE() << "wx assertion failed: " << cond.utf8_string() << " " << msg.utf8_string() << " in "
+                  << func.utf8_string() << " at " << file.utf8_string() << ":" << line;
+}
+struct AssertHandlerInstaller {
+    AssertHandlerInstaller() { wxSetAssertHandler(FailOnAssert); }
+} g_assertHandlerInstaller;
+} // namespace
+
+void InstallAppData(const wxString& folder) {
+    CopyTree(wxString(CORVANE_SOURCE_DIR) + "data", folder);
+    const wxString book = wxString(CORVANE_APP_DIR) + "z-clipshift.chm";
+    if (wxFileExists(book)) wxCopyFile(book, folder + "z-clipshift.chm");
+}
+
+void MainDialogTest::SetUp() {
+    InstallAppData(m_dir.Path());
+    m_folder = std::make_unique<ScopedAppFolder>(m_dir.Path());
+    SetRegistryKey("Zarvo Video Applications1");
+    SetRegistryFolderForTesting(m_dir.Path() + "config");
+    m_answers = std::make_unique<ScopedMessageBoxAnswerer>();
+}
+
+void MainDialogTest::StartApplication() {
+    InitProductStrings();
+    g_SystemSettings.Load();
+    SelectStartupLanguage(&g_SystemSettings);
+    g_strWindowTitle = g_strProductTitle;
+    g_nPopupIndex = 0;
+    FreeAllTasks();
+    ClearGlobalSetting();
+    g_ProfileFiles.clear();
+    CVisualManager::Get().ResetLook();
+}
+
+CCorvaneDlg* MainDialogTest::OpenDialog(const wxSize& client) {
+    StartApplication();
+    m_dlg = new CCorvaneDlg(nullptr);
+    EXPECT_TRUE(m_dlg->CreateDialog());
+    m_dlg->SetPosition(wxPoint(0, 0));
+    m_dlg->SetClientSize(client);
+    m_dlg->Show();
+    m_dlg->Raise();
+    PumpUntil([this] { return m_dlg->IsShownOnScreen(); });
+    PumpUntil([&] { return m_dlg->GetClientSize() == client; }, 1000);
+    PumpFor(50);
+    return m_dlg;
+}
+
+void MainDialogTest::CloseDialog() {
+    if (!m_dlg) return;
+    m_dlg->Destroy();
+    m_dlg = nullptr;
+    PumpFor(20);
+    FreeAllTasks();
+}
+
+void MainDialogTest::TearDown() {
+    CloseDialog();
+    CCorvaneDlg::s_openUrlForTesting = nullptr;
+    SetRegistryFolderForTesting(wxString());
+    m_answers.reset();
+    m_folder.reset();
+}
+
+void MainDialogTest::Resize(const wxSize& client) {
+    m_dlg->SetClientSize(client);
+    PumpUntil([&] { return m_dlg->GetClientSize() == client; }, 1000);
+    PumpFor(30);
+}
+
+int MainDialogTest::AddTask(const wxString& path, const wxString& outPath) {
+    auto task = std::make_shared<CTaskItem>();
+    task->m_szSrcPath = path;
+    task->m_szSrcExt = GetFileExt(path).Lower();
+    task->m_szProfileName = g_GlobalSetting.m_szProfileName;
+    task->m_szProfilePath = g_GlobalSetting.m_szProfilePath;
+    task->m_szProfileDesc = g_GlobalSetting.m_szProfileDesc;
+    task->m_nAspectMode = g_GlobalSetting.m_nAspectMode;
+    task->m_szOutPath = outPath;
+    const int id = ++m_dlg->m_nLastTaskId;
+    EXPECT_TRUE(InsertTask(id, task));
+    m_dlg->SetTaskRow(id, false);
+    ++m_dlg->m_nTaskCount;
+    m_dlg->UpdateStatusPanes();
+    return id;
+}
+
+std::vector<wxString> MainDialogTest::VisibleTexts() const {
+    std::vector<wxString> texts;
+    for (int id : {1068, 32778, 32791, 32779, 57665, 1048, 1049, 1039}) texts.push_back(m_dlg->GetDlgItem(id)->GetLabel());
+    for (CImageButton* b : {m_dlg->m_btnConvertAll, m_dlg->m_btnStopConvert, m_dlg->m_btnConvertSelected,
+                            m_dlg->m_btnPlay, m_dlg->m_btnPause, m_dlg->m_btnStop, m_dlg->m_btnSetStart,
+                            m_dlg->m_btnSetStop})
+        texts.push_back(b->GetToolTipText());
+    for (int column = 0; column < 7; ++column) {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT);
+        m_dlg->m_wndTaskList->GetColumn(column, item);
+        texts.push_back(item.GetText());
+    }
+    texts.push_back(m_dlg->m_wndStatusBar->GetPaneText(1));
+    for (int pos = 0; pos < m_dlg->m_wndMenuBar->GetPopupCount(); ++pos) texts.push_back(m_dlg->m_wndMenuBar->GetPopupTitle(pos));
+    for (int id : {ID_FILE_ADD, ID_EDIT_SELECT_ALL, ID_EDIT_DELETE, ID_EDIT_PLAY, ID_PERSONAL_SET, ID_VIEW_PROPERTY,
+                   ID_HELP_CONTENTS, ID_HELP_FEEDBACK, ID_HELP_ABOUT, ID_VIEW_PREVIEW, 57665})
+        texts.push_back(m_dlg->m_wndMenuBar->GetItemText(id));
+    return texts;
+}

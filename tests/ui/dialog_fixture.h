@@ -1,0 +1,64 @@
+// The main dialog under the test display, in an application folder of the test's own.
+#pragma once
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <wx/bitmap.h>
+#include <wx/gdicmn.h>
+
+#include "corvane_dlg.h"
+#include "folder_edit.h"
+#include "image_button.h"
+#include "list_ctrl_ex.h"
+#include "menu_bar.h"
+#include "progress_ctrl_ex.h"
+#include "slider_ctrl_ex.h"
+#include "static_ex.h"
+#include "status_bar_ex.h"
+#include "test_support.h"
+#include "time_span_ctrl.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/panel.h>
+#include <wx/propgrid/manager.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+// Dispatches events (CallAfter included) for `ms` milliseconds.
+void PumpFor(int ms);
+// Dispatches events until `done` holds or `timeoutMs` passed; the result is `done()`.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+// What `window` shows on screen (its whole window, frame included), read back from the X server.
+wxBitmap CaptureWindow(wxWindow* window);
+
+// Copies the installed data (settings, language files, profiles) into `folder`, and the built help
+// book when the build made it.
+void InstallAppData(const wxString& folder);
+
+class MainDialogTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program's state as the application does before it runs the dialog.
+    void StartApplication();
+    // Builds and shows the dialog at a client size (non-modally, so the test can drive it).
+    CCorvaneDlg* OpenDialog(const wxSize& client = wxSize(800, 600));
+    void CloseDialog();
+    // Sets the client size and lets the layout settle.
+    void Resize(const wxSize& client);
+
+    // Adds a task for `path` as the adding of files does: record, id, map, row, counters.
+    int AddTask(const wxString& path, const wxString& outPath = wxString());
+
+    // Texts of the window that follow the language: a snapshot to compare before and after.
+    std::vector<wxString> VisibleTexts() const;
+
+    TempDir m_dir;
+    std::unique_ptr<ScopedAppFolder> m_folder;
+    std::unique_ptr<ScopedMessageBoxAnswerer> m_answers;
+    CCorvaneDlg* m_dlg = nullptr;
+};
