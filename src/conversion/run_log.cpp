@@ -4,6 +4,7 @@
 #include "codepage.h"
 #include "msgbox.h"
 #include "startup.h"
+#include "textfile.h"
 
 #include <cerrno>
 #include <ctime>
@@ -18,35 +19,6 @@ namespace {
 // One writer at a time, so two threads' entries never interleave.
 std::mutex g_runLogLock;
 
-void AppendUtf16Le(std::string& out, const wxString& text) {
-    auto unit = [&out](unsigned u) {
-        out.push_back(static_cast<char>(u & 0xFF));
-        out.push_back(static_cast<char>((u >> 8) & 0xFF));
-    };
-    for (wxUniChar ch : text) {
-        unsigned cp = ch.GetValue();
-        if (cp >= 0x110000 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            unit(0xD800 + (cp >> 10));
-            unit(0xDC00 + (cp & 0x3FF));
-        } else {
-            unit(cp);
-        }
-    }
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Writes the entry; false when the file was opened but writing it failed.
 bool AppendEntry(const wxString& path, const wxString& entry) {
     std::lock_guard<std::mutex> lock(g_runLogLock);
@@ -59,10 +31,10 @@ bool AppendEntry(const wxString& path, const wxString& entry) {
         return false;
     }
     if (st.st_size == 0) bytes = "\xFF\xFE";
-    AppendUtf16Le(bytes, entry);
+    bytes += EncodeUtf16Le(entry.ToStdWstring());
     // One write for the whole entry: O_APPEND puts it at the end even when another process
     // appends at the same time.
-    bool ok = WriteAll(fd, bytes);
+    bool ok = WriteAllToFd(fd, bytes);
     if (::close(fd) != 0) ok = false;
     return ok;
 }

@@ -12,5 +12,8 @@ std::wstring DecodeUtf8(std::string_view bytes);
 // Encodes to UTF-8; a lone surrogate becomes U+FFFD.
 std::string EncodeUtf8(std::wstring_view text);
 
+// Encodes to UTF-16LE bytes (no BOM); a lone surrogate becomes U+FFFD.
+std::string EncodeUtf16Le(std::wstring_view text);
+
 inline wxString FromUtf8Lenient(std::string_view bytes) { return wxString(DecodeUtf8(bytes)); }
 inline std::string ToUtf8(const wxString& text) { return EncodeUtf8(text.ToStdWstring()); }

@@ -3,14 +3,61 @@
 
 #include "textfile.h"
 
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <ctime>
+#include <sys/stat.h>
 #include <vector>
+
+#include "codepage.h"
 
 namespace {
 
 // One write at a time within the process: a write is a read-modify-replace of the whole file.
 std::mutex g_iniWriteLock;
+
+// Parsed files, checked against the file's identity, size and change time on every read, so a
+// read always sees the file as it is now; only the parsing is saved (parameter files are read
+// key by key, hundreds of times).
+struct CachedFile {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{};
+    timespec ctime{};
+    std::shared_ptr<const TextFile> text;
+};
+std::mutex g_cacheLock;
+std::map<wxString, CachedFile> g_cache;
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+std::shared_ptr<const TextFile> LoadFile(const wxString& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(ToUtf8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        auto it = g_cache.find(path);
+        if (it != g_cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+            it->second.size == st.st_size && SameTime(it->second.mtime, st.st_mtim) &&
+            SameTime(it->second.ctime, st.st_ctim))
+            return it->second.text;
+    }
+    auto text = ReadTextFile(path);
+    if (!text) return nullptr;
+    auto shared = std::make_shared<const TextFile>(std::move(*text));
+    // File times are coarse: a file changed within the last second may change again with the
+    // same time and size, so only settled files are kept.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - st.st_mtim.tv_sec < 2 || now.tv_sec - st.st_ctim.tv_sec < 2) return shared;
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    if (g_cache.size() > 64) g_cache.clear();
+    g_cache[path] = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, shared};
+    return shared;
+}
 
 bool IsSectionLine(const wxString& trimmed, wxString* name) {
     if (!trimmed.StartsWith("[")) return false;
@@ -62,7 +109,7 @@ wxString GetPrivateProfileString(const wxString& section, const wxString& key, c
                                  size_t bufferChars, const wxString& file) {
     if (bufferChars == 0) return wxString();
     wxString result = def;
-    if (auto text = ReadTextFile(file)) {
+    if (auto text = LoadFile(file)) {
         if (auto value = FindValue(text->lines, section, key)) result = *value;
     }
     if (result.length() > bufferChars - 1) result.Truncate(bufferChars - 1);
@@ -70,7 +117,7 @@ wxString GetPrivateProfileString(const wxString& section, const wxString& key, c
 }
 
 int GetPrivateProfileInt(const wxString& section, const wxString& key, int def, const wxString& file) {
-    auto text = ReadTextFile(file);
+    auto text = LoadFile(file);
     if (!text) return def;
     auto value = FindValue(text->lines, section, key);
     if (!value) return def;

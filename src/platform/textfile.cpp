@@ -52,27 +52,9 @@ std::wstring DecodeUtf16Le(std::string_view bytes) {
     return out;
 }
 
-std::string EncodeUtf16Le(std::wstring_view text) {
-    std::string out;
-    auto put = [&out](char32_t u) {
-        out.push_back(static_cast<char>(u & 0xFF));
-        out.push_back(static_cast<char>((u >> 8) & 0xFF));
-    };
-    for (wchar_t wc : text) {
-        char32_t cp = static_cast<char32_t>(wc);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            put(0xD800 + (cp >> 10));
-            put(0xDC00 + (cp & 0x3FF));
-        } else {
-            put(cp);
-        }
-    }
-    return out;
-}
+} // namespace
 
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAllToFd(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -82,8 +64,6 @@ bool WriteAll(int fd, const std::string& bytes) {
     }
     return true;
 }
-
-} // namespace
 
 std::optional<TextFile> ReadTextFile(const wxString& path) {
     std::string bytes;
@@ -146,7 +126,7 @@ bool WriteTextFileAtomically(const wxString& path, const TextFile& text) {
     struct stat st {};
     mode_t mode = 0644;
     if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAllToFd(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
     ::unlink(temp.c_str());

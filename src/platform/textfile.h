@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 #include <wx/string.h>
 
@@ -19,3 +20,6 @@ std::optional<TextFile> ReadTextFile(const wxString& path);
 // Writes through a temporary file in the same folder, flushed to disk, then renamed over the
 // old file: a reader sees the old or the new file whole, never a half-written one.
 bool WriteTextFileAtomically(const wxString& path, const TextFile& text);
+
+// Writes every byte to the descriptor, going on after interruptions; false on an error.
+bool WriteAllToFd(int fd, std::string_view bytes);

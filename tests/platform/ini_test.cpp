@@ -1,8 +1,11 @@
 // The INI layer: lookups, buffer cuts, integers, encodings and writes that keep the rest.
+#include "codepage.h"
 #include "ini.h"
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,6 +101,25 @@ TEST_F(IniTest, ALineEndInAValueCannotAddAKey) {
 
 TEST_F(IniTest, AFailedWriteReportsFailure) {
     EXPECT_FALSE(WritePrivateProfileString("a", "b", "c", dir / "missing/folder/x.ini"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(IniCacheTest, AChangedFileIsReadAnew) {
+    TempDir dir;
+    wxString file = dir / "p.ini";
+    WriteBytes(file, "[a]\nk=1\n");
+    // An old file is kept parsed; a change of the same size must still be seen.
+    struct timespec old[2] = {{1000000, 0}, {1000000, 0}};
+    ::utimensat(AT_FDCWD, ToUtf8(file).c_str(), old, 0);
+    EXPECT_EQ(GetPrivateProfileString("a", "k", "", 250, file), "1");
+    WriteBytes(file, "[a]\nk=2\n");
+    ::utimensat(AT_FDCWD, ToUtf8(file).c_str(), old, 0);
+    EXPECT_EQ(GetPrivateProfileString("a", "k", "", 250, file), "2");
+    ASSERT_TRUE(WritePrivateProfileString("a", "k", "3", file));
+    EXPECT_EQ(GetPrivateProfileInt("a", "k", 0, file), 3);
 }
 
 } // namespace
