@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the encoder: converts a generated 60-second 640x480 clip with three profiles and prints
-# the speed (seconds of media per second of wall time) and the peak memory of each run.
+# the speed (seconds of media per second of wall time), the processor time (user + system, which
+# other work on the machine does not inflate) and the peak memory of each run.
 #
 #   bench/encoder_bench.sh [BUILD_DIR]
 #
@@ -31,11 +32,11 @@ profiles=(
     "WebM VP8/Vorbis|out.webm|-vcodec libvpx -s 640x480 -r 25 -vb 1500k -acodec libvorbis -ab 128k -ar 44100 -ac 2"
 )
 
-# Runs a command and prints "WALL_SECONDS PEAK_KB".
+# Runs a command and prints "WALL_SECONDS PEAK_KB CPU_SECONDS" (CPU "-" when it cannot be told).
 measure() {
     if [ -x /usr/bin/time ]; then
-        /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >"$work/run.log" 2>&1 || return 1
-        cat "$work/time.txt"
+        /usr/bin/time -f "%e %M %U %S" -o "$work/time.txt" "$@" >"$work/run.log" 2>&1 || return 1
+        awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/time.txt"
         return 0
     fi
     # Without GNU time: the kernel's high-water mark of the process, read until it ends.
@@ -50,10 +51,10 @@ measure() {
     done
     wait "$pid" || return 1
     end=$(date +%s.%N)
-    echo "$(echo "$end - $start" | bc) $peak"
+    echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }') $peak -"
 }
 
-printf "%-18s %9s %9s %12s\n" "profile" "wall (s)" "speed" "peak memory"
+printf "%-18s %9s %9s %9s %12s\n" "profile" "wall (s)" "speed" "cpu (s)" "peak memory"
 for entry in "${profiles[@]}"; do
     IFS='|' read -r name out options <<<"$entry"
     read -r -a opts <<<"$options"
@@ -63,8 +64,8 @@ for entry in "${profiles[@]}"; do
         exit 1
     fi
     grep -q "global headers:" "$work/run.log" || { echo "$name: no closing statistics" >&2; exit 1; }
-    read -r wall peak <<<"$result"
+    read -r wall peak cpu <<<"$result"
     speed=$(awk -v s="$seconds" -v w="$wall" 'BEGIN { printf "%.1fx", (w > 0 ? s / w : 0) }')
-    printf "%-18s %9.2f %9s %9d MB\n" "$name" "$wall" "$speed" $((peak / 1024))
+    printf "%-18s %9.2f %9s %9s %9d MB\n" "$name" "$wall" "$speed" "$cpu" $((peak / 1024))
 done
-echo "($(nproc) cores; ${seconds}-second 640x480 25 fps clip with stereo audio)"
+echo "($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); ${seconds}-second 640x480 25 fps clip with stereo audio)"
