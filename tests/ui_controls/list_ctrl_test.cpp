@@ -86,7 +86,7 @@ TEST_F(ListTest, KeepingBothColoursChangesNothing) {
     EXPECT_FALSE(m_list->GetRowTextColor(99));
 }
 
-TEST_F(ListTest, RowBackgroundIsPaintedAndMovesWithTheRow) {
+TEST_F(ListTest, RowBackgroundIsPaintedOnScreenAndMovesWithTheRow) {
     m_list->SetRowColors(2, kKeep, kYellow);
     const wxRect cell = Cell(2, 4); // a cell with no text
     const wxPoint inRow = m_list->GetTargetWindow()->ScreenToClient(m_list->ClientToScreen(cell.GetPosition())) +

@@ -12,7 +12,7 @@
 #include "menus.h"
 
 namespace {
-class MenuBarTest : public testing::Test {
+class MenuBarOnScreen : public testing::Test {
 protected:
     void SetUp() override {
         m_bar = new CMenuBarCtrl(m_dialog.get(), ToWxId(0xE806), wxPoint(0, 0), wxSize(640, 25));
@@ -63,7 +63,7 @@ protected:
 };
 } // namespace
 
-TEST_F(MenuBarTest, TitlesComeFromTheMenusPopups) {
+TEST_F(MenuBarOnScreen, TitlesComeFromTheMenusPopups) {
     ASSERT_EQ(m_bar->GetPopupCount(), 4);
     EXPECT_EQ(m_bar->GetPopupTitle(0), "&File");
     EXPECT_EQ(m_bar->GetPopupTitle(3), "&Help");
@@ -74,7 +74,7 @@ TEST_F(MenuBarTest, TitlesComeFromTheMenusPopups) {
     EXPECT_EQ(m_bar->GetItemText(ID_FILE_ADD), "&Add File");
 }
 
-TEST_F(MenuBarTest, PopupsAreWalkedDepthFirstAndTitlesChangeInPlace) {
+TEST_F(MenuBarOnScreen, PopupsAreWalkedDepthFirstAndTitlesChangeInPlace) {
     std::vector<wxString> seen;
     m_bar->ForEachPopup([&](int index, wxString& text, wxMenu* submenu) {
         EXPECT_EQ(index, int(seen.size()));
@@ -91,7 +91,7 @@ TEST_F(MenuBarTest, PopupsAreWalkedDepthFirstAndTitlesChangeInPlace) {
     EXPECT_FALSE(m_bar->SetPopupTitle(7, "x"));
 }
 
-TEST_F(MenuBarTest, ItemTextsChangeBySystemId) {
+TEST_F(MenuBarOnScreen, ItemTextsChangeBySystemId) {
     EXPECT_TRUE(m_bar->SetItemText(ID_LANG_ENGLISH, "&Anglais"));
     EXPECT_EQ(m_bar->GetItemText(ID_LANG_ENGLISH), "&Anglais");
     EXPECT_TRUE(m_bar->SetItemText(57665, ""));
@@ -100,7 +100,7 @@ TEST_F(MenuBarTest, ItemTextsChangeBySystemId) {
     EXPECT_EQ(m_bar->GetItemText(12345), "");
 }
 
-TEST_F(MenuBarTest, EveryItemOfTheBarReachesTheHandlerWithItsSystemId) {
+TEST_F(MenuBarOnScreen, EveryItemOfTheBarReachesTheHandlerWithItsSystemId) {
     // Each item of each popup, submenus included, is chosen once.
     std::vector<std::pair<int, int>> items; // popup, system id
     for (int pos = 0; pos < m_bar->GetPopupCount(); ++pos) {
@@ -122,7 +122,7 @@ TEST_F(MenuBarTest, EveryItemOfTheBarReachesTheHandlerWithItsSystemId) {
     EXPECT_EQ(m_commands.size(), items.size());
 }
 
-TEST_F(MenuBarTest, UpdateHandlersGreyAndTickBeforeThePopupShows) {
+TEST_F(MenuBarOnScreen, UpdateHandlersGreyAndTickBeforeThePopupShows) {
     bool selection = false;
     int look = ID_VIEW_APPLOOK_2007_BLUE;
     m_router->AddUpdate(ID_EDIT_PLAY, [&](CCmdUI* ui) { ui->Enable(selection); });
@@ -152,7 +152,7 @@ TEST_F(MenuBarTest, UpdateHandlersGreyAndTickBeforeThePopupShows) {
     });
 }
 
-TEST_F(MenuBarTest, ContextMenuCommandsAndUpdatesTakeTheSameWay) {
+TEST_F(MenuBarOnScreen, ContextMenuCommandsAndUpdatesTakeTheSameWay) {
     m_router->AddUpdate(ID_EDIT_PLAY, [](CCmdUI* ui) { ui->Enable(false); });
     std::unique_ptr<wxMenu> popup = LoadMenuPopup(IDR_TASKMENU, 0);
     m_whileOpen = [](wxMenu* menu) {
@@ -164,7 +164,7 @@ TEST_F(MenuBarTest, ContextMenuCommandsAndUpdatesTakeTheSameWay) {
     EXPECT_EQ(m_commands[ID_EDIT_DELETE], 1);
 }
 
-TEST_F(MenuBarTest, ButtonsSendTheirCommandsThroughTheTable) {
+TEST_F(MenuBarOnScreen, ButtonsSendTheirCommandsThroughTheTable) {
     int other = 0;
     m_dialog->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++other; }, 0x7FFE);
     CCommandRouter own(m_dialog.get());
@@ -181,7 +181,7 @@ TEST_F(MenuBarTest, ButtonsSendTheirCommandsThroughTheTable) {
     EXPECT_EQ(other, 1);
 }
 
-TEST_F(MenuBarTest, MnemonicsNameThePopups) {
+TEST_F(MenuBarOnScreen, MnemonicsNameThePopups) {
     const std::pair<int, int> cases[] = {{'F', 0}, {'f', 0}, {'E', 1}, {'v', 2}, {'H', 3}, {'X', -1}, {'1', -1},
                                          {' ', -1}, {0, -1}};
     for (auto [key, pos] : cases) EXPECT_EQ(m_bar->FindMnemonic(key), pos) << char(key);
@@ -191,7 +191,7 @@ TEST_F(MenuBarTest, MnemonicsNameThePopups) {
     EXPECT_EQ(m_bar->FindMnemonic('N'), -1);
 }
 
-TEST_F(MenuBarTest, AltAndTheMnemonicOpenThePopupFromTheKeyboard) {
+TEST_F(MenuBarOnScreen, AltAndTheMnemonicOpenThePopupFromTheKeyboard) {
     m_dialog->SetFocus();
     PumpFor(50);
     const std::pair<int, int> cases[] = {{'V', 2}, {'H', 3}, {'F', 0}};
@@ -211,7 +211,7 @@ TEST_F(MenuBarTest, AltAndTheMnemonicOpenThePopupFromTheKeyboard) {
     EXPECT_FALSE(m_router->PreTranslateKey(stray));
 }
 
-TEST_F(MenuBarTest, F10EntersTheBarAndArrowsMoveAlongIt) {
+TEST_F(MenuBarOnScreen, F10EntersTheBarAndArrowsMoveAlongIt) {
     auto key = [&](int code) {
         wxKeyEvent event(wxEVT_CHAR_HOOK);
         event.m_keyCode = code;

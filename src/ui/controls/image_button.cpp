@@ -47,8 +47,9 @@ bool CImageButton::SetImage(int normalPngId, int hotPngId) {
 void CImageButton::SetImage(const wxBitmap& normal, const wxBitmap& hot) {
     m_bmpNormal = normal;
     m_bmpHot = hot.IsOk() ? hot : normal;
-    // There is no disabled image of its own: the normal one, greyed.
-    m_bmpDisabled = normal.IsOk() ? normal.ConvertToDisabled() : wxBitmap();
+    // There is no disabled image of its own: the normal one without its colours, lightened.
+    m_bmpDisabled = normal.IsOk() ? wxBitmap(normal.ConvertToImage().ConvertToGreyscale().ConvertToDisabled())
+                                  : wxBitmap();
     InvalidateBestSize();
     Refresh();
 }

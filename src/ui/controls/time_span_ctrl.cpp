@@ -81,7 +81,10 @@ CTimeSpanCtrl::CTimeSpanCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos
     m_pText = new wxTextCtrl(this, wxID_ANY, FormatSpan(0), wxDefaultPosition, wxDefaultSize,
                              wxTE_PROCESS_ENTER | wxTE_CENTRE);
     m_pText->SetMaxLength(8);
-    m_pSpin = new CSpinArrows(this, [this](int delta) { Step(delta, m_pText->GetInsertionPoint()); });
+    // The arrows step the part under the caret while the field has the focus, else the seconds.
+    m_pSpin = new CSpinArrows(this, [this](int delta) {
+        Step(delta, m_pText->HasFocus() ? m_pText->GetInsertionPoint() : m_pText->GetLastPosition());
+    });
     m_pText->Bind(wxEVT_KILL_FOCUS, &CTimeSpanCtrl::OnKillFocus, this);
     m_pText->Bind(wxEVT_TEXT_ENTER, &CTimeSpanCtrl::OnEnter, this);
     Bind(wxEVT_SIZE, &CTimeSpanCtrl::OnSize, this);

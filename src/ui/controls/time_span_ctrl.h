@@ -35,7 +35,8 @@ public:
     void Step(int delta, long caret);
 
     wxTextCtrl* GetTextCtrl() const { return m_pText; }
-    // The spin button (two arrows): a press on the upper half steps up, on the lower half down.
+    // The spin button (two arrows): a press on the upper half steps up, on the lower half down, the
+    // part under the caret while the field has the focus, else the seconds.
     wxWindow* GetSpinButton() const { return m_pSpin; }
 
     // Reads "H:M:S", "M:S" or "S" (each part digits, minutes and seconds below 60 unless first);
