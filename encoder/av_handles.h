@@ -20,8 +20,7 @@ struct CInputFormatDeleter {
 // An output context owns its AVIOContext only while the file is open; CloseOutputFile closes it first.
 struct COutputFormatDeleter {
     void operator()(AVFormatContext* ctx) const {
-        if (ctx && ctx->pb && !(ctx->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&ctx->pb);
+        if (ctx && ctx->pb && !(ctx->oformat->flags & AVFMT_NOFILE)) avio_closep(&ctx->pb);
         avformat_free_context(ctx);
     }
 };
@@ -54,8 +53,12 @@ using PacketPtr = std::unique_ptr<AVPacket, CPacketDeleter>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, CFilterGraphDeleter>;
 using FilterInOutPtr = std::unique_ptr<AVFilterInOut, CFilterInOutDeleter>;
 
-inline FramePtr MakeFrame() { return FramePtr(av_frame_alloc()); }
-inline PacketPtr MakePacket() { return PacketPtr(av_packet_alloc()); }
+inline FramePtr MakeFrame() {
+    return FramePtr(av_frame_alloc());
+}
+inline PacketPtr MakePacket() {
+    return PacketPtr(av_packet_alloc());
+}
 
 // The text of an FFmpeg error code.
 inline std::string ErrorText(int code) {

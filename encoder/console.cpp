@@ -24,8 +24,7 @@ void WriteAll(const std::string& text) {
     while (left > 0) {
         ssize_t n = ::write(STDERR_FILENO, p, left);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return; // nobody is listening any more; keep working, the output file still matters
         }
         p += n;
@@ -34,15 +33,14 @@ void WriteAll(const std::string& text) {
 }
 
 constexpr std::array<std::string_view, 8> kMarkers = {
-    "global headers:", "time=", "bitrate=", "bitrate:", "Duration:", "Video:", "Audio:",
-    "Must supply at least one output file"};
+    "global headers:", "time=",  "bitrate=", "bitrate:",
+    "Duration:",       "Video:", "Audio:",   "Must supply at least one output file"};
 
 // The library log collects partial lines here until their end arrives.
 std::string g_logLine;
 
 void LibraryLog(void* avcl, int level, const char* fmt, va_list args) {
-    if (level > AV_LOG_WARNING)
-        return;
+    if (level > AV_LOG_WARNING) return;
     char buf[1024];
     int printPrefix = 1;
     av_log_format_line2(avcl, level, fmt, args, buf, sizeof buf, &printPrefix);
@@ -54,8 +52,7 @@ void LibraryLog(void* avcl, int level, const char* fmt, va_list args) {
         g_logLine.erase(0, end + 1);
         while (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (!line.empty())
-            WriteAll(DefuseText(line) + "\r\n");
+        if (!line.empty()) WriteAll(DefuseText(line) + "\r\n");
     }
 }
 
@@ -72,8 +69,7 @@ std::string DefuseText(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            c = '?';
+        if (u < 0x20 || u == 0x7F) c = '?';
     }
     bool changed = true;
     while (changed) {

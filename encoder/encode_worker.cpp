@@ -6,13 +6,14 @@ namespace zarvo {
 CEncodeWorker::CEncodeWorker(EncodeFn encode, size_t capacity)
     : m_encode(std::move(encode)), m_capacity(capacity), m_thread([this] { Run(); }) {}
 
-CEncodeWorker::~CEncodeWorker() { Abort(); }
+CEncodeWorker::~CEncodeWorker() {
+    Abort();
+}
 
 bool CEncodeWorker::Submit(FramePtr frame) {
     std::unique_lock lock(m_lock);
     m_changed.wait(lock, [this] { return m_failed || m_queue.size() < m_capacity; });
-    if (m_failed)
-        return false;
+    if (m_failed) return false;
     m_queue.push_back(std::move(frame));
     m_changed.notify_all();
     return true;
@@ -24,8 +25,7 @@ bool CEncodeWorker::Finish(std::string& error) {
         m_ending = true;
         m_changed.notify_all();
     }
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
     std::lock_guard lock(m_lock);
     error = m_error;
     return !m_failed;
@@ -37,8 +37,7 @@ void CEncodeWorker::Abort() {
         m_abort = true;
         m_changed.notify_all();
     }
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
 }
 
 void CEncodeWorker::Run() {
@@ -48,8 +47,7 @@ void CEncodeWorker::Run() {
         {
             std::unique_lock lock(m_lock);
             m_changed.wait(lock, [this] { return m_abort || m_ending || !m_queue.empty(); });
-            if (m_abort)
-                return;
+            if (m_abort) return;
             if (!m_queue.empty()) {
                 frame = std::move(m_queue.front());
                 m_queue.pop_front();
@@ -67,8 +65,7 @@ void CEncodeWorker::Run() {
             m_changed.notify_all();
             return;
         }
-        if (drain)
-            return;
+        if (drain) return;
     }
 }
 

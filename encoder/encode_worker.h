@@ -14,7 +14,7 @@
 namespace zarvo {
 
 class CEncodeWorker {
-public:
+  public:
     // encode(frame, error) encodes one frame (null: drain the encoder) and writes its packets;
     // it returns false with a message on failure.
     using EncodeFn = std::function<bool(AVFrame*, std::string&)>;
@@ -31,7 +31,7 @@ public:
     // Ends the thread without draining (after a failure elsewhere).
     void Abort();
 
-private:
+  private:
     void Run();
 
     EncodeFn m_encode;
@@ -39,7 +39,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<FramePtr> m_queue;
-    bool m_ending = false;  // no more frames will come
+    bool m_ending = false; // no more frames will come
     bool m_abort = false;
     bool m_failed = false;
     std::string m_error;

@@ -29,10 +29,10 @@ int ChooseH264Level(int requestedIdc, int width, int height, double fps, int64_t
 
 struct CH264LevelLimits {
     int idc;
-    int maxMbps;   // macroblocks per second
-    int maxFs;     // macroblocks per frame
-    int maxBr;     // kbit/s
-    int maxCpb;    // kbit
+    int maxMbps; // macroblocks per second
+    int maxFs;   // macroblocks per frame
+    int maxBr;   // kbit/s
+    int maxCpb;  // kbit
 };
 // The limits of one level, or null for a level the table does not hold.
 const CH264LevelLimits* H264Limits(int idc);

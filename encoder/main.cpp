@@ -22,8 +22,7 @@ int main(int argc, char** argv) {
         zarvo::PrintLine(zarvo::DefuseText(error));
         return 1;
     }
-    if (command == zarvo::ECommand::Probe)
-        return zarvo::RunProbe(options.input);
+    if (command == zarvo::ECommand::Probe) return zarvo::RunProbe(options.input);
     zarvo::CTranscoder transcoder(options);
     return transcoder.Run();
 }

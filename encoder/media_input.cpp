@@ -22,7 +22,8 @@ InputFormatPtr OpenMediaInput(const std::string& path, std::string& error) {
 int FirstVideoStream(const AVFormatContext* fmt) {
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
         const AVStream* st = fmt->streams[i];
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
             return static_cast<int>(i);
     }
     return -1;
@@ -30,20 +31,17 @@ int FirstVideoStream(const AVFormatContext* fmt) {
 
 int FirstAudioStream(const AVFormatContext* fmt) {
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
-        if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-            return static_cast<int>(i);
+        if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) return static_cast<int>(i);
     return -1;
 }
 
 AVRational StreamFrameRate(AVFormatContext* fmt, AVStream* st) {
     AVRational rate = av_guess_frame_rate(fmt, st, nullptr);
     double r = av_q2d(rate);
-    if (rate.num > 0 && rate.den > 0 && r >= 1 && r <= 240)
-        return rate;
+    if (rate.num > 0 && rate.den > 0 && r >= 1 && r <= 240) return rate;
     rate = st->avg_frame_rate;
     r = rate.den ? av_q2d(rate) : 0;
-    if (rate.num > 0 && r >= 1 && r <= 240)
-        return rate;
+    if (rate.num > 0 && r >= 1 && r <= 240) return rate;
     return {0, 1};
 }
 

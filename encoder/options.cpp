@@ -18,25 +18,21 @@ namespace zarvo {
 namespace {
 
 bool ParseInt(const std::string& text, long minValue, long maxValue, int& value) {
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     errno = 0;
     char* end = nullptr;
     long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < minValue || v > maxValue)
-        return false;
+    if (errno != 0 || *end != '\0' || v < minValue || v > maxValue) return false;
     value = static_cast<int>(v);
     return true;
 }
 
 bool ParseDouble(const std::string& text, double& value) {
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v))
-        return false;
+    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
     value = v;
     return true;
 }
@@ -46,15 +42,13 @@ AVRational SnapNtscRate(AVRational rate) {
     static const AVRational kNtsc[] = {{24000, 1001}, {30000, 1001}, {60000, 1001}};
     double r = av_q2d(rate);
     for (AVRational n : kNtsc)
-        if (std::fabs(r - av_q2d(n)) < 0.006)
-            return n;
+        if (std::fabs(r - av_q2d(n)) < 0.006) return n;
     return rate;
 }
 
 // Seconds ("12", "12.5") or a clock time ("00:01:02.5").
 bool ParseTime(const std::string& text, int64_t& us) {
-    if (text.empty() || text[0] == '-')
-        return false;
+    if (text.empty() || text[0] == '-') return false;
     return av_parse_time(&us, text.c_str(), 1) >= 0 && us >= 0;
 }
 
@@ -72,8 +66,7 @@ std::string FormatCreationTime(int64_t us) {
 } // namespace
 
 bool ParseBitrate(const std::string& text, int64_t& bitsPerSecond) {
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     std::string number = text;
     double scale = 1;
     char last = number.back();
@@ -85,27 +78,22 @@ bool ParseBitrate(const std::string& text, int64_t& bitsPerSecond) {
         number.pop_back();
     }
     double v = 0;
-    if (!ParseDouble(number, v) || v <= 0)
-        return false;
+    if (!ParseDouble(number, v) || v <= 0) return false;
     // The profiles keep bitrates in Kb/s; a bare number this small can only mean kilobits.
-    if (scale == 1 && v < 1000)
-        scale = 1000;
+    if (scale == 1 && v < 1000) scale = 1000;
     double bits = v * scale;
-    if (bits < 1000 || bits > 1e9)
-        return false;
+    if (bits < 1000 || bits > 1e9) return false;
     bitsPerSecond = static_cast<int64_t>(std::llround(bits));
     return true;
 }
 
 bool ParseLevel(const std::string& text, int& levelIdc) {
     double v = 0;
-    if (!ParseDouble(text, v) || v <= 0)
-        return false;
+    if (!ParseDouble(text, v) || v <= 0) return false;
     // "3.1" and "31" both mean level 3.1; a bare "3" means level 3.
     int idc = (text.find('.') != std::string::npos || v < 7) ? static_cast<int>(std::lround(v * 10))
-                                                            : static_cast<int>(std::lround(v));
-    if (idc < 9 || idc > 62)
-        return false;
+                                                             : static_cast<int>(std::lround(v));
+    if (idc < 9 || idc > 62) return false;
     levelIdc = idc;
     return true;
 }
@@ -206,8 +194,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CEncodeOptions& o, E
         const std::string& arg = args[i];
         if (arg.size() > 1 && arg[0] == '-') {
             std::string name = arg;
-            if (auto alias = kAliases.find(name); alias != kAliases.end())
-                name = alias->second;
+            if (auto alias = kAliases.find(name); alias != kAliases.end()) name = alias->second;
             if (name == "-y") {
                 o.overwrite = true;
                 continue;

@@ -24,8 +24,7 @@ std::string Format(const char* fmt, auto... args) {
 }
 
 std::string DurationText(const AVFormatContext* fmt) {
-    if (fmt->duration == AV_NOPTS_VALUE || fmt->duration < 0)
-        return "N/A";
+    if (fmt->duration == AV_NOPTS_VALUE || fmt->duration < 0) return "N/A";
     // Rounded to hundredths, as the report shows it.
     int64_t cs = (fmt->duration + 5000) / 10000;
     int64_t secs = cs / 100;
@@ -39,8 +38,7 @@ std::string VideoLine(AVFormatContext* fmt, AVStream* st, int64_t audioBitrate) 
     std::string line = Format("%s, %s, %dx%d", avcodec_get_name(par->codec_id), pix ? pix : "unknown",
                               par->width, par->height);
     AVRational sar = st->sample_aspect_ratio.num ? st->sample_aspect_ratio : par->sample_aspect_ratio;
-    if (sar.num <= 0 || sar.den <= 0)
-        sar = {1, 1};
+    if (sar.num <= 0 || sar.den <= 0) sar = {1, 1};
     if (par->width > 0 && par->height > 0) {
         AVRational dar{};
         av_reduce(&dar.num, &dar.den, static_cast<int64_t>(par->width) * sar.num,
@@ -52,18 +50,15 @@ std::string VideoLine(AVFormatContext* fmt, AVStream* st, int64_t audioBitrate) 
     int64_t bitrate = par->bit_rate;
     if (bitrate <= 0 && fmt->bit_rate > 0 && fmt->bit_rate > audioBitrate)
         bitrate = fmt->bit_rate - audioBitrate;
-    if (bitrate > 0)
-        line += Format(", %" PRId64 " kb/s", bitrate / 1000);
+    if (bitrate > 0) line += Format(", %" PRId64 " kb/s", bitrate / 1000);
     AVRational rate = StreamFrameRate(fmt, st);
     double fps = rate.num ? av_q2d(rate) : 0;
-    if (fps > 0)
-        line += ", " + FormatRate(fps) + " tbr";
+    if (fps > 0) line += ", " + FormatRate(fps) + " tbr";
     if (st->time_base.num > 0) {
         double tbn = 1 / av_q2d(st->time_base);
         line += ", " + (tbn >= 10000 ? Format("%.4gk", tbn / 1000) : FormatRate(tbn)) + " tbn";
     }
-    if (fps > 0)
-        line += ", " + FormatRate(fps) + " tbc";
+    if (fps > 0) line += ", " + FormatRate(fps) + " tbc";
     return line;
 }
 
@@ -80,16 +75,14 @@ std::string AudioLine(const AVStream* st) {
         av_channel_layout_uninit(&described);
     }
     std::string line = Format("%s, %d Hz, %s", avcodec_get_name(par->codec_id), par->sample_rate, layout);
-    if (par->bit_rate > 0)
-        line += Format(", %" PRId64 " kb/s", par->bit_rate / 1000);
+    if (par->bit_rate > 0) line += Format(", %" PRId64 " kb/s", par->bit_rate / 1000);
     return line;
 }
 
 } // namespace
 
 std::string FormatRate(double value) {
-    if (std::fabs(value - std::round(value)) < 0.005)
-        return Format("%.0f", value);
+    if (std::fabs(value - std::round(value)) < 0.005) return Format("%.0f", value);
     return Format("%.2f", value);
 }
 
@@ -111,12 +104,11 @@ int RunProbe(const std::string& path) {
     int audio = FirstAudioStream(fmt.get());
     int64_t audioBitrate = audio >= 0 ? fmt->streams[audio]->codecpar->bit_rate : 0;
     for (int index : {video, audio}) {
-        if (index < 0)
-            continue;
+        if (index < 0) continue;
         AVStream* st = fmt->streams[index];
         if (index == video)
-            PrintLine(Format("    Stream #0:%d: Video: %s", index,
-                             VideoLine(fmt.get(), st, audioBitrate).c_str()));
+            PrintLine(
+                Format("    Stream #0:%d: Video: %s", index, VideoLine(fmt.get(), st, audioBitrate).c_str()));
         else
             PrintLine(Format("    Stream #0:%d: Audio: %s", index, AudioLine(st).c_str()));
     }

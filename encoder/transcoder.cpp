@@ -36,7 +36,9 @@ std::string Format(const char* fmt, auto... args) {
 
 // Local files are opened through the file protocol explicitly, so that a name such as
 // "http:x" or "concat:a|b" is only ever a file name.
-std::string LocalUrl(const std::string& path) { return "file:" + path; }
+std::string LocalUrl(const std::string& path) {
+    return "file:" + path;
+}
 
 std::string Quoted(const std::string& path) {
     std::string quoted(1, '\'');
@@ -70,31 +72,34 @@ void ChooseLayout(const AVCodec* codec, const AVChannelLayout& wanted, AVChannel
         }
         // Prefer the same number of channels, then the largest number below, then the smallest above.
         int n = l->nb_channels, b = best->nb_channels, w = wanted.nb_channels;
-        bool better = (n == w && b != w) || (b != w && n < w && (b > w || n > b)) || (b > w && n > w && n < b);
-        if (better)
-            best = l;
+        bool better =
+            (n == w && b != w) || (b != w && n < w && (b > w || n > b)) || (b > w && n > w && n < b);
+        if (better) best = l;
     }
     av_channel_layout_copy(&chosen, best);
 }
 
 bool Contains(const AVPixelFormat* list, AVPixelFormat f) {
     for (; list && *list != AV_PIX_FMT_NONE; ++list)
-        if (*list == f)
-            return true;
+        if (*list == f) return true;
     return false;
 }
 
 bool Contains(const AVSampleFormat* list, AVSampleFormat f) {
     for (; list && *list != AV_SAMPLE_FMT_NONE; ++list)
-        if (*list == f)
-            return true;
+        if (*list == f) return true;
     return false;
 }
 
 bool IsMpegVideoFamily(AVCodecID id) {
     switch (id) {
-    case AV_CODEC_ID_MPEG4: case AV_CODEC_ID_H263: case AV_CODEC_ID_H263P: case AV_CODEC_ID_FLV1:
-    case AV_CODEC_ID_MSMPEG4V3: case AV_CODEC_ID_WMV1: case AV_CODEC_ID_WMV2:
+    case AV_CODEC_ID_MPEG4:
+    case AV_CODEC_ID_H263:
+    case AV_CODEC_ID_H263P:
+    case AV_CODEC_ID_FLV1:
+    case AV_CODEC_ID_MSMPEG4V3:
+    case AV_CODEC_ID_WMV1:
+    case AV_CODEC_ID_WMV2:
         return true;
     default:
         return false;
@@ -106,21 +111,19 @@ bool IsMpegVideoFamily(AVCodecID id) {
 std::string BuildVideoChain(const CVideoChain& c) {
     std::string s;
     auto add = [&s](const std::string& filter) {
-        if (!s.empty())
-            s += ',';
+        if (!s.empty()) s += ',';
         s += filter;
     };
     if (c.trimStart > 0 || c.trimEnd >= 0) {
         std::string trim = Format("trim=start=%.6f", c.trimStart);
-        if (c.trimEnd >= 0)
-            trim += Format(":end=%.6f", c.trimEnd);
+        if (c.trimEnd >= 0) trim += Format(":end=%.6f", c.trimEnd);
         add(trim);
         add(Format("setpts=PTS-%.6f/TB", c.trimStart));
     }
     add(Format("fps=fps=%d/%d", c.frameRate.num, c.frameRate.den));
     if (c.cropLeft || c.cropRight || c.cropTop || c.cropBottom)
-        add(Format("crop=w=iw-%d:h=ih-%d:x=%d:y=%d:exact=1", c.cropLeft + c.cropRight, c.cropTop + c.cropBottom,
-                   c.cropLeft, c.cropTop));
+        add(Format("crop=w=iw-%d:h=ih-%d:x=%d:y=%d:exact=1", c.cropLeft + c.cropRight,
+                   c.cropTop + c.cropBottom, c.cropLeft, c.cropTop));
     add(Format("scale=w=%d:h=%d:flags=bicubic", c.scaledWidth, c.scaledHeight));
     add(Format("format=pix_fmts=%s", c.pixelFormat));
     if (c.outWidth != c.scaledWidth || c.outHeight != c.scaledHeight)
@@ -149,8 +152,7 @@ int CTranscoder::Run() {
 }
 
 bool CTranscoder::Fail(const std::string& message) {
-    if (!m_failed)
-        PrintLine(DefuseText(message));
+    if (!m_failed) PrintLine(DefuseText(message));
     m_failed = true;
     return false;
 }
@@ -158,19 +160,18 @@ bool CTranscoder::Fail(const std::string& message) {
 bool CTranscoder::OpenInput() {
     std::string error;
     m_input = OpenMediaInput(LocalUrl(m_options.input), error);
-    if (!m_input)
-        return Fail(Quoted(m_options.input) + ": " + error);
+    if (!m_input) return Fail(Quoted(m_options.input) + ": " + error);
     PrintLine("Input #0, " + std::string(m_input->iformat->name) + ", from " + Quoted(m_options.input) + ":");
     return true;
 }
 
 bool CTranscoder::CheckOutputPath() {
     struct stat out {};
-    if (::stat(m_options.output.c_str(), &out) != 0)
-        return true;
+    if (::stat(m_options.output.c_str(), &out) != 0) return true;
     struct stat in {};
     if (::stat(m_options.input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        return Fail("The output file " + Quoted(m_options.output) + " is the input file; choose another name.");
+        return Fail("The output file " + Quoted(m_options.output) +
+                    " is the input file; choose another name.");
     if (S_ISDIR(out.st_mode))
         return Fail("The output " + Quoted(m_options.output) + " is a folder, not a file name.");
     if (!m_options.overwrite)
@@ -181,15 +182,12 @@ bool CTranscoder::CheckOutputPath() {
 bool CTranscoder::PlanOutput() {
     std::string error;
     m_muxer = ChooseMuxer(m_options.format, m_options.output, error);
-    if (!m_muxer)
-        return Fail(error);
+    if (!m_muxer) return Fail(error);
 
     int video = m_options.noVideo ? -1 : FirstVideoStream(m_input.get());
     int audio = m_options.noAudio ? -1 : FirstAudioStream(m_input.get());
-    if (video >= 0 && IsAudioOnlyOutput(m_muxer, m_options.output))
-        video = -1;
-    if (audio >= 0 && m_muxer->audio_codec == AV_CODEC_ID_NONE)
-        audio = -1;
+    if (video >= 0 && IsAudioOnlyOutput(m_muxer, m_options.output)) video = -1;
+    if (audio >= 0 && m_muxer->audio_codec == AV_CODEC_ID_NONE) audio = -1;
     if (video < 0 && audio < 0) {
         if (FirstVideoStream(m_input.get()) < 0 && FirstAudioStream(m_input.get()) < 0)
             return Fail("The input holds no video or audio stream to convert.");
@@ -199,21 +197,18 @@ bool CTranscoder::PlanOutput() {
 
     AVFormatContext* raw = nullptr;
     int ret = avformat_alloc_output_context2(&raw, m_muxer, nullptr, m_options.output.c_str());
-    if (ret < 0)
-        return Fail("Could not set up the output: " + ErrorText(ret));
+    if (ret < 0) return Fail("Could not set up the output: " + ErrorText(ret));
     m_output.reset(raw);
 
     if (video >= 0) {
         m_video.type = AVMEDIA_TYPE_VIDEO;
         m_video.in = m_input->streams[video];
-        if (!SetupVideo())
-            return false;
+        if (!SetupVideo()) return false;
     }
     if (audio >= 0) {
         m_audio.type = AVMEDIA_TYPE_AUDIO;
         m_audio.in = m_input->streams[audio];
-        if (!SetupAudio())
-            return false;
+        if (!SetupAudio()) return false;
     }
 
     const AVDictionaryEntry* e = nullptr;
@@ -235,22 +230,20 @@ bool CTranscoder::OpenDecoder(CStream& s) {
         return Fail(Format("No decoder is available for the input's %s codec %s.", kind,
                            avcodec_get_name(par->codec_id)));
     s.decoder.reset(avcodec_alloc_context3(codec));
-    if (!s.decoder)
-        return Fail("Out of memory.");
+    if (!s.decoder) return Fail("Out of memory.");
     int ret = avcodec_parameters_to_context(s.decoder.get(), par);
-    if (ret < 0)
-        return Fail("Could not set up the " + std::string(kind) + " decoder: " + ErrorText(ret));
+    if (ret < 0) return Fail("Could not set up the " + std::string(kind) + " decoder: " + ErrorText(ret));
     s.decoder->pkt_timebase = s.in->time_base;
     s.decoder->thread_count = 0;
     s.decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (par->codec_id == AV_CODEC_ID_MPEG1VIDEO || par->codec_id == AV_CODEC_ID_MPEG2VIDEO)
         // Slice threads only, at most one per row of macroblocks.
         s.decoder->thread_count = std::clamp(av_cpu_count(), 1, std::max(1, (par->height + 15) / 16));
-    if (s.type == AVMEDIA_TYPE_VIDEO)
-        s.decoder->framerate = StreamFrameRate(m_input.get(), s.in);
+    if (s.type == AVMEDIA_TYPE_VIDEO) s.decoder->framerate = StreamFrameRate(m_input.get(), s.in);
     ret = avcodec_open2(s.decoder.get(), codec, nullptr);
     if (ret < 0)
-        return Fail(Format("Could not open the %s decoder %s: %s", kind, codec->name, ErrorText(ret).c_str()));
+        return Fail(
+            Format("Could not open the %s decoder %s: %s", kind, codec->name, ErrorText(ret).c_str()));
     int64_t start = m_input->start_time == AV_NOPTS_VALUE ? 0 : m_input->start_time;
     s.offset = av_rescale_q(start, AV_TIME_BASE_Q, s.in->time_base);
     s.active = true;
@@ -260,19 +253,18 @@ bool CTranscoder::OpenDecoder(CStream& s) {
 bool CTranscoder::SetupVideo() {
     CStream& s = m_video;
     const CEncodeOptions& o = m_options;
-    if (!OpenDecoder(s))
-        return false;
+    if (!OpenDecoder(s)) return false;
     std::string error;
     const AVCodec* codec = ChooseEncoder(o.videoCodec, AVMEDIA_TYPE_VIDEO, m_muxer, error);
-    if (!codec)
-        return Fail(error);
+    if (!codec) return Fail(error);
 
     int srcW = s.decoder->width, srcH = s.decoder->height;
     if (srcW <= 0 || srcH <= 0)
         return Fail("The input's picture size is unknown, so its video cannot be converted.");
     if (o.cropLeft + o.cropRight >= srcW || o.cropTop + o.cropBottom >= srcH)
-        return Fail(Format("The crop (left %d, right %d, top %d, bottom %d) leaves nothing of the %dx%d picture.",
-                           o.cropLeft, o.cropRight, o.cropTop, o.cropBottom, srcW, srcH));
+        return Fail(
+            Format("The crop (left %d, right %d, top %d, bottom %d) leaves nothing of the %dx%d picture.",
+                   o.cropLeft, o.cropRight, o.cropTop, o.cropBottom, srcW, srcH));
     int scaledW = o.width ? o.width : srcW - o.cropLeft - o.cropRight;
     int scaledH = o.height ? o.height : srcH - o.cropTop - o.cropBottom;
     int outW = scaledW + o.padLeft + o.padRight;
@@ -294,21 +286,21 @@ bool CTranscoder::SetupVideo() {
     bool needsEven = codec->id == AV_CODEC_ID_H264 || codec->id == AV_CODEC_ID_HEVC;
     if (needsEven && desc &&
         (outW % (1 << desc->log2_chroma_w) != 0 || outH % (1 << desc->log2_chroma_h) != 0))
-        return Fail(Format("The picture size %dx%d is not possible for %s: width and height must be even.", outW,
-                           outH, codec->name));
+        return Fail(Format("The picture size %dx%d is not possible for %s: width and height must be even.",
+                           outW, outH, codec->name));
     if (codec->id == AV_CODEC_ID_H263) {
         static const int kSizes[][2] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
         bool ok = std::any_of(std::begin(kSizes), std::end(kSizes),
                               [&](const int* sz) { return sz[0] == outW && sz[1] == outH; });
         if (!ok)
-            return Fail(Format("The picture size %dx%d is not possible for h263: it takes only 128x96, 176x144, "
-                               "352x288, 704x576 and 1408x1152.",
-                               outW, outH));
+            return Fail(
+                Format("The picture size %dx%d is not possible for h263: it takes only 128x96, 176x144, "
+                       "352x288, 704x576 and 1408x1152.",
+                       outW, outH));
     }
 
     AVRational rate = o.frameRate.num ? o.frameRate : StreamFrameRate(m_input.get(), s.in);
-    if (!rate.num)
-        rate = {25, 1};
+    if (!rate.num) rate = {25, 1};
     bool mpeg12 = codec->id == AV_CODEC_ID_MPEG1VIDEO || codec->id == AV_CODEC_ID_MPEG2VIDEO;
     AVRational supported = mpeg12 ? NearestMpegFrameRate(rate, codec->id == AV_CODEC_ID_MPEG2VIDEO)
                                   : NearestFrameRate(codec->supported_framerates, rate);
@@ -317,17 +309,16 @@ bool CTranscoder::SetupVideo() {
                          av_q2d(supported)));
         rate = supported;
     }
-    if (IsMpegVideoFamily(codec->id))
-        av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+    if (IsMpegVideoFamily(codec->id)) av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
 
     AVRational sar{1, 1};
     if (o.aspect.num) {
         av_reduce(&sar.num, &sar.den, static_cast<int64_t>(o.aspect.num) * outH,
                   static_cast<int64_t>(o.aspect.den) * outW, 255);
     } else if (!o.width) {
-        AVRational src = s.in->sample_aspect_ratio.num ? s.in->sample_aspect_ratio : s.decoder->sample_aspect_ratio;
-        if (src.num > 0 && src.den > 0)
-            av_reduce(&sar.num, &sar.den, src.num, src.den, 255);
+        AVRational src =
+            s.in->sample_aspect_ratio.num ? s.in->sample_aspect_ratio : s.decoder->sample_aspect_ratio;
+        if (src.num > 0 && src.den > 0) av_reduce(&sar.num, &sar.den, src.num, src.den, 255);
     }
 
     CVideoChain& c = s.chain;
@@ -349,27 +340,21 @@ bool CTranscoder::SetupVideo() {
 
     s.encoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext* enc = s.encoder.get();
-    if (!enc)
-        return Fail("Out of memory.");
+    if (!enc) return Fail("Out of memory.");
     enc->width = outW;
     enc->height = outH;
     enc->pix_fmt = pix;
     enc->sample_aspect_ratio = sar;
     enc->framerate = rate;
     enc->time_base = av_inv_q(rate);
-    if (o.videoBitrate > 0)
-        enc->bit_rate = o.videoBitrate;
-    if (o.gop > 0)
-        enc->gop_size = o.gop;
-    if (o.bFrames >= 0)
-        enc->max_b_frames = o.bFrames;
+    if (o.videoBitrate > 0) enc->bit_rate = o.videoBitrate;
+    if (o.gop > 0) enc->gop_size = o.gop;
+    if (o.bFrames >= 0) enc->max_b_frames = o.bFrames;
     int qmin = o.qmin, qmax = o.qmax;
     ClampQuantizers(codec, qmin, qmax);
     if (codec->id != AV_CODEC_ID_HEVC && codec->id != AV_CODEC_ID_THEORA) {
-        if (qmin >= 0)
-            enc->qmin = qmin;
-        if (qmax >= 0)
-            enc->qmax = qmax;
+        if (qmin >= 0) enc->qmin = qmin;
+        if (qmax >= 0) enc->qmax = qmax;
     }
     if (codec->id == AV_CODEC_ID_H264 && o.level > 0) {
         int wanted = std::max(o.level, 10);
@@ -380,8 +365,8 @@ bool CTranscoder::SetupVideo() {
             enc->rc_max_rate = static_cast<int64_t>(limits->maxBr) * 1000;
             enc->rc_buffer_size = limits->maxCpb * 1000;
             if (idc != wanted)
-                PrintLine(Format("Note: H.264 level %d.%d raised to %d.%d to fit %dx%d at %.2f fps.", wanted / 10,
-                                 wanted % 10, idc / 10, idc % 10, outW, outH, av_q2d(rate)));
+                PrintLine(Format("Note: H.264 level %d.%d raised to %d.%d to fit %dx%d at %.2f fps.",
+                                 wanted / 10, wanted % 10, idc / 10, idc % 10, outW, outH, av_q2d(rate)));
         }
     }
     std::string muxer = m_muxer->name;
@@ -389,22 +374,20 @@ bool CTranscoder::SetupVideo() {
         enc->rc_buffer_size = 1835008;
         enc->rc_max_rate = muxer == "svcd" ? 2516000 : 9000000;
         enc->bit_rate = std::min<int64_t>(enc->bit_rate, enc->rc_max_rate);
-        if (o.gop <= 0)
-            enc->gop_size = av_q2d(rate) < 26 ? 15 : 18;
+        if (o.gop <= 0) enc->gop_size = av_q2d(rate) < 26 ? 15 : 18;
     } else if (codec->id == AV_CODEC_ID_MPEG1VIDEO && muxer == "vcd") {
         enc->rc_buffer_size = 327680;
         enc->rc_max_rate = std::max<int64_t>(enc->bit_rate, 1150000);
-        if (o.gop <= 0)
-            enc->gop_size = av_q2d(rate) < 26 ? 15 : 18;
+        if (o.gop <= 0) enc->gop_size = av_q2d(rate) < 26 ? 15 : 18;
     } else if (codec->id == AV_CODEC_ID_MPEG1VIDEO || codec->id == AV_CODEC_ID_MPEG2VIDEO) {
         // Program and transport streams size their buffers from these; Main Level's figures.
         enc->rc_buffer_size = 1835008;
         enc->rc_max_rate = std::max<int64_t>(15000000, 2 * enc->bit_rate);
     }
-    if (m_muxer->flags & AVFMT_GLOBALHEADER)
-        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (m_muxer->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     enc->thread_count = 0;
-    if (codec->id == AV_CODEC_ID_MPEG1VIDEO || codec->id == AV_CODEC_ID_MPEG2VIDEO || codec->id == AV_CODEC_ID_MPEG4)
+    if (codec->id == AV_CODEC_ID_MPEG1VIDEO || codec->id == AV_CODEC_ID_MPEG2VIDEO ||
+        codec->id == AV_CODEC_ID_MPEG4)
         // These encoders thread by slices, at most one per row of macroblocks.
         enc->thread_count = std::clamp(av_cpu_count(), 1, (outH + 15) / 16);
 
@@ -425,29 +408,24 @@ bool CTranscoder::SetupVideo() {
     int ret = avcodec_open2(enc, codec, &opts);
     av_dict_free(&opts);
     if (ret < 0)
-        return Fail(Format("Could not open the video encoder %s for %dx%d %s at %.3f fps: %s", codec->name, outW,
-                           outH, c.pixelFormat, av_q2d(rate), ErrorText(ret).c_str()));
+        return Fail(Format("Could not open the video encoder %s for %dx%d %s at %.3f fps: %s", codec->name,
+                           outW, outH, c.pixelFormat, av_q2d(rate), ErrorText(ret).c_str()));
     return AddOutputStream(s);
 }
 
 bool CTranscoder::SetupAudio() {
     CStream& s = m_audio;
     const CEncodeOptions& o = m_options;
-    if (!OpenDecoder(s))
-        return false;
+    if (!OpenDecoder(s)) return false;
     std::string error;
     const AVCodec* codec = ChooseEncoder(o.audioCodec, AVMEDIA_TYPE_AUDIO, m_muxer, error);
-    if (!codec)
-        return Fail(error);
+    if (!codec) return Fail(error);
     std::string muxer = m_muxer->name;
 
     int rate = o.sampleRate;
-    if (!rate && muxer == "dvd")
-        rate = 48000;
-    if (!rate && (muxer == "vcd" || muxer == "svcd"))
-        rate = 44100;
-    if (!rate)
-        rate = s.decoder->sample_rate > 0 ? s.decoder->sample_rate : 44100;
+    if (!rate && muxer == "dvd") rate = 48000;
+    if (!rate && (muxer == "vcd" || muxer == "svcd")) rate = 44100;
+    if (!rate) rate = s.decoder->sample_rate > 0 ? s.decoder->sample_rate : 44100;
     int wanted = rate;
     rate = NearestSampleRate(codec->supported_samplerates, rate);
     if (muxer == "flv" && codec->id == AV_CODEC_ID_MP3) {
@@ -455,12 +433,11 @@ bool CTranscoder::SetupAudio() {
         rate = NearestSampleRate(kFlvRates, rate);
     }
     if (rate != wanted && o.sampleRate)
-        PrintLine(Format("Note: %s in %s takes no sample rate of %d Hz; using %d Hz.", codec->name, muxer.c_str(),
-                         wanted, rate));
+        PrintLine(Format("Note: %s in %s takes no sample rate of %d Hz; using %d Hz.", codec->name,
+                         muxer.c_str(), wanted, rate));
 
     int channels = o.channels ? o.channels : s.decoder->ch_layout.nb_channels;
-    if (channels <= 0)
-        channels = 2;
+    if (channels <= 0) channels = 2;
     AVChannelLayout want{};
     if (!o.channels && s.decoder->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
         av_channel_layout_copy(&want, &s.decoder->ch_layout);
@@ -477,26 +454,24 @@ bool CTranscoder::SetupAudio() {
     ChooseLayout(codec, want, layout);
     av_channel_layout_uninit(&want);
     if (o.channels && layout.nb_channels != o.channels)
-        PrintLine(Format("Note: %s takes no %d channels; using %d.", codec->name, o.channels, layout.nb_channels));
+        PrintLine(
+            Format("Note: %s takes no %d channels; using %d.", codec->name, o.channels, layout.nb_channels));
     av_channel_layout_copy(&enc->ch_layout, &layout);
 
     AVSampleFormat fmt = s.decoder->sample_fmt;
-    if (codec->sample_fmts && !Contains(codec->sample_fmts, fmt))
-        fmt = codec->sample_fmts[0];
-    if (fmt == AV_SAMPLE_FMT_NONE)
-        fmt = AV_SAMPLE_FMT_FLTP;
+    if (codec->sample_fmts && !Contains(codec->sample_fmts, fmt)) fmt = codec->sample_fmts[0];
+    if (fmt == AV_SAMPLE_FMT_NONE) fmt = AV_SAMPLE_FMT_FLTP;
     enc->sample_fmt = fmt;
     enc->sample_rate = rate;
     enc->time_base = {1, rate};
-    if (o.audioBitrate > 0)
-        enc->bit_rate = o.audioBitrate;
-    if (m_muxer->flags & AVFMT_GLOBALHEADER)
-        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (o.audioBitrate > 0) enc->bit_rate = o.audioBitrate;
+    if (m_muxer->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     enc->thread_count = 0;
     int ret = avcodec_open2(enc, codec, nullptr);
     if (ret < 0 && codec->id == AV_CODEC_ID_VORBIS && enc->bit_rate > 0) {
         // Vorbis has no mode for some bitrates at low rates or few channels; its quality mode always works.
-        PrintLine(Format("Note: %s cannot code %" PRId64 " kb/s at %d Hz with %d channel(s); using its quality mode.",
+        PrintLine(Format("Note: %s cannot code %" PRId64
+                         " kb/s at %d Hz with %d channel(s); using its quality mode.",
                          codec->name, o.audioBitrate / 1000, rate, layout.nb_channels));
         s.encoder.reset(avcodec_alloc_context3(codec));
         enc = s.encoder.get();
@@ -508,8 +483,7 @@ bool CTranscoder::SetupAudio() {
         enc->sample_fmt = fmt;
         enc->sample_rate = rate;
         enc->time_base = {1, rate};
-        if (m_muxer->flags & AVFMT_GLOBALHEADER)
-            enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (m_muxer->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         ret = avcodec_open2(enc, codec, nullptr);
     }
     std::string layoutName = LayoutName(layout);
@@ -522,26 +496,22 @@ bool CTranscoder::SetupAudio() {
 
 bool CTranscoder::AddOutputStream(CStream& s) {
     AVStream* st = avformat_new_stream(m_output.get(), nullptr);
-    if (!st)
-        return Fail("Out of memory.");
+    if (!st) return Fail("Out of memory.");
     AVCodecContext* enc = s.encoder.get();
     int ret = avcodec_parameters_from_context(st->codecpar, enc);
-    if (ret < 0)
-        return Fail("Could not set up an output stream: " + ErrorText(ret));
+    if (ret < 0) return Fail("Could not set up an output stream: " + ErrorText(ret));
     st->time_base = enc->time_base;
     if (s.type == AVMEDIA_TYPE_VIDEO) {
         st->avg_frame_rate = enc->framerate;
         st->sample_aspect_ratio = enc->sample_aspect_ratio;
-        if (m_options.videoTag)
-            st->codecpar->codec_tag = m_options.videoTag;
+        if (m_options.videoTag) st->codecpar->codec_tag = m_options.videoTag;
     }
     // The encoder's buffer figures (and other side data) go to the muxer, which the DVD and VCD
     // program streams need for their headers.
     for (int i = 0; i < enc->nb_coded_side_data; ++i) {
         const AVPacketSideData& sd = enc->coded_side_data[i];
         uint8_t* dst = av_stream_new_side_data(st, sd.type, sd.size);
-        if (!dst)
-            return Fail("Out of memory.");
+        if (!dst) return Fail("Out of memory.");
         std::memcpy(dst, sd.data, sd.size);
     }
     s.out = st;
@@ -550,15 +520,15 @@ bool CTranscoder::AddOutputStream(CStream& s) {
 
 bool CTranscoder::OpenOutputFile() {
     if (!(m_muxer->flags & AVFMT_NOFILE)) {
-        int ret = avio_open2(&m_output->pb, LocalUrl(m_options.output).c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+        int ret =
+            avio_open2(&m_output->pb, LocalUrl(m_options.output).c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
         if (ret < 0)
             return Fail("Could not open the output file " + Quoted(m_options.output) + ": " + ErrorText(ret));
         m_fileCreated = true;
     }
     PrintLine("Output #0, " + std::string(m_muxer->name) + ", to " + Quoted(m_options.output) + ":");
     for (const CStream* s : {&m_video, &m_audio}) {
-        if (!s->active)
-            continue;
+        if (!s->active) continue;
         const AVCodecContext* e = s->encoder.get();
         if (s->type == AVMEDIA_TYPE_VIDEO)
             PrintLine(Format("    Stream #0:%d: Video: %s, %s, %dx%d [SAR %d:%d], %s fps", s->out->index,
@@ -567,11 +537,11 @@ bool CTranscoder::OpenOutputFile() {
                              FormatRate(av_q2d(e->framerate)).c_str()));
         else
             PrintLine(Format("    Stream #0:%d: Audio: %s, %d Hz, %s, %" PRId64 " kb/s", s->out->index,
-                             e->codec->name, e->sample_rate, LayoutName(e->ch_layout).c_str(), e->bit_rate / 1000));
+                             e->codec->name, e->sample_rate, LayoutName(e->ch_layout).c_str(),
+                             e->bit_rate / 1000));
     }
     int ret = avformat_write_header(m_output.get(), nullptr);
-    if (ret < 0)
-        return Fail("Could not write the output header: " + ErrorText(ret));
+    if (ret < 0) return Fail("Could not write the output header: " + ErrorText(ret));
     for (CStream* s : {&m_video, &m_audio})
         if (s->active)
             s->worker = std::make_unique<CEncodeWorker>(
@@ -581,21 +551,21 @@ bool CTranscoder::OpenOutputFile() {
 
 void CTranscoder::StopWorkers() {
     for (CStream* s : {&m_video, &m_audio})
-        if (s->worker)
-            s->worker->Abort();
+        if (s->worker) s->worker->Abort();
 }
 
 bool CTranscoder::Transcode() {
     const CEncodeOptions& o = m_options;
     if (o.startUs > 0) {
         if (m_input->duration != AV_NOPTS_VALUE && m_input->duration > 0 && o.startUs >= m_input->duration)
-            return Fail(Format("The start time %.2f s lies beyond the end of the input (%.2f s).", o.startUs / 1e6,
-                               m_input->duration / 1e6));
+            return Fail(Format("The start time %.2f s lies beyond the end of the input (%.2f s).",
+                               o.startUs / 1e6, m_input->duration / 1e6));
         // Seek to the key frame before the start; the filter chains cut the rest exactly. Containers
         // without a key-frame index (MPEG program and transport streams, Ogg, FLV...) land on any
         // frame near the time, so those start a few seconds early to reach a key frame in time.
         std::string demuxer = m_input->iformat->name;
-        bool keyIndex = demuxer.rfind("mov,", 0) == 0 || demuxer.rfind("matroska", 0) == 0 || demuxer == "avi";
+        bool keyIndex =
+            demuxer.rfind("mov,", 0) == 0 || demuxer.rfind("matroska", 0) == 0 || demuxer == "avi";
         int64_t margin = keyIndex ? 0 : 5 * int64_t(AV_TIME_BASE);
         int64_t ts = std::max<int64_t>(0, o.startUs - margin) +
                      (m_input->start_time == AV_NOPTS_VALUE ? 0 : m_input->start_time);
@@ -606,16 +576,14 @@ bool CTranscoder::Transcode() {
     int readErrors = 0;
     while (true) {
         bool pending = (m_video.active && !m_video.ended) || (m_audio.active && !m_audio.ended);
-        if (!pending)
-            break;
+        if (!pending) break;
         int ret = av_read_frame(m_input.get(), m_packet.get());
         if (ret == AVERROR(EAGAIN) && ++readErrors < 1000) {
             ::usleep(1000);
             continue;
         }
         if (ret < 0) {
-            if (ret != AVERROR_EOF)
-                PrintLine("Note: reading the input stopped early: " + ErrorText(ret));
+            if (ret != AVERROR_EOF) PrintLine("Note: reading the input stopped early: " + ErrorText(ret));
             break;
         }
         CStream* s = nullptr;
@@ -625,20 +593,15 @@ bool CTranscoder::Transcode() {
             s = &m_audio;
         bool ok = !s || s->ended || DecodePacket(*s, m_packet.get());
         av_packet_unref(m_packet.get());
-        if (!ok)
-            return false;
+        if (!ok) return false;
         ReportProgress(false);
     }
 
     for (CStream* s : {&m_video, &m_audio}) {
-        if (!s->active)
-            continue;
-        if (!s->ended && !DecodePacket(*s, nullptr))
-            return false;
-        if (!s->ended && s->graph && !CloseGraph(*s))
-            return false;
-        if (!EncodeFrame(*s, nullptr))
-            return false;
+        if (!s->active) continue;
+        if (!s->ended && !DecodePacket(*s, nullptr)) return false;
+        if (!s->ended && s->graph && !CloseGraph(*s)) return false;
+        if (!EncodeFrame(*s, nullptr)) return false;
         if (s->decodeErrors)
             PrintLine(Format("Note: %d damaged %s packet(s) were skipped.", s->decodeErrors,
                              s->type == AVMEDIA_TYPE_VIDEO ? "video" : "audio"));
@@ -651,21 +614,18 @@ bool CTranscoder::DecodePacket(CStream& s, const AVPacket* packet) {
     if (ret < 0 && ret != AVERROR_EOF) {
         // A damaged packet costs its frames, not the conversion.
         ++s.decodeErrors;
-        if (packet)
-            return true;
+        if (packet) return true;
     }
     while (true) {
         ret = avcodec_receive_frame(s.decoder.get(), m_frame.get());
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-            return true;
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
         if (ret < 0) {
             ++s.decodeErrors;
             return true;
         }
         bool ok = s.ended || FilterFrame(s, m_frame.get());
         av_frame_unref(m_frame.get());
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
 }
 
@@ -676,37 +636,32 @@ bool CTranscoder::FilterFrame(CStream& s, AVFrame* frame) {
             pts = s.lastPts == AV_NOPTS_VALUE ? 0 : s.lastPts + s.lastDuration;
         else
             pts -= s.offset;
-        s.lastDuration = frame->pkt_duration > 0
-                             ? frame->pkt_duration
-                             : std::max<int64_t>(1, av_rescale_q(1, av_inv_q(s.chain.frameRate), s.in->time_base));
+        s.lastDuration =
+            frame->pkt_duration > 0
+                ? frame->pkt_duration
+                : std::max<int64_t>(1, av_rescale_q(1, av_inv_q(s.chain.frameRate), s.in->time_base));
         bool changed = !s.graph || frame->width != s.srcWidth || frame->height != s.srcHeight ||
                        frame->format != s.srcFormat;
         if (changed) {
-            if (s.graph && !CloseGraph(s))
-                return false;
+            if (s.graph && !CloseGraph(s)) return false;
             s.ended = false;
-            if (!BuildVideoGraph(s, frame))
-                return false;
+            if (!BuildVideoGraph(s, frame)) return false;
         }
     } else {
         AVRational rateBase{1, frame->sample_rate};
-        if (pts != AV_NOPTS_VALUE)
-            pts = av_rescale_q(pts - s.offset, s.in->time_base, rateBase);
+        if (pts != AV_NOPTS_VALUE) pts = av_rescale_q(pts - s.offset, s.in->time_base, rateBase);
         // Timestamps of coarse time bases jitter by a few samples; keep the audio continuous.
         if (s.nextAudioPts != AV_NOPTS_VALUE &&
             (pts == AV_NOPTS_VALUE || std::llabs(pts - s.nextAudioPts) <= frame->sample_rate / 50))
             pts = s.nextAudioPts;
-        if (pts == AV_NOPTS_VALUE)
-            pts = 0;
+        if (pts == AV_NOPTS_VALUE) pts = 0;
         bool changed = !s.graph || frame->sample_rate != s.srcRate || frame->format != s.srcFormat ||
                        av_channel_layout_compare(&frame->ch_layout, &s.srcLayout);
         if (changed) {
-            if (s.graph && !CloseGraph(s))
-                return false;
+            if (s.graph && !CloseGraph(s)) return false;
             s.ended = false;
             s.nextAudioPts = AV_NOPTS_VALUE;
-            if (!BuildAudioGraph(s, frame))
-                return false;
+            if (!BuildAudioGraph(s, frame)) return false;
         }
         s.lastDuration = frame->nb_samples;
         s.nextAudioPts = pts + frame->nb_samples;
@@ -714,16 +669,16 @@ bool CTranscoder::FilterFrame(CStream& s, AVFrame* frame) {
     frame->pts = pts;
     s.lastPts = pts;
     int ret = av_buffersrc_add_frame_flags(s.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
-    if (ret < 0)
-        return Fail("Filtering failed: " + ErrorText(ret));
+    if (ret < 0) return Fail("Filtering failed: " + ErrorText(ret));
     return PullFrames(s);
 }
 
 bool CTranscoder::BuildVideoGraph(CStream& s, const AVFrame* frame) {
     AVRational sar = frame->sample_aspect_ratio.num > 0 ? frame->sample_aspect_ratio : AVRational{1, 1};
-    std::string args = Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d:frame_rate=%d/%d",
-                              frame->width, frame->height, frame->format, s.in->time_base.num, s.in->time_base.den,
-                              sar.num, sar.den, s.chain.frameRate.num, s.chain.frameRate.den);
+    std::string args =
+        Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d:frame_rate=%d/%d",
+               frame->width, frame->height, frame->format, s.in->time_base.num, s.in->time_base.den, sar.num,
+               sar.den, s.chain.frameRate.num, s.chain.frameRate.den);
     s.srcWidth = frame->width;
     s.srcHeight = frame->height;
     s.srcFormat = frame->format;
@@ -737,8 +692,9 @@ bool CTranscoder::BuildAudioGraph(CStream& s, const AVFrame* frame) {
     else
         av_channel_layout_copy(&layout, &frame->ch_layout);
     const char* fmtName = av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
-    std::string args = Format("time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", frame->sample_rate,
-                              frame->sample_rate, fmtName ? fmtName : "s16", LayoutName(layout).c_str());
+    std::string args =
+        Format("time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", frame->sample_rate,
+               frame->sample_rate, fmtName ? fmtName : "s16", LayoutName(layout).c_str());
     av_channel_layout_uninit(&layout);
     s.srcRate = frame->sample_rate;
     s.srcFormat = frame->format;
@@ -750,14 +706,13 @@ bool CTranscoder::BuildAudioGraph(CStream& s, const AVFrame* frame) {
     std::string chain;
     if (o.startUs > 0 || o.durationUs >= 0) {
         chain = Format("atrim=start=%.6f", o.startUs / 1e6);
-        if (o.durationUs >= 0)
-            chain += Format(":end=%.6f", (o.startUs + o.durationUs) / 1e6);
+        if (o.durationUs >= 0) chain += Format(":end=%.6f", (o.startUs + o.durationUs) / 1e6);
         chain += Format(",asetpts=PTS-%.6f/TB,", o.startUs / 1e6);
     }
-    chain += Format("aresample=%d,aformat=sample_fmts=%s:sample_rates=%d:channel_layouts=%s", enc->sample_rate,
-                    av_get_sample_fmt_name(enc->sample_fmt), enc->sample_rate, LayoutName(enc->ch_layout).c_str());
-    if (!BuildGraph(s, "abuffer", args, "abuffersink", chain))
-        return false;
+    chain +=
+        Format("aresample=%d,aformat=sample_fmts=%s:sample_rates=%d:channel_layouts=%s", enc->sample_rate,
+               av_get_sample_fmt_name(enc->sample_fmt), enc->sample_rate, LayoutName(enc->ch_layout).c_str());
+    if (!BuildGraph(s, "abuffer", args, "abuffersink", chain)) return false;
     // Encoders without variable frame sizes take exactly frame_size samples per frame.
     if (enc->frame_size > 0 && !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
         av_buffersink_set_frame_size(s.sink, enc->frame_size);
@@ -768,20 +723,17 @@ bool CTranscoder::BuildGraph(CStream& s, const char* sourceName, const std::stri
                              const char* sinkName, const std::string& chain) {
     s.graph.reset(avfilter_graph_alloc());
     s.source = s.sink = nullptr;
-    if (!s.graph)
-        return Fail("Out of memory.");
-    int ret = avfilter_graph_create_filter(&s.source, avfilter_get_by_name(sourceName), "in", sourceArgs.c_str(),
-                                           nullptr, s.graph.get());
+    if (!s.graph) return Fail("Out of memory.");
+    int ret = avfilter_graph_create_filter(&s.source, avfilter_get_by_name(sourceName), "in",
+                                           sourceArgs.c_str(), nullptr, s.graph.get());
     if (ret >= 0)
         ret = avfilter_graph_create_filter(&s.sink, avfilter_get_by_name(sinkName), "out", nullptr, nullptr,
                                            s.graph.get());
-    if (ret < 0)
-        return Fail("Could not set up the filters: " + ErrorText(ret));
+    if (ret < 0) return Fail("Could not set up the filters: " + ErrorText(ret));
 
     FilterInOutPtr outputs(avfilter_inout_alloc());
     FilterInOutPtr inputs(avfilter_inout_alloc());
-    if (!outputs || !inputs)
-        return Fail("Out of memory.");
+    if (!outputs || !inputs) return Fail("Out of memory.");
     outputs->name = av_strdup("in");
     outputs->filter_ctx = s.source;
     inputs->name = av_strdup("out");
@@ -791,58 +743,48 @@ bool CTranscoder::BuildGraph(CStream& s, const char* sourceName, const std::stri
     ret = avfilter_graph_parse_ptr(s.graph.get(), chain.c_str(), &in, &out, nullptr);
     avfilter_inout_free(&in);
     avfilter_inout_free(&out);
-    if (ret >= 0)
-        ret = avfilter_graph_config(s.graph.get(), nullptr);
-    if (ret < 0)
-        return Fail("Could not set up the filters (" + chain + "): " + ErrorText(ret));
+    if (ret >= 0) ret = avfilter_graph_config(s.graph.get(), nullptr);
+    if (ret < 0) return Fail("Could not set up the filters (" + chain + "): " + ErrorText(ret));
     return true;
 }
 
 bool CTranscoder::CloseGraph(CStream& s) {
     int64_t end = s.lastPts == AV_NOPTS_VALUE ? 0 : s.lastPts + s.lastDuration;
     int ret = av_buffersrc_close(s.source, end, AV_BUFFERSRC_FLAG_PUSH);
-    if (ret < 0)
-        return Fail("Filtering failed: " + ErrorText(ret));
+    if (ret < 0) return Fail("Filtering failed: " + ErrorText(ret));
     return PullFrames(s);
 }
 
 bool CTranscoder::PullFrames(CStream& s) {
     while (true) {
         int ret = av_buffersink_get_frame(s.sink, m_filtered.get());
-        if (ret == AVERROR(EAGAIN))
-            return true;
+        if (ret == AVERROR(EAGAIN)) return true;
         if (ret == AVERROR_EOF) {
             s.ended = true;
             return true;
         }
-        if (ret < 0)
-            return Fail("Filtering failed: " + ErrorText(ret));
+        if (ret < 0) return Fail("Filtering failed: " + ErrorText(ret));
         AVFrame* f = m_filtered.get();
         if (f->pts != AV_NOPTS_VALUE)
             f->pts = av_rescale_q(f->pts, av_buffersink_get_time_base(s.sink), s.encoder->time_base);
-        if (s.type == AVMEDIA_TYPE_VIDEO)
-            f->pict_type = AV_PICTURE_TYPE_NONE;
+        if (s.type == AVMEDIA_TYPE_VIDEO) f->pict_type = AV_PICTURE_TYPE_NONE;
         bool ok = EncodeFrame(s, f);
         av_frame_unref(f);
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
 }
 
 bool CTranscoder::EncodeFrame(CStream& s, AVFrame* frame) {
     std::string error;
-    if (!frame)
-        return s.worker->Finish(error) || Fail(error);
+    if (!frame) return s.worker->Finish(error) || Fail(error);
     int64_t length = s.type == AVMEDIA_TYPE_VIDEO ? 1 : frame->nb_samples;
     if (frame->pts != AV_NOPTS_VALUE)
         m_outSeconds = std::max(m_outSeconds, (frame->pts + length) * av_q2d(s.encoder->time_base));
     ++s.framesEncoded;
     FramePtr queued = MakeFrame();
-    if (!queued)
-        return Fail("Out of memory.");
+    if (!queued) return Fail("Out of memory.");
     av_frame_move_ref(queued.get(), frame);
-    if (s.worker->Submit(std::move(queued)))
-        return true;
+    if (s.worker->Submit(std::move(queued))) return true;
     s.worker->Finish(error);
     return Fail(error);
 }
@@ -857,8 +799,7 @@ bool CTranscoder::WriteEncoded(CStream& s, AVFrame* frame, std::string& error) {
     AVPacket* pkt = s.packet.get();
     while (true) {
         ret = avcodec_receive_packet(enc, pkt);
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-            return true;
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
         if (ret < 0) {
             error = Format("Encoding with %s failed: %s", enc->codec->name, ErrorText(ret).c_str());
             return false;
@@ -878,58 +819,53 @@ bool CTranscoder::WriteEncoded(CStream& s, AVFrame* frame, std::string& error) {
 bool CTranscoder::Finish() {
     if (m_video.framesEncoded + m_audio.framesEncoded == 0) {
         if (m_options.startUs > 0)
-            return Fail(Format("Nothing was converted: the start time %.2f s lies at or beyond the end of the input.",
-                               m_options.startUs / 1e6));
+            return Fail(
+                Format("Nothing was converted: the start time %.2f s lies at or beyond the end of the input.",
+                       m_options.startUs / 1e6));
         return Fail("Nothing was converted: no frame of the input could be decoded.");
     }
     int ret = av_write_trailer(m_output.get());
-    if (ret < 0)
-        return Fail("Could not finish the output file: " + ErrorText(ret));
+    if (ret < 0) return Fail("Could not finish the output file: " + ErrorText(ret));
     if (m_output->pb && !(m_muxer->flags & AVFMT_NOFILE)) {
         ret = avio_closep(&m_output->pb);
-        if (ret < 0)
-            return Fail("Could not finish the output file: " + ErrorText(ret));
+        if (ret < 0) return Fail("Could not finish the output file: " + ErrorText(ret));
     }
     ReportProgress(true);
     int64_t headers = 0;
     for (const CStream* s : {&m_video, &m_audio})
-        if (s->active)
-            headers += s->encoder->extradata_size;
+        if (s->active) headers += s->encoder->extradata_size;
     struct stat st {};
     int64_t fileSize = ::stat(m_options.output.c_str(), &st) == 0 ? st.st_size : 0;
     int64_t payload = m_video.bytesWritten + m_audio.bytesWritten;
     double overhead = payload > 0 ? (static_cast<double>(fileSize) / payload - 1) * 100 : 0;
-    PrintLine(Format("video:%" PRId64 "kB audio:%" PRId64 "kB subtitle:0kB other streams:0kB global headers:%" PRId64
-                     "kB muxing overhead: %.6f%%",
-                     (m_video.bytesWritten + 1023) / 1024, (m_audio.bytesWritten + 1023) / 1024, (headers + 1023) / 1024,
-                     overhead));
+    PrintLine(Format("video:%" PRId64 "kB audio:%" PRId64
+                     "kB subtitle:0kB other streams:0kB global headers:%" PRId64 "kB muxing overhead: %.6f%%",
+                     (m_video.bytesWritten + 1023) / 1024, (m_audio.bytesWritten + 1023) / 1024,
+                     (headers + 1023) / 1024, overhead));
     return true;
 }
 
 void CTranscoder::ReportProgress(bool final) {
     auto now = std::chrono::steady_clock::now();
-    if (!final && now - m_lastReport < std::chrono::milliseconds(500))
-        return;
+    if (!final && now - m_lastReport < std::chrono::milliseconds(500)) return;
     m_lastReport = now;
     double elapsed = std::chrono::duration<double>(now - m_started).count();
     int64_t size = m_video.bytesWritten + m_audio.bytesWritten;
     {
         std::lock_guard lock(m_muxLock);
-        if (m_output && m_output->pb)
-            size = std::max<int64_t>(size, avio_tell(m_output->pb));
+        if (m_output && m_output->pb) size = std::max<int64_t>(size, avio_tell(m_output->pb));
     }
     int64_t frames = m_video.framesEncoded;
     double fps = elapsed > 0 ? frames / elapsed : 0;
     std::string bitrate = m_outSeconds > 0 ? Format("%6.1fkbits/s", size * 8 / m_outSeconds / 1000) : "N/A";
-    PrintLine(Format("frame=%5" PRId64 " fps=%4.0f size=%8" PRId64 "kB time=%.2f bitrate=%s speed=%.3gx", frames, fps,
-                     (size + 1023) / 1024, m_outSeconds, bitrate.c_str(), elapsed > 0 ? m_outSeconds / elapsed : 0));
+    PrintLine(Format("frame=%5" PRId64 " fps=%4.0f size=%8" PRId64 "kB time=%.2f bitrate=%s speed=%.3gx",
+                     frames, fps, (size + 1023) / 1024, m_outSeconds, bitrate.c_str(),
+                     elapsed > 0 ? m_outSeconds / elapsed : 0));
 }
 
 void CTranscoder::RemovePartialOutput() {
-    if (!m_fileCreated)
-        return;
-    if (m_output && m_output->pb)
-        avio_closep(&m_output->pb);
+    if (!m_fileCreated) return;
+    if (m_output && m_output->pb) avio_closep(&m_output->pb);
     ::unlink(m_options.output.c_str());
 }
 

@@ -20,8 +20,8 @@ namespace zarvo {
 // The filter chain text for a video stream; exposed so the tests can read what a set of options
 // builds. Every number in it comes from parsed options or the libraries, never from raw text.
 struct CVideoChain {
-    double trimStart = 0;  // seconds; 0 = no cut at the front
-    double trimEnd = -1;   // seconds; -1 = to the end
+    double trimStart = 0; // seconds; 0 = no cut at the front
+    double trimEnd = -1;  // seconds; -1 = to the end
     AVRational frameRate{25, 1};
     int cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0;
     int scaledWidth = 0, scaledHeight = 0;
@@ -32,7 +32,7 @@ struct CVideoChain {
 std::string BuildVideoChain(const CVideoChain& chain);
 
 class CTranscoder {
-public:
+  public:
     explicit CTranscoder(const CEncodeOptions& options);
     ~CTranscoder();
     CTranscoder(const CTranscoder&) = delete;
@@ -41,7 +41,7 @@ public:
     // Runs the conversion and returns the process exit status.
     int Run();
 
-private:
+  private:
     struct CStream {
         bool active = false;
         AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
@@ -58,7 +58,7 @@ private:
         int srcWidth = 0, srcHeight = 0, srcFormat = -1, srcRate = 0;
         AVChannelLayout srcLayout{};
 
-        int64_t offset = 0;          // the input's start, in the input stream's time base
+        int64_t offset = 0;               // the input's start, in the input stream's time base
         int64_t lastPts = AV_NOPTS_VALUE; // last pts given to the chain, in the chain's time base
         int64_t lastDuration = 0;
         int64_t nextAudioPts = AV_NOPTS_VALUE;
@@ -109,7 +109,7 @@ private:
     double m_outSeconds = 0; // how far the output has come
     std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_lastReport;
-    std::mutex m_muxLock; // the output is written by both streams' workers
+    std::mutex m_muxLock;              // the output is written by both streams' workers
     PacketPtr m_packet = MakePacket(); // read from the input
     FramePtr m_frame = MakeFrame();
     FramePtr m_filtered = MakeFrame();

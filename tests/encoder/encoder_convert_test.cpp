@@ -12,7 +12,7 @@ namespace {
 
 // One source clip per test program: 160x120, 25 fps, stereo 44100 Hz.
 class ConvertTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         s_dir = std::make_unique<TempDir>();
         ClipSpec oneSecond;
@@ -22,8 +22,8 @@ protected:
         ClipSpec threeSeconds;
         threeSeconds.seconds = 3;
         ASSERT_TRUE(MakeTestClip(LongSource(), threeSeconds, &error)) << error;
-        EncoderRun dvd = RunEncoder({"-y", "-i", LongSource(), "-f", "dvd", "-vcodec", "mpeg2video", "-acodec", "mp2",
-                                     "-ar", "48000", LongProgramStream()});
+        EncoderRun dvd = RunEncoder({"-y", "-i", LongSource(), "-f", "dvd", "-vcodec", "mpeg2video",
+                                     "-acodec", "mp2", "-ar", "48000", LongProgramStream()});
         ASSERT_TRUE(dvd.Succeeded()) << dvd.output;
     }
     static void TearDownTestSuite() { s_dir.reset(); }
@@ -33,7 +33,8 @@ protected:
     static std::string LongProgramStream() { return s_dir->Path("long.vob"); }
 
     // Converts with the converter's fixed tail of options; output goes into this test's folder.
-    EncoderRun Convert(const std::string& input, std::vector<std::string> options, const std::string& outName) {
+    EncoderRun Convert(const std::string& input, std::vector<std::string> options,
+                       const std::string& outName) {
         std::vector<std::string> args = {"-y", "-i", input};
         args.insert(args.end(), options.begin(), options.end());
         for (const char* tail : {"-qmin", "1", "-qmax", "51", "-level", "13"})
@@ -51,8 +52,7 @@ std::unique_ptr<TempDir> ConvertTest::s_dir;
 // The seconds of the last progress line, or -1.
 double LastProgressTime(const std::string& output) {
     size_t pos = output.rfind("time=");
-    if (pos == std::string::npos)
-        return -1;
+    if (pos == std::string::npos) return -1;
     return std::strtod(output.c_str() + pos + 5, nullptr);
 }
 
@@ -62,42 +62,113 @@ struct Combination {
     const char* outFile;
     const char* videoCodec; // null: no video in the output
     const char* audioCodec;
-    int width, height;      // 0: the source's
-    int sampleRate;         // 0: the source's
+    int width, height; // 0: the source's
+    int sampleRate;    // 0: the source's
 };
 
-std::ostream& operator<<(std::ostream& os, const Combination& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const Combination& c) {
+    return os << c.name;
+}
 
 const Combination kCombinations[] = {
     {"Mp4H264Aac", {"-vcodec", "libx264", "-acodec", "aac", "-ab", "128k"}, "a.mp4", "h264", "aac", 0, 0, 0},
     {"Mp4Mpeg4Aac", {"-vcodec", "mpeg4", "-vb", "600k", "-acodec", "aac"}, "a.mp4", "mpeg4", "aac", 0, 0, 0},
-    {"AviXvidTagMp3", {"-vcodec", "mpeg4", "-vtag", "XVID", "-acodec", "libmp3lame"}, "a.avi", "mpeg4", "mp3", 0, 0, 0},
+    {"AviXvidTagMp3",
+     {"-vcodec", "mpeg4", "-vtag", "XVID", "-acodec", "libmp3lame"},
+     "a.avi",
+     "mpeg4",
+     "mp3",
+     0,
+     0,
+     0},
     {"AviLibxvidMp3", {"-vcodec", "xvid", "-acodec", "mp3", "-ab", "128k"}, "a.avi", "mpeg4", "mp3", 0, 0, 0},
-    {"AviForDvdPlayers", {"-vcodec", "mpeg4", "-vtag", "DX50", "-s", "720x480", "-vb", "1200k", "-acodec", "mp3"},
-     "a.avi", "mpeg4", "mp3", 720, 480, 0},
+    {"AviForDvdPlayers",
+     {"-vcodec", "mpeg4", "-vtag", "DX50", "-s", "720x480", "-vb", "1200k", "-acodec", "mp3"},
+     "a.avi",
+     "mpeg4",
+     "mp3",
+     720,
+     480,
+     0},
     {"AviMsmpeg4", {"-vcodec", "msmpeg4", "-acodec", "libmp3lame"}, "a.avi", "msmpeg4v3", "mp3", 0, 0, 0},
     {"AviMjpegPcm", {"-vcodec", "mjpeg", "-acodec", "pcm_s16le"}, "a.avi", "mjpeg", "pcm_s16le", 0, 0, 0},
-    {"WmvWmv2Wma", {"-vcodec", "wmv2", "-acodec", "wmav2", "-s", "320x240"}, "a.wmv", "wmv2", "wmav2", 320, 240, 0},
+    {"WmvWmv2Wma",
+     {"-vcodec", "wmv2", "-acodec", "wmav2", "-s", "320x240"},
+     "a.wmv",
+     "wmv2",
+     "wmav2",
+     320,
+     240,
+     0},
     {"WmvWmv1Wma", {"-vcodec", "wmv1", "-acodec", "wmav2"}, "a.wmv", "wmv1", "wmav2", 0, 0, 0},
-    {"FlvMp3At44100", {"-vcodec", "flv", "-acodec", "libmp3lame", "-ar", "44100"}, "a.flv", "flv1", "mp3", 0, 0,
+    {"FlvMp3At44100",
+     {"-vcodec", "flv", "-acodec", "libmp3lame", "-ar", "44100"},
+     "a.flv",
+     "flv1",
+     "mp3",
+     0,
+     0,
      44100},
-    {"FlvMp3At22050", {"-vcodec", "flv1", "-acodec", "mp3", "-ar", "22050", "-s", "320x240"}, "a.flv", "flv1", "mp3",
-     320, 240, 22050},
-    {"ThreeGpH263", {"-vcodec", "h263", "-s", "176x144", "-acodec", "aac", "-ar", "8000", "-ac", "1"}, "a.3gp",
-     "h263", "aac", 176, 144, 8000},
-    {"ThreeGpMpeg4", {"-vcodec", "mpeg4", "-s", "176x144", "-acodec", "aac"}, "a.3gp", "mpeg4", "aac", 176, 144, 0},
-    {"DvdPal", {"-f", "dvd", "-vcodec", "mpeg2video", "-s", "720x576", "-r", "25", "-vb", "4000k", "-aspect", "4:3",
-                "-acodec", "mp2", "-ar", "48000", "-ab", "224k"},
-     "a.vob", "mpeg2video", "mp2", 720, 576, 48000},
-    {"DvdNtsc", {"-f", "dvd", "-vcodec", "mpeg2video", "-s", "720x480", "-r", "29.97", "-vb", "4000k", "-acodec",
-                 "ac3", "-ar", "48000", "-ab", "192k"},
-     "a.mpg", "mpeg2video", "ac3", 720, 480, 48000},
-    {"VcdPal", {"-f", "vcd", "-vcodec", "mpeg1video", "-s", "352x288", "-r", "25", "-vb", "1150k", "-acodec", "mp2",
-                "-ar", "44100", "-ab", "224k"},
-     "a.mpg", "mpeg1video", "mp2", 352, 288, 44100},
-    {"VcdNtsc", {"-f", "vcd", "-vcodec", "mpeg1video", "-s", "352x240", "-r", "29.97", "-vb", "1150k", "-acodec",
-                 "mp2", "-ar", "44100", "-ab", "224k"},
-     "a.mpg", "mpeg1video", "mp2", 352, 240, 44100},
+    {"FlvMp3At22050",
+     {"-vcodec", "flv1", "-acodec", "mp3", "-ar", "22050", "-s", "320x240"},
+     "a.flv",
+     "flv1",
+     "mp3",
+     320,
+     240,
+     22050},
+    {"ThreeGpH263",
+     {"-vcodec", "h263", "-s", "176x144", "-acodec", "aac", "-ar", "8000", "-ac", "1"},
+     "a.3gp",
+     "h263",
+     "aac",
+     176,
+     144,
+     8000},
+    {"ThreeGpMpeg4",
+     {"-vcodec", "mpeg4", "-s", "176x144", "-acodec", "aac"},
+     "a.3gp",
+     "mpeg4",
+     "aac",
+     176,
+     144,
+     0},
+    {"DvdPal",
+     {"-f", "dvd", "-vcodec", "mpeg2video", "-s", "720x576", "-r", "25", "-vb", "4000k", "-aspect", "4:3",
+      "-acodec", "mp2", "-ar", "48000", "-ab", "224k"},
+     "a.vob",
+     "mpeg2video",
+     "mp2",
+     720,
+     576,
+     48000},
+    {"DvdNtsc",
+     {"-f", "dvd", "-vcodec", "mpeg2video", "-s", "720x480", "-r", "29.97", "-vb", "4000k", "-acodec", "ac3",
+      "-ar", "48000", "-ab", "192k"},
+     "a.mpg",
+     "mpeg2video",
+     "ac3",
+     720,
+     480,
+     48000},
+    {"VcdPal",
+     {"-f", "vcd", "-vcodec", "mpeg1video", "-s", "352x288", "-r", "25", "-vb", "1150k", "-acodec", "mp2",
+      "-ar", "44100", "-ab", "224k"},
+     "a.mpg",
+     "mpeg1video",
+     "mp2",
+     352,
+     288,
+     44100},
+    {"VcdNtsc",
+     {"-f", "vcd", "-vcodec", "mpeg1video", "-s", "352x240", "-r", "29.97", "-vb", "1150k", "-acodec", "mp2",
+      "-ar", "44100", "-ab", "224k"},
+     "a.mpg",
+     "mpeg1video",
+     "mp2",
+     352,
+     240,
+     44100},
     {"MpgMpeg1Mp2", {"-vcodec", "mpeg1video", "-acodec", "mp2"}, "a.mpg", "mpeg1video", "mp2", 0, 0, 0},
     {"MkvH264Vorbis", {"-vcodec", "h264", "-acodec", "vorbis"}, "a.mkv", "h264", "vorbis", 0, 0, 0},
     {"MkvH264Aac", {"-vcodec", "libx264", "-acodec", "aac"}, "a.mkv", "h264", "aac", 0, 0, 0},
@@ -105,11 +176,30 @@ const Combination kCombinations[] = {
     {"WebmVp8Vorbis", {"-vcodec", "libvpx", "-acodec", "libvorbis"}, "a.webm", "vp8", "vorbis", 0, 0, 0},
     {"WebmVp9Opus", {"-vcodec", "vp9", "-acodec", "opus"}, "a.webm", "vp9", "opus", 0, 0, 48000},
     {"MovH264Aac", {"-vcodec", "libx264", "-acodec", "aac"}, "a.mov", "h264", "aac", 0, 0, 0},
-    {"OggTheoraVorbis", {"-vcodec", "libtheora", "-acodec", "libvorbis"}, "a.ogg", "theora", "vorbis", 0, 0, 0},
-    {"IpodSize", {"-f", "ipod", "-vcodec", "libx264", "-s", "320x240", "-acodec", "aac"}, "a.m4v", "h264", "aac", 320,
-     240, 0},
-    {"PspSize", {"-f", "psp", "-vcodec", "libx264", "-s", "480x272", "-acodec", "aac", "-ar", "48000"}, "a.mp4",
-     "h264", "aac", 480, 272, 48000},
+    {"OggTheoraVorbis",
+     {"-vcodec", "libtheora", "-acodec", "libvorbis"},
+     "a.ogg",
+     "theora",
+     "vorbis",
+     0,
+     0,
+     0},
+    {"IpodSize",
+     {"-f", "ipod", "-vcodec", "libx264", "-s", "320x240", "-acodec", "aac"},
+     "a.m4v",
+     "h264",
+     "aac",
+     320,
+     240,
+     0},
+    {"PspSize",
+     {"-f", "psp", "-vcodec", "libx264", "-s", "480x272", "-acodec", "aac", "-ar", "48000"},
+     "a.mp4",
+     "h264",
+     "aac",
+     480,
+     272,
+     48000},
     {"Mp3AudioOnly", {"-vn", "-acodec", "libmp3lame", "-ab", "192k"}, "a.mp3", nullptr, "mp3", 0, 0, 0},
     {"Mp3WithoutVn", {"-acodec", "libmp3lame"}, "a.mp3", nullptr, "mp3", 0, 0, 0},
     {"ContainerDefaults", {}, "a.mp4", "h264", "aac", 0, 0, 0},
@@ -147,7 +237,8 @@ TEST_P(CombinationTest, OutputProbesBackWithTheRequestedCodecs) {
         EXPECT_EQ(info.audioCodec, c.audioCodec);
     } else {
         EXPECT_EQ(probe.output.find("Video:"), std::string::npos) << probe.output;
-        EXPECT_EQ(GetInfoValue(probe.output, "Audio:").rfind(std::string(c.audioCodec) + ",", 0), 0u) << probe.output;
+        EXPECT_EQ(GetInfoValue(probe.output, "Audio:").rfind(std::string(c.audioCodec) + ",", 0), 0u)
+            << probe.output;
     }
 }
 
@@ -191,7 +282,9 @@ struct SizeCase {
     int padTop, padBottom, padLeft, padRight; // black bands expected at the edges
 };
 
-std::ostream& operator<<(std::ostream& os, const SizeCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const SizeCase& c) {
+    return os << c.name;
+}
 
 double BandLuma(const std::vector<uint8_t>& y, int w, int x0, int y0, int x1, int y1) {
     double sum = 0;
@@ -204,12 +297,36 @@ double BandLuma(const std::vector<uint8_t>& y, int w, int x0, int y0, int x1, in
 
 const SizeCase kSizes[] = {
     // The picture-mode forms the converter writes, on a 160x120 (4:3) source.
-    {"PadLeftRight", {"-s", "120x90", "-aspect", "1.778", "-padleft", "20", "-padright", "20"}, 160, 90, 1, 1, 0, 0, 20,
+    {"PadLeftRight",
+     {"-s", "120x90", "-aspect", "1.778", "-padleft", "20", "-padright", "20"},
+     160,
+     90,
+     1,
+     1,
+     0,
+     0,
+     20,
      20},
-    {"CropTopBottom", {"-croptop", "15", "-cropbottom", "15", "-s", "160x90", "-aspect", "1.778"}, 160, 90, 1, 1, 0, 0,
-     0, 0},
-    {"PadTopBottom", {"-s", "160x90", "-aspect", "1.333", "-padtop", "16", "-padbottom", "14"}, 160, 120, 1, 1, 16, 14,
-     0, 0},
+    {"CropTopBottom",
+     {"-croptop", "15", "-cropbottom", "15", "-s", "160x90", "-aspect", "1.778"},
+     160,
+     90,
+     1,
+     1,
+     0,
+     0,
+     0,
+     0},
+    {"PadTopBottom",
+     {"-s", "160x90", "-aspect", "1.333", "-padtop", "16", "-padbottom", "14"},
+     160,
+     120,
+     1,
+     1,
+     16,
+     14,
+     0,
+     0},
     {"PadBottomOnly", {"-s", "160x90", "-aspect", "1.333", "-padbottom", "30"}, 160, 120, 1, 1, 0, 30, 0, 0},
     {"PadRightOnly", {"-s", "120x120", "-aspect", "1.333", "-padright", "40"}, 160, 120, 1, 1, 0, 0, 0, 40},
     {"CropLeftRightNoSize", {"-cropleft", "20", "-cropright", "20"}, 120, 120, 1, 1, 0, 0, 0, 0},
@@ -236,10 +353,8 @@ TEST_P(SizeTest, PictureSizeAspectAndPadding) {
     int w = 0, h = 0;
     ASSERT_TRUE(ReadFirstFrameLuma(Out("s.mp4"), y, w, h));
     // Bands of padding are black; the picture itself is the bright test pattern.
-    const int edges[4][4] = {{0, 0, w, c.padTop},
-                             {0, h - c.padBottom, w, h},
-                             {0, 0, c.padLeft, h},
-                             {w - c.padRight, 0, w, h}};
+    const int edges[4][4] = {
+        {0, 0, w, c.padTop}, {0, h - c.padBottom, w, h}, {0, 0, c.padLeft, h}, {w - c.padRight, 0, w, h}};
     for (const auto& e : edges) {
         if (e[2] > e[0] + 2 && e[3] > e[1] + 2) {
             EXPECT_LT(BandLuma(y, w, e[0] + 1, e[1] + 1, e[2] - 1, e[3] - 1), 24) << e[0] << "," << e[1];
@@ -258,9 +373,7 @@ TEST_F(ConvertTest, TrimCutsFromTheStartForTheLength) {
         bool programStream;
     };
     const Case cases[] = {
-        {{"-ss", "1", "-t", "1"}, 1.0, false},
-        {{"-t", "1"}, 1.0, false},
-        {{"-ss", "2"}, 1.0, false},
+        {{"-ss", "1", "-t", "1"}, 1.0, false},    {{"-t", "1"}, 1.0, false}, {{"-ss", "2"}, 1.0, false},
         {{"-ss", "0.5", "-t", "10"}, 2.5, false}, // a length beyond the end stops at the end
         {{"-ss", "1.3", "-t", "1"}, 1.0, true},   // the start lies between key frames
     };
@@ -287,8 +400,8 @@ TEST_F(ConvertTest, FrameAndSampleRates) {
     struct Case {
         std::vector<std::string> options;
         const char* outFile;
-        double fps;      // 0: not checked
-        int sampleRate;  // 0: not checked
+        double fps;     // 0: not checked
+        int sampleRate; // 0: not checked
         int channels;
     };
     const Case cases[] = {
@@ -296,12 +409,15 @@ TEST_F(ConvertTest, FrameAndSampleRates) {
         {{"-r", "29.97"}, "r.mp4", 30000.0 / 1001, 0, 0},
         {{"-r", "30000/1001", "-ar", "22050", "-ac", "1"}, "r.mp4", 30000.0 / 1001, 22050, 1},
         {{"-ar", "48000", "-ac", "6", "-acodec", "ac3"}, "r.mkv", 0, 48000, 6},
-        {{"-ac", "6", "-acodec", "libmp3lame"}, "r.avi", 0, 44100, 2},       // mp3 holds at most two channels
+        {{"-ac", "6", "-acodec", "libmp3lame"}, "r.avi", 0, 44100, 2}, // mp3 holds at most two channels
         {{"-vcodec", "mpeg1video", "-r", "12"}, "r.mpg", 24000.0 / 1001, 0, 0}, // MPEG-1 has a fixed list
-        {{"-vcodec", "mpeg2video", "-r", "12"}, "r.mpg", 12, 0, 0},              // MPEG-2 can scale its rates
+        {{"-vcodec", "mpeg2video", "-r", "12"}, "r.mpg", 12, 0, 0},             // MPEG-2 can scale its rates
         {{"-vcodec", "mpeg2video", "-r", "14.99"}, "r.mpg", 15000.0 / 1001, 0, 0},
-        {{"-acodec", "libvorbis", "-ab", "320k", "-ar", "8000", "-ac", "1"}, "r.mkv", 0,
-         8000, 1}, // beyond what Vorbis can do at 8 kHz: its quality mode
+        {{"-acodec", "libvorbis", "-ab", "320k", "-ar", "8000", "-ac", "1"},
+         "r.mkv",
+         0,
+         8000,
+         1}, // beyond what Vorbis can do at 8 kHz: its quality mode
         {{"-vcodec", "libvpx", "-acodec", "libopus", "-ar", "44100"}, "r.webm", 0, 48000, 2},
         {{"-vcodec", "flv", "-acodec", "libmp3lame", "-ar", "48000"}, "r.flv", 0, 44100, 2},
     };
@@ -359,10 +475,11 @@ TEST_F(ConvertTest, H264LevelIsRaisedOnlyAsFarAsTheStreamNeeds) {
 TEST_F(ConvertTest, MetadataReachesTheContainer) {
     for (const char* file : {"m.mp4", "m.mkv"}) {
         SCOPED_TRACE(file);
-        EncoderRun run = Convert(Source(),
-                                 {"-title", "My Clip", "-author", "Ann Example", "-comment", "first cut", "-album",
-                                  "Holiday", "-copyright", "(c) Ann", "-timestamp", "2021-06-01 12:00:00"},
-                                 file);
+        EncoderRun run =
+            Convert(Source(),
+                    {"-title", "My Clip", "-author", "Ann Example", "-comment", "first cut", "-album",
+                     "Holiday", "-copyright", "(c) Ann", "-timestamp", "2021-06-01 12:00:00"},
+                    file);
         ASSERT_TRUE(run.Succeeded()) << run.output;
         MediaFacts f = InspectMedia(Out(file));
         EXPECT_EQ(f.tag("title"), "My Clip") << f.metadata;
@@ -378,11 +495,13 @@ TEST_F(ConvertTest, OtherSourceContainersConvert) {
     spec.seconds = 1;
     spec.channels = 1;
     spec.sampleRate = 22050;
-    for (const char* name : {"in.avi", "in.mkv", "in.webm", "in.flv", "in.wmv", "in.ogg", "in.mpg", "in.mov"}) {
+    for (const char* name :
+         {"in.avi", "in.mkv", "in.webm", "in.flv", "in.wmv", "in.ogg", "in.mpg", "in.mov"}) {
         SCOPED_TRACE(name);
         std::string error;
         ASSERT_TRUE(MakeTestClip(m_out.Path(name), spec, &error)) << error;
-        EncoderRun run = Convert(m_out.Path(name), {"-vcodec", "libx264", "-acodec", "aac", "-ac", "2"}, "x.mp4");
+        EncoderRun run =
+            Convert(m_out.Path(name), {"-vcodec", "libx264", "-acodec", "aac", "-ac", "2"}, "x.mp4");
         ASSERT_TRUE(run.Succeeded()) << run.output;
         MediaFacts f = InspectMedia(Out("x.mp4"));
         EXPECT_EQ(f.width, 160);

@@ -19,7 +19,7 @@ void ExpectCleanFailure(const EncoderRun& run, const std::string& output) {
 }
 
 class FaultTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ClipSpec spec;
         spec.seconds = 1;
@@ -69,8 +69,8 @@ TEST_F(FaultTest, AwkwardFileNamesAreTakenLiterally) {
     const std::string names[][2] = {
         {"my clip 'one' \"two\".mp4", "out file \"x\" 'y'.mkv"},
         {"Ünïcödé 视频 ñ.mp4", "résumé 出力.avi"},
-        {"-y -i evil.mp4", "-an.mp4"},          // names that look like options
-        {"http:host.mp4", "concat:a|b.mp4"},      // names that look like protocols
+        {"-y -i evil.mp4", "-an.mp4"},       // names that look like options
+        {"http:host.mp4", "concat:a|b.mp4"}, // names that look like protocols
     };
     std::string original = ReadFile(Clip());
     for (const auto& pair : names) {
@@ -91,8 +91,7 @@ TEST_F(FaultTest, AwkwardFileNamesAreTakenLiterally) {
 TEST_F(FaultTest, OutputThatCannotBeWritten) {
     WriteFile(m_dir.Path("plain.txt"), "a file, not a folder");
     const std::string outputs[] = {
-        m_dir.Path("no such folder/out.mp4"),
-        m_dir.Path("plain.txt/out.mp4"),
+        m_dir.Path("no such folder/out.mp4"), m_dir.Path("plain.txt/out.mp4"),
         m_dir.Path("no such folder/global headers: done.mp4"), // the marker in a name must not leak out
     };
     for (const std::string& out : outputs) {
@@ -109,14 +108,14 @@ TEST_F(FaultTest, OutputThatCannotBeWritten) {
 
 TEST_F(FaultTest, ImpossibleSizesAndOptions) {
     const std::vector<std::string> cases[] = {
-        {"-vcodec", "libx264", "-s", "161x121"},  // 4:2:0 H.264 needs even sizes
+        {"-vcodec", "libx264", "-s", "161x121"}, // 4:2:0 H.264 needs even sizes
         {"-vcodec", "libx264", "-s", "160x120", "-padleft", "1"},
         {"-s", "0x0"},
         {"-vcodec", "h263"},                      // 160x120 is none of H.263's sizes
         {"-croptop", "100", "-cropbottom", "30"}, // nothing left
         {"-s", "20000x20000"},
         {"-vcodec", "nosuchcodec"},
-        {"-acodec", "libx264"},                   // a video encoder for audio
+        {"-acodec", "libx264"}, // a video encoder for audio
         {"-foo", "bar"},
         {"-ar", "lots"},
         {"-f", "nosuchformat"},

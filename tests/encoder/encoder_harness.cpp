@@ -19,7 +19,9 @@
 
 extern char** environ;
 
-std::string EncoderPath() { return std::string(CORVANE_APP_DIR) + "zarvocore.exe"; }
+std::string EncoderPath() {
+    return std::string(CORVANE_APP_DIR) + "zarvocore.exe";
+}
 
 bool EncoderRun::Succeeded() const {
     return exitCode == 0 && output.find("global headers:") != std::string::npos;
@@ -28,8 +30,7 @@ bool EncoderRun::Succeeded() const {
 EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds) {
     EncoderRun run;
     int out[2], in[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return run;
+    if (pipe2(out, O_CLOEXEC) != 0) return run;
     if (pipe2(in, O_CLOEXEC) != 0) {
         close(out[0]);
         close(out[1]);
@@ -79,7 +80,8 @@ EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds) 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     char buf[4096];
     while (true) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             run.timedOut = true;
             kill(pid, SIGKILL);
@@ -87,11 +89,9 @@ EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds) 
         }
         pollfd p{out[0], POLLIN, 0};
         int n = poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 1000)));
-        if (n <= 0)
-            continue;
+        if (n <= 0) continue;
         ssize_t got = read(out[0], buf, sizeof buf);
-        if (got <= 0)
-            break;
+        if (got <= 0) break;
         run.output.append(buf, static_cast<size_t>(got));
     }
     close(out[0]);
@@ -104,11 +104,9 @@ EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds) 
 
 std::string GetInfoValue(const std::string& text, const std::string& key) {
     size_t pos = text.find(key);
-    if (pos == std::string::npos)
-        return {};
+    if (pos == std::string::npos) return {};
     size_t start = pos + key.size() + 1;
-    if (start > text.size())
-        return {};
+    if (start > text.size()) return {};
     // The converter looks no further than 100 characters for the end of the value.
     std::string window = text.substr(start, 100);
     size_t cr = window.find('\r');
@@ -122,12 +120,12 @@ std::vector<std::string> SplitKeepEmpty(const std::string& text) {
     size_t start = 0;
     while (true) {
         size_t comma = text.find(',', start);
-        std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string piece =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         while (!piece.empty() && std::isspace(static_cast<unsigned char>(piece.back())))
             piece.pop_back();
         pieces.push_back(piece);
-        if (comma == std::string::npos)
-            return pieces;
+        if (comma == std::string::npos) return pieces;
         start = comma + 1;
     }
 }
@@ -145,28 +143,21 @@ ProbeInfo ParseProbeReport(const std::string& text) {
     ProbeInfo info;
     info.bitrate = GetInfoValue(text, "bitrate:");
     std::string v = GetInfoValue(text, "Video:");
-    if (v.empty())
-        return info;
+    if (v.empty()) return info;
     std::vector<std::string> vp = SplitKeepEmpty(v);
-    if (vp.size() <= 2)
-        return info;
+    if (vp.size() <= 2) return info;
     info.videoCodec = vp[0];
     for (const std::string& p : vp) {
-        if (p.find('x') != std::string::npos)
-            info.videoSize = TrimLeft(p);
-        if (p.find("kb/s") != std::string::npos)
-            info.videoBitrate = TrimLeft(p);
-        if (p.find("tb") != std::string::npos)
-            info.frameRate = TrimLeft(p);
+        if (p.find('x') != std::string::npos) info.videoSize = TrimLeft(p);
+        if (p.find("kb/s") != std::string::npos) info.videoBitrate = TrimLeft(p);
+        if (p.find("tb") != std::string::npos) info.frameRate = TrimLeft(p);
     }
     std::vector<std::string> ap = SplitKeepEmpty(GetInfoValue(text, "Audio:"));
-    if (ap.size() <= 2)
-        return info;
+    if (ap.size() <= 2) return info;
     info.audioCodec = TrimLeft(ap[0]);
     info.sampleRate = ap[1];
     info.channels = ap[2];
-    if (ap.size() > 3)
-        info.audioBitrate = ap[3];
+    if (ap.size() > 3) info.audioBitrate = ap[3];
     std::string d = GetInfoValue(text, "Duration:");
     int hours = d.size() >= 2 ? std::atoi(d.substr(0, 2).c_str()) : 0;
     int minutes = d.size() >= 5 ? std::atoi(d.substr(3, 2).c_str()) : 0;
@@ -182,13 +173,11 @@ TempDir::TempDir() {
     std::string base = std::filesystem::temp_directory_path().string() + "/corvane-enc-XXXXXX";
     std::vector<char> buf(base.begin(), base.end());
     buf.push_back('\0');
-    if (mkdtemp(buf.data()))
-        m_path = buf.data();
+    if (mkdtemp(buf.data())) m_path = buf.data();
 }
 
 TempDir::~TempDir() {
-    if (m_path.empty())
-        return;
+    if (m_path.empty()) return;
     std::error_code ec;
     // A test may have taken write access away from a folder; give it back before removing.
     for (auto& entry : std::filesystem::recursive_directory_iterator(m_path, ec))

@@ -8,9 +8,9 @@
 std::string EncoderPath();
 
 struct EncoderRun {
-    int exitCode = -1;   // -1 when it was killed or did not start
+    int exitCode = -1; // -1 when it was killed or did not start
     bool timedOut = false;
-    std::string output;  // standard output and error, as one stream
+    std::string output;     // standard output and error, as one stream
     bool Succeeded() const; // exit 0 and the closing statistics line
 };
 
@@ -32,7 +32,7 @@ ProbeInfo ParseProbeReport(const std::string& text);
 
 // A folder of its own for one test, removed with everything in it at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -40,7 +40,7 @@ public:
     std::string Path(const std::string& name) const { return m_path + "/" + name; }
     const std::string& path() const { return m_path; }
 
-private:
+  private:
     std::string m_path;
 };
 

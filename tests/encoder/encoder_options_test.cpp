@@ -14,8 +14,7 @@ bool Parse(const std::vector<std::string>& args, CEncodeOptions& o, std::string*
     ECommand command;
     std::string e;
     bool ok = ParseCommandLine(args, o, command, e);
-    if (error)
-        *error = e;
+    if (error) *error = e;
     return ok;
 }
 
@@ -25,10 +24,12 @@ TEST(EncoderOptions, ConversionLineOfTheConverter) {
     CEncodeOptions o;
     ECommand command = ECommand::Probe;
     std::string error;
-    std::vector<std::string> args = {"-y", "-i", "/in/a b.avi", "-vcodec", "mpeg4", "-s", "240x180", "-aspect", "1.778",
-                                     "-padleft", "40", "-padright", "40", "-r", "29.97", "-vb", "800k", "-acodec",
-                                     "mp3", "-ab", "128", "-ar", "44100", "-ac", "2", "-ss", "10", "-t", "60",
-                                     "-title", "My film", "-qmin", "1", "-qmax", "51", "-level", "13", "/out/a.avi"};
+    std::vector<std::string> args = {
+        "-y",    "-i",       "/in/a b.avi", "-vcodec",   "mpeg4", "-s",        "240x180", "-aspect",
+        "1.778", "-padleft", "40",          "-padright", "40",    "-r",        "29.97",   "-vb",
+        "800k",  "-acodec",  "mp3",         "-ab",       "128",   "-ar",       "44100",   "-ac",
+        "2",     "-ss",      "10",          "-t",        "60",    "-title",    "My film", "-qmin",
+        "1",     "-qmax",    "51",          "-level",    "13",    "/out/a.avi"};
     ASSERT_TRUE(ParseCommandLine(args, o, command, error)) << error;
     EXPECT_EQ(command, ECommand::Convert);
     EXPECT_TRUE(o.overwrite);
@@ -66,10 +67,10 @@ TEST(EncoderOptions, ProbeLineHasNoOutput) {
 
 TEST(EncoderOptions, BadCommandLinesAreRefusedWithAMessage) {
     const std::vector<std::vector<std::string>> cases = {
-        {},                                                   // no input
-        {"-i"},                                               // option without its value
-        {"-i", "a.mp4", "-foo", "1", "b.mp4"},                // unknown option
-        {"-i", "a.mp4", "-s", "0x0", "b.mp4"},                // impossible size
+        {},                                    // no input
+        {"-i"},                                // option without its value
+        {"-i", "a.mp4", "-foo", "1", "b.mp4"}, // unknown option
+        {"-i", "a.mp4", "-s", "0x0", "b.mp4"}, // impossible size
         {"-i", "a.mp4", "-s", "big", "b.mp4"},
         {"-i", "a.mp4", "-s", "-320x240", "b.mp4"},
         {"-i", "a.mp4", "-r", "0", "b.mp4"},
@@ -86,9 +87,9 @@ TEST(EncoderOptions, BadCommandLinesAreRefusedWithAMessage) {
         {"-i", "a.mp4", "-level", "99", "b.mp4"},
         {"-i", "a.mp4", "-qmax", "200", "b.mp4"},
         {"-i", "a.mp4", "-timestamp", "yesterday-ish", "b.mp4"},
-        {"-i", "a.mp4", "-vn", "-an", "b.mp4"},               // nothing left to convert
-        {"-i", "a.mp4", "b.mp4", "c.mp4"},                    // two outputs
-        {"-i", "a.mp4", "-i", "c.mp4", "b.mp4"},              // two inputs
+        {"-i", "a.mp4", "-vn", "-an", "b.mp4"},  // nothing left to convert
+        {"-i", "a.mp4", "b.mp4", "c.mp4"},       // two outputs
+        {"-i", "a.mp4", "-i", "c.mp4", "b.mp4"}, // two inputs
     };
     for (const auto& args : cases) {
         CEncodeOptions o;
@@ -134,14 +135,14 @@ TEST(EncoderOptions, ValueForms) {
 TEST(EncoderOptions, MetadataAndExtras) {
     CEncodeOptions o;
     std::string error;
-    ASSERT_TRUE(Parse({"-i", "a.mp4", "-author", "Ann", "-album", "Holiday", "-timestamp", "2020-05-04 10:20:30",
-                       "-vtag", "XVID", "-g", "12", "-bf", "0", "-pix_fmt", "yuv420p", "-vn", "b.mp3"},
-                      o, &error))
+    ASSERT_TRUE(
+        Parse({"-i", "a.mp4", "-author", "Ann", "-album", "Holiday", "-timestamp", "2020-05-04 10:20:30",
+               "-vtag", "XVID", "-g", "12", "-bf", "0", "-pix_fmt", "yuv420p", "-vn", "b.mp3"},
+              o, &error))
         << error;
     auto value = [&](const std::string& key) {
         for (const auto& [k, v] : o.metadata)
-            if (k == key)
-                return v;
+            if (k == key) return v;
         return std::string("<none>");
     };
     EXPECT_EQ(value("artist"), "Ann");
@@ -162,18 +163,13 @@ TEST(EncoderLevels, LowestFittingLevelAtOrAboveTheRequestedOne) {
         int expected;
     };
     const Case cases[] = {
-        {13, 176, 144, 15, 0, 13},        // fits 1.3 as asked
-        {13, 352, 288, 25, 384000, 13},   // CIF at 25 fps is the top of 1.3
-        {13, 352, 288, 30, 0, 13},
-        {13, 320, 240, 25, 800000, 20},   // bitrate above 768 kb/s
-        {13, 480, 272, 30, 0, 21},
-        {13, 640, 480, 25, 0, 30},
-        {13, 720, 576, 25, 0, 30},
-        {13, 1280, 720, 30, 0, 31},
-        {13, 1920, 1080, 30, 0, 40},
-        {13, 1920, 1080, 60, 0, 42},
-        {31, 320, 240, 25, 0, 31},        // a higher request is kept
-        {13, 8192, 8192, 60, 0, -1},      // beyond the table
+        {13, 176, 144, 15, 0, 13},                                      // fits 1.3 as asked
+        {13, 352, 288, 25, 384000, 13},                                 // CIF at 25 fps is the top of 1.3
+        {13, 352, 288, 30, 0, 13},      {13, 320, 240, 25, 800000, 20}, // bitrate above 768 kb/s
+        {13, 480, 272, 30, 0, 21},      {13, 640, 480, 25, 0, 30},      {13, 720, 576, 25, 0, 30},
+        {13, 1280, 720, 30, 0, 31},     {13, 1920, 1080, 30, 0, 40},    {13, 1920, 1080, 60, 0, 42},
+        {31, 320, 240, 25, 0, 31},   // a higher request is kept
+        {13, 8192, 8192, 60, 0, -1}, // beyond the table
         {10, 16, 16, 1, 0, 10},
     };
     for (const Case& c : cases)
@@ -200,12 +196,12 @@ TEST(EncoderChoices, MuxerFromNameOrExtension) {
         std::string forced, path, muxer;
     };
     const Case cases[] = {
-        {"", "/o/a.mp4", "mp4"},       {"", "/o/a.AVI", "avi"},       {"", "/o/a.wmv", "asf"},
-        {"", "/o/a.flv", "flv"},       {"", "/o/a.3gp", "3gp"},       {"", "/o/a.mkv", "matroska"},
-        {"", "/o/a.webm", "webm"},     {"", "/o/a.mov", "mov"},       {"", "/o/a.ogg", "ogg"},
-        {"", "/o/a.mp3", "mp3"},       {"", "/o/a.vob", "dvd"},       {"", "/o/a.mpg", "mpeg"},
-        {"dvd", "/o/a.mpg", "dvd"},    {"vcd", "/o/a.mpg", "vcd"},    {"ipod", "/o/a.mp4", "ipod"},
-        {"psp", "/o/a.mp4", "psp"},    {"matroska", "/o/x", "matroska"},
+        {"", "/o/a.mp4", "mp4"},    {"", "/o/a.AVI", "avi"},          {"", "/o/a.wmv", "asf"},
+        {"", "/o/a.flv", "flv"},    {"", "/o/a.3gp", "3gp"},          {"", "/o/a.mkv", "matroska"},
+        {"", "/o/a.webm", "webm"},  {"", "/o/a.mov", "mov"},          {"", "/o/a.ogg", "ogg"},
+        {"", "/o/a.mp3", "mp3"},    {"", "/o/a.vob", "dvd"},          {"", "/o/a.mpg", "mpeg"},
+        {"dvd", "/o/a.mpg", "dvd"}, {"vcd", "/o/a.mpg", "vcd"},       {"ipod", "/o/a.mp4", "ipod"},
+        {"psp", "/o/a.mp4", "psp"}, {"matroska", "/o/x", "matroska"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -213,8 +209,12 @@ TEST(EncoderChoices, MuxerFromNameOrExtension) {
         ASSERT_NE(f, nullptr) << c.path << ": " << error;
         EXPECT_EQ(std::string(f->name), c.muxer) << c.path;
     }
-    for (const auto& [forced, path] : std::vector<std::pair<std::string, std::string>>{
-             {"", "/o/noext"}, {"", "/o.d/noext"}, {"", "/o/a.xyz"}, {"nosuchformat", "/o/a.mp4"}, {"", "/o/a.png"}}) {
+    for (const auto& [forced, path] :
+         std::vector<std::pair<std::string, std::string>>{{"", "/o/noext"},
+                                                          {"", "/o.d/noext"},
+                                                          {"", "/o/a.xyz"},
+                                                          {"nosuchformat", "/o/a.mp4"},
+                                                          {"", "/o/a.png"}}) {
         std::string error;
         EXPECT_EQ(ChooseMuxer(forced, path, error), nullptr) << path;
         EXPECT_FALSE(error.empty());
@@ -234,14 +234,14 @@ TEST(EncoderChoices, EncoderNamesAliasesAndContainerFit) {
         const char* expected; // null: refused
     };
     const Case cases[] = {
-        {"h264", AVMEDIA_TYPE_VIDEO, mp4, "libx264"},     {"xvid", AVMEDIA_TYPE_VIDEO, avi, "libxvid"},
-        {"mpeg4", AVMEDIA_TYPE_VIDEO, avi, "mpeg4"},      {"vp8", AVMEDIA_TYPE_VIDEO, webm, "libvpx"},
-        {"vp9", AVMEDIA_TYPE_VIDEO, webm, "libvpx-vp9"},  {"mp3", AVMEDIA_TYPE_AUDIO, avi, "libmp3lame"},
+        {"h264", AVMEDIA_TYPE_VIDEO, mp4, "libx264"},      {"xvid", AVMEDIA_TYPE_VIDEO, avi, "libxvid"},
+        {"mpeg4", AVMEDIA_TYPE_VIDEO, avi, "mpeg4"},       {"vp8", AVMEDIA_TYPE_VIDEO, webm, "libvpx"},
+        {"vp9", AVMEDIA_TYPE_VIDEO, webm, "libvpx-vp9"},   {"mp3", AVMEDIA_TYPE_AUDIO, avi, "libmp3lame"},
         {"vorbis", AVMEDIA_TYPE_AUDIO, webm, "libvorbis"}, {"opus", AVMEDIA_TYPE_AUDIO, webm, "libopus"},
-        {"", AVMEDIA_TYPE_VIDEO, mp4, "libx264"},         {"", AVMEDIA_TYPE_AUDIO, mp4, "aac"},
-        {"", AVMEDIA_TYPE_AUDIO, avi, "libmp3lame"},      {"", AVMEDIA_TYPE_AUDIO, mp3, "libmp3lame"},
-        {"nosuch", AVMEDIA_TYPE_VIDEO, mp4, nullptr},     {"aac", AVMEDIA_TYPE_VIDEO, mp4, nullptr},
-        {"wmv2", AVMEDIA_TYPE_VIDEO, webm, nullptr},      {"aac", AVMEDIA_TYPE_AUDIO, webm, nullptr},
+        {"", AVMEDIA_TYPE_VIDEO, mp4, "libx264"},          {"", AVMEDIA_TYPE_AUDIO, mp4, "aac"},
+        {"", AVMEDIA_TYPE_AUDIO, avi, "libmp3lame"},       {"", AVMEDIA_TYPE_AUDIO, mp3, "libmp3lame"},
+        {"nosuch", AVMEDIA_TYPE_VIDEO, mp4, nullptr},      {"aac", AVMEDIA_TYPE_VIDEO, mp4, nullptr},
+        {"wmv2", AVMEDIA_TYPE_VIDEO, webm, nullptr},       {"aac", AVMEDIA_TYPE_AUDIO, webm, nullptr},
     };
     for (const Case& c : cases) {
         std::string e;
@@ -284,9 +284,14 @@ TEST(EncoderChoices, RatesSnapToWhatTheEncoderTakes) {
         AVRational expected;
     };
     const Case mpegCases[] = {
-        {{2997, 100}, false, {30000, 1001}}, {{2997, 100}, true, {30000, 1001}}, {{12, 1}, false, {24000, 1001}},
-        {{12, 1}, true, {12, 1}},            {{15, 1}, true, {15, 1}},           {{25, 1}, false, {25, 1}},
-        {{1499, 100}, true, {15000, 1001}},  {{120, 1}, false, {60, 1}},
+        {{2997, 100}, false, {30000, 1001}},
+        {{2997, 100}, true, {30000, 1001}},
+        {{12, 1}, false, {24000, 1001}},
+        {{12, 1}, true, {12, 1}},
+        {{15, 1}, true, {15, 1}},
+        {{25, 1}, false, {25, 1}},
+        {{1499, 100}, true, {15000, 1001}},
+        {{120, 1}, false, {60, 1}},
     };
     for (const Case& c : mpegCases) {
         AVRational got = NearestMpegFrameRate(c.wanted, c.mpeg2);

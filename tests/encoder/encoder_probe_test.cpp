@@ -63,7 +63,8 @@ TEST(EncoderProbe, ReportParsesIntoTheClipsFacts) {
         ASSERT_TRUE(info.ok) << run.output;
         EXPECT_NEAR(info.durationSec, c.spec.seconds, 0.11) << info.duration;
         EXPECT_EQ(info.videoCodec, c.videoCodec);
-        std::string size = std::to_string(c.spec.width) + "x" + std::to_string(c.spec.height) + " [PAR 1:1 DAR";
+        std::string size =
+            std::to_string(c.spec.width) + "x" + std::to_string(c.spec.height) + " [PAR 1:1 DAR";
         EXPECT_EQ(info.videoSize.rfind(size, 0), 0u) << info.videoSize;
         EXPECT_EQ(info.frameRate, c.frameRate);
         EXPECT_NE(info.videoBitrate.find(" kb/s"), std::string::npos) << info.videoBitrate;

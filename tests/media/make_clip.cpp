@@ -47,9 +47,10 @@ int main(int argc, char** argv) {
         }
     }
     if (out.empty()) {
-        std::fprintf(stderr,
-                     "usage: corvane_make_clip OUT [--size WxH] [--fps F] [--seconds S] [--rate HZ] [--channels N]\n"
-                     "                         [--no-audio] [--no-video] [--vcodec NAME] [--acodec NAME]\n");
+        std::fprintf(
+            stderr,
+            "usage: corvane_make_clip OUT [--size WxH] [--fps F] [--seconds S] [--rate HZ] [--channels N]\n"
+            "                         [--no-audio] [--no-video] [--vcodec NAME] [--acodec NAME]\n");
         return 2;
     }
     std::string error;

@@ -29,8 +29,7 @@ struct CodecDeleter {
 };
 struct OutputDeleter {
     void operator()(AVFormatContext* f) const {
-        if (f && f->pb)
-            avio_closep(&f->pb);
+        if (f && f->pb) avio_closep(&f->pb);
         avformat_free_context(f);
     }
 };
@@ -52,8 +51,7 @@ std::string Err(int code) {
 
 std::string Ext(const std::string& path) {
     size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos)
-        return {};
+    if (dot == std::string::npos) return {};
     std::string e = path.substr(dot + 1);
     std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
     return e;
@@ -70,10 +68,10 @@ struct Track {
 };
 
 class ClipWriter {
-public:
+  public:
     bool Write(const std::string& path, const ClipSpec& spec, std::string& error);
 
-private:
+  private:
     bool Fail(std::string& error, const std::string& what) {
         error = what;
         return false;
@@ -92,19 +90,15 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
     AVFilterInOut* outputs = nullptr;
     AVFilterInOut* inputs = nullptr;
     int ret = avfilter_graph_parse2(t.graph.get(), graphText.c_str(), &inputs, &outputs);
-    if (ret < 0 || !outputs)
-        return Fail(error, "filter graph '" + graphText + "': " + Err(ret));
+    if (ret < 0 || !outputs) return Fail(error, "filter graph '" + graphText + "': " + Err(ret));
     const bool video = codec->type == AVMEDIA_TYPE_VIDEO;
-    ret = avfilter_graph_create_filter(&t.sink, avfilter_get_by_name(video ? "buffersink" : "abuffersink"), "sink",
-                                       nullptr, nullptr, t.graph.get());
-    if (ret >= 0)
-        ret = avfilter_link(outputs->filter_ctx, outputs->pad_idx, t.sink, 0);
+    ret = avfilter_graph_create_filter(&t.sink, avfilter_get_by_name(video ? "buffersink" : "abuffersink"),
+                                       "sink", nullptr, nullptr, t.graph.get());
+    if (ret >= 0) ret = avfilter_link(outputs->filter_ctx, outputs->pad_idx, t.sink, 0);
     avfilter_inout_free(&inputs);
     avfilter_inout_free(&outputs);
-    if (ret >= 0)
-        ret = avfilter_graph_config(t.graph.get(), nullptr);
-    if (ret < 0)
-        return Fail(error, "filter graph '" + graphText + "': " + Err(ret));
+    if (ret >= 0) ret = avfilter_graph_config(t.graph.get(), nullptr);
+    if (ret < 0) return Fail(error, "filter graph '" + graphText + "': " + Err(ret));
 
     t.enc.reset(avcodec_alloc_context3(codec));
     AVCodecContext* e = t.enc.get();
@@ -117,10 +111,8 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
         e->time_base = tb;
         e->sample_aspect_ratio = {1, 1};
         e->gop_size = 12;
-        if (codec->id != AV_CODEC_ID_H264 && codec->id != AV_CODEC_ID_VP8)
-            e->bit_rate = 400000;
-        if (codec->id == AV_CODEC_ID_MPEG1VIDEO || codec->id == AV_CODEC_ID_MPEG2VIDEO)
-        {
+        if (codec->id != AV_CODEC_ID_H264 && codec->id != AV_CODEC_ID_VP8) e->bit_rate = 400000;
+        if (codec->id == AV_CODEC_ID_MPEG1VIDEO || codec->id == AV_CODEC_ID_MPEG2VIDEO) {
             e->rc_buffer_size = 1835008; // program streams need the buffer figures
             e->rc_max_rate = 15000000;
         }
@@ -132,24 +124,20 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
         if (codec->id != AV_CODEC_ID_PCM_S16LE && codec->id != AV_CODEC_ID_VORBIS)
             e->bit_rate = std::min(96000, 48000 * spec.channels);
     }
-    if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
-        e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (m_out->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* opts = nullptr;
-    if (codec->id == AV_CODEC_ID_H264)
-        av_dict_set(&opts, "preset", "ultrafast", 0);
+    if (codec->id == AV_CODEC_ID_H264) av_dict_set(&opts, "preset", "ultrafast", 0);
     if (codec->id == AV_CODEC_ID_VP8) {
         av_dict_set(&opts, "deadline", "realtime", 0);
         av_dict_set(&opts, "cpu-used", "8", 0);
     }
     ret = avcodec_open2(e, codec, &opts);
     av_dict_free(&opts);
-    if (ret < 0)
-        return Fail(error, std::string("opening encoder ") + codec->name + ": " + Err(ret));
+    if (ret < 0) return Fail(error, std::string("opening encoder ") + codec->name + ": " + Err(ret));
     if (!video && e->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
         av_buffersink_set_frame_size(t.sink, e->frame_size);
     t.st = avformat_new_stream(m_out.get(), nullptr);
-    if (!t.st)
-        return Fail(error, "out of memory");
+    if (!t.st) return Fail(error, "out of memory");
     avcodec_parameters_from_context(t.st->codecpar, e);
     for (int i = 0; i < e->nb_coded_side_data; ++i) {
         const AVPacketSideData& sd = e->coded_side_data[i];
@@ -157,22 +145,19 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
             std::memcpy(dst, sd.data, sd.size);
     }
     t.st->time_base = e->time_base;
-    if (video)
-        t.st->avg_frame_rate = e->framerate;
+    if (video) t.st->avg_frame_rate = e->framerate;
     return true;
 }
 
 bool ClipWriter::Drain(Track& t, AVFrame* frame, std::string& error) {
     int ret = avcodec_send_frame(t.enc.get(), frame);
-    if (ret < 0)
-        return Fail(error, std::string("encoding: ") + Err(ret));
+    if (ret < 0) return Fail(error, std::string("encoding: ") + Err(ret));
     std::unique_ptr<AVPacket, PacketDeleter> pkt(av_packet_alloc());
     while ((ret = avcodec_receive_packet(t.enc.get(), pkt.get())) >= 0) {
         pkt->stream_index = t.st->index;
         av_packet_rescale_ts(pkt.get(), t.enc->time_base, t.st->time_base);
         ret = av_interleaved_write_frame(m_out.get(), pkt.get());
-        if (ret < 0)
-            return Fail(error, "writing: " + Err(ret));
+        if (ret < 0) return Fail(error, "writing: " + Err(ret));
     }
     return ret == AVERROR(EAGAIN) || ret == AVERROR_EOF || Fail(error, "encoding: " + Err(ret));
 }
@@ -184,8 +169,7 @@ bool ClipWriter::Pump(Track& t, std::string& error) {
         t.done = true;
         return Drain(t, nullptr, error);
     }
-    if (ret < 0)
-        return Fail(error, "generating: " + Err(ret));
+    if (ret < 0) return Fail(error, "generating: " + Err(ret));
     AVRational tb = av_buffersink_get_time_base(t.sink);
     frame->pts = av_rescale_q(frame->pts, tb, t.enc->time_base);
     int64_t length = t.enc->codec_type == AVMEDIA_TYPE_AUDIO ? frame->nb_samples : 1;
@@ -199,54 +183,49 @@ bool ClipWriter::Write(const std::string& path, const ClipSpec& spec, std::strin
         const char* audio;
     };
     static const std::map<std::string, Choice> kCodecs = {
-        {"mp4", {"libx264", "aac"}},        {"mov", {"libx264", "aac"}},       {"m4v", {"libx264", "aac"}},
-        {"mkv", {"libx264", "libvorbis"}},  {"avi", {"mpeg4", "libmp3lame"}},  {"mpg", {"mpeg1video", "mp2"}},
-        {"mpeg", {"mpeg1video", "mp2"}},    {"webm", {"libvpx", "libvorbis"}}, {"flv", {"flv", "libmp3lame"}},
-        {"wmv", {"wmv2", "wmav2"}},         {"asf", {"wmv2", "wmav2"}},        {"ogg", {"libtheora", "libvorbis"}},
-        {"ogv", {"libtheora", "libvorbis"}}, {"3gp", {"h263", "aac"}},         {"ts", {"mpeg2video", "mp2"}},
-        {"mp3", {nullptr, "libmp3lame"}},   {"wav", {nullptr, "pcm_s16le"}},   {"m4a", {nullptr, "aac"}},
+        {"mp4", {"libx264", "aac"}},         {"mov", {"libx264", "aac"}},
+        {"m4v", {"libx264", "aac"}},         {"mkv", {"libx264", "libvorbis"}},
+        {"avi", {"mpeg4", "libmp3lame"}},    {"mpg", {"mpeg1video", "mp2"}},
+        {"mpeg", {"mpeg1video", "mp2"}},     {"webm", {"libvpx", "libvorbis"}},
+        {"flv", {"flv", "libmp3lame"}},      {"wmv", {"wmv2", "wmav2"}},
+        {"asf", {"wmv2", "wmav2"}},          {"ogg", {"libtheora", "libvorbis"}},
+        {"ogv", {"libtheora", "libvorbis"}}, {"3gp", {"h263", "aac"}},
+        {"ts", {"mpeg2video", "mp2"}},       {"mp3", {nullptr, "libmp3lame"}},
+        {"wav", {nullptr, "pcm_s16le"}},     {"m4a", {nullptr, "aac"}},
     };
     std::string ext = Ext(path);
     auto choice = kCodecs.find(ext);
-    if (choice == kCodecs.end())
-        return Fail(error, "no test clip recipe for '." + ext + "'");
+    if (choice == kCodecs.end()) return Fail(error, "no test clip recipe for '." + ext + "'");
     const char* videoName = spec.videoCodec.empty() ? choice->second.video : spec.videoCodec.c_str();
     const char* audioName = spec.audioCodec.empty() ? choice->second.audio : spec.audioCodec.c_str();
     bool wantVideo = spec.video && videoName;
     bool wantAudio = spec.audio && audioName;
-    if (!wantVideo && !wantAudio)
-        return Fail(error, "a clip needs video or audio");
+    if (!wantVideo && !wantAudio) return Fail(error, "a clip needs video or audio");
     if (spec.seconds <= 0 || spec.width <= 0 || spec.height <= 0 || spec.fps <= 0 || spec.channels <= 0)
         return Fail(error, "impossible clip spec");
 
     AVFormatContext* raw = nullptr;
     int ret = avformat_alloc_output_context2(&raw, nullptr, nullptr, path.c_str());
-    if (ret < 0 || !raw)
-        return Fail(error, "no muxer for " + path + ": " + Err(ret));
+    if (ret < 0 || !raw) return Fail(error, "no muxer for " + path + ": " + Err(ret));
     m_out.reset(raw);
 
     Track video, audio;
     char buf[512];
     if (wantVideo) {
         const AVCodec* codec = avcodec_find_encoder_by_name(videoName);
-        if (!codec)
-            return Fail(error, std::string("no encoder ") + videoName);
+        if (!codec) return Fail(error, std::string("no encoder ") + videoName);
         AVRational rate = av_d2q(spec.fps, 100000);
-        if (std::fabs(spec.fps - 30000.0 / 1001) < 0.01)
-            rate = {30000, 1001};
+        if (std::fabs(spec.fps - 30000.0 / 1001) < 0.01) rate = {30000, 1001};
         const char* pix = codec->pix_fmts ? av_get_pix_fmt_name(codec->pix_fmts[0]) : "yuv420p";
         for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
-            if (*p == AV_PIX_FMT_YUV420P)
-                pix = "yuv420p";
-        std::snprintf(buf, sizeof buf, "testsrc2=size=%dx%d:rate=%d/%d:duration=%.6f,format=pix_fmts=%s", spec.width,
-                      spec.height, rate.num, rate.den, spec.seconds, pix);
-        if (!AddTrack(video, codec, buf, spec, error))
-            return false;
+            if (*p == AV_PIX_FMT_YUV420P) pix = "yuv420p";
+        std::snprintf(buf, sizeof buf, "testsrc2=size=%dx%d:rate=%d/%d:duration=%.6f,format=pix_fmts=%s",
+                      spec.width, spec.height, rate.num, rate.den, spec.seconds, pix);
+        if (!AddTrack(video, codec, buf, spec, error)) return false;
     }
     if (wantAudio) {
         const AVCodec* codec = avcodec_find_encoder_by_name(audioName);
-        if (!codec)
-            return Fail(error, std::string("no encoder ") + audioName);
+        if (!codec) return Fail(error, std::string("no encoder ") + audioName);
         const char* fmt = codec->sample_fmts ? av_get_sample_fmt_name(codec->sample_fmts[0]) : "s16";
         AVChannelLayout layout{};
         av_channel_layout_default(&layout, spec.channels);
@@ -257,26 +236,21 @@ bool ClipWriter::Write(const std::string& path, const ClipSpec& spec, std::strin
                       "sine=frequency=440:beep_factor=4:sample_rate=%d:duration=%.6f,"
                       "aformat=sample_fmts=%s:sample_rates=%d:channel_layouts=%s",
                       spec.sampleRate, spec.seconds, fmt, spec.sampleRate, layoutName);
-        if (!AddTrack(audio, codec, buf, spec, error))
-            return false;
+        if (!AddTrack(audio, codec, buf, spec, error)) return false;
     }
     ret = avio_open(&m_out->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (ret < 0)
-        return Fail(error, "cannot write " + path + ": " + Err(ret));
+    if (ret < 0) return Fail(error, "cannot write " + path + ": " + Err(ret));
     ret = avformat_write_header(m_out.get(), nullptr);
-    if (ret < 0)
-        return Fail(error, "writing header: " + Err(ret));
+    if (ret < 0) return Fail(error, "writing header: " + Err(ret));
     video.done = !wantVideo;
     audio.done = !wantAudio;
     while (!video.done || !audio.done) {
         // Feed whichever track is behind, so the muxer gets both interleaved.
         Track& t = (!video.done && (audio.done || video.nextPts <= audio.nextPts)) ? video : audio;
-        if (!Pump(t, error))
-            return false;
+        if (!Pump(t, error)) return false;
     }
     ret = av_write_trailer(m_out.get());
-    if (ret < 0)
-        return Fail(error, "writing trailer: " + Err(ret));
+    if (ret < 0) return Fail(error, "writing trailer: " + Err(ret));
     ret = avio_closep(&m_out->pb);
     return ret >= 0 || Fail(error, "closing: " + Err(ret));
 }
@@ -290,8 +264,7 @@ bool MakeTestClip(const std::string& path, const ClipSpec& spec, std::string* er
     bool ok = writer.Write(path, spec, message);
     if (!ok) {
         std::remove(path.c_str());
-        if (error)
-            *error = message;
+        if (error) *error = message;
     }
     return ok;
 }
@@ -301,12 +274,13 @@ std::string MediaFacts::tag(const std::string& key) const {
     size_t pos = 0;
     while (pos < metadata.size()) {
         size_t end = metadata.find('\n', pos);
-        if (end == std::string::npos)
-            end = metadata.size();
+        if (end == std::string::npos) end = metadata.size();
         if (metadata.size() - pos >= needle.size() &&
             std::equal(needle.begin(), needle.end(), metadata.begin() + static_cast<ptrdiff_t>(pos),
-                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                   std::tolower(static_cast<unsigned char>(b)); }))
+                       [](char a, char b) {
+                           return std::tolower(static_cast<unsigned char>(a)) ==
+                                  std::tolower(static_cast<unsigned char>(b));
+                       }))
             return metadata.substr(pos + needle.size(), end - pos - needle.size());
         pos = end + 1;
     }
@@ -336,10 +310,10 @@ MediaFacts InspectMedia(const std::string& path) {
     int v = -1, a = -1;
     for (unsigned i = 0; i < in->nb_streams; ++i) {
         AVStream* st = in->streams[i];
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && v < 0 && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && v < 0 &&
+            !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
             v = static_cast<int>(i);
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && a < 0)
-            a = static_cast<int>(i);
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && a < 0) a = static_cast<int>(i);
     }
     if (v >= 0) {
         AVStream* st = in->streams[v];
@@ -347,7 +321,8 @@ MediaFacts InspectMedia(const std::string& path) {
         f.videoCodec = avcodec_get_name(st->codecpar->codec_id);
         f.width = st->codecpar->width;
         f.height = st->codecpar->height;
-        AVRational sar = st->sample_aspect_ratio.num ? st->sample_aspect_ratio : st->codecpar->sample_aspect_ratio;
+        AVRational sar =
+            st->sample_aspect_ratio.num ? st->sample_aspect_ratio : st->codecpar->sample_aspect_ratio;
         f.sarNum = sar.num;
         f.sarDen = sar.den ? sar.den : 1;
         AVRational r = av_guess_frame_rate(in.get(), st, nullptr);
@@ -382,10 +357,8 @@ MediaFacts InspectMedia(const std::string& path) {
         }
         av_packet_unref(pkt.get());
     }
-    if (v >= 0 && vEnd > vFirst)
-        f.videoSeconds = (vEnd - vFirst) * av_q2d(in->streams[v]->time_base);
-    if (a >= 0 && aEnd > aFirst)
-        f.audioSeconds = (aEnd - aFirst) * av_q2d(in->streams[a]->time_base);
+    if (v >= 0 && vEnd > vFirst) f.videoSeconds = (vEnd - vFirst) * av_q2d(in->streams[v]->time_base);
+    if (a >= 0 && aEnd > aFirst) f.audioSeconds = (aEnd - aFirst) * av_q2d(in->streams[a]->time_base);
     f.ok = true;
     return f;
 }
@@ -393,14 +366,11 @@ MediaFacts InspectMedia(const std::string& path) {
 bool ReadFirstFrameLuma(const std::string& path, std::vector<uint8_t>& luma, int& width, int& height) {
     av_log_set_level(AV_LOG_ERROR);
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, nullptr) < 0)
-        return false;
+    if (avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, nullptr) < 0) return false;
     std::unique_ptr<AVFormatContext, InputDeleter> in(raw);
-    if (avformat_find_stream_info(in.get(), nullptr) < 0)
-        return false;
+    if (avformat_find_stream_info(in.get(), nullptr) < 0) return false;
     int v = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (v < 0)
-        return false;
+    if (v < 0) return false;
     const AVCodec* codec = avcodec_find_decoder(in->streams[v]->codecpar->codec_id);
     std::unique_ptr<AVCodecContext, CodecDeleter> dec(avcodec_alloc_context3(codec));
     if (!codec || !dec || avcodec_parameters_to_context(dec.get(), in->streams[v]->codecpar) < 0 ||
@@ -416,16 +386,13 @@ bool ReadFirstFrameLuma(const std::string& path, std::vector<uint8_t>& luma, int
                 flushing = true;
                 avcodec_send_packet(dec.get(), nullptr);
             } else {
-                if (pkt->stream_index == v)
-                    avcodec_send_packet(dec.get(), pkt.get());
+                if (pkt->stream_index == v) avcodec_send_packet(dec.get(), pkt.get());
                 av_packet_unref(pkt.get());
             }
         }
         int ret = avcodec_receive_frame(dec.get(), frame.get());
-        if (ret == 0)
-            break;
-        if (ret != AVERROR(EAGAIN))
-            return false; // the end of the stream or a decoding failure: no frame
+        if (ret == 0) break;
+        if (ret != AVERROR(EAGAIN)) return false; // the end of the stream or a decoding failure: no frame
     }
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     if (!desc || !(desc->flags & AV_PIX_FMT_FLAG_PLANAR) || (desc->flags & AV_PIX_FMT_FLAG_RGB) ||
@@ -435,7 +402,7 @@ bool ReadFirstFrameLuma(const std::string& path, std::vector<uint8_t>& luma, int
     height = frame->height;
     luma.resize(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
-        std::memcpy(&luma[static_cast<size_t>(y) * width], frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0],
-                    width);
+        std::memcpy(&luma[static_cast<size_t>(y) * width],
+                    frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0], width);
     return true;
 }

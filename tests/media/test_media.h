@@ -27,10 +27,10 @@ bool MakeTestClip(const std::string& path, const ClipSpec& spec, std::string* er
 struct MediaFacts {
     bool ok = false;
     std::string error;
-    std::string format;      // demuxer name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
-    double duration = 0;     // seconds, from the container
+    std::string format;  // demuxer name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    double duration = 0; // seconds, from the container
     bool hasVideo = false;
-    std::string videoCodec;  // codec name, e.g. "h264"
+    std::string videoCodec; // codec name, e.g. "h264"
     int width = 0, height = 0;
     int sarNum = 0, sarDen = 1;
     double fps = 0;
@@ -42,9 +42,9 @@ struct MediaFacts {
     int channels = 0;
     int64_t audioBitrate = 0; // bits per second, as the container or stream states it
     double audioSeconds = 0;
-    std::string level;       // H.264 level_idc as a number, when there is one
+    std::string level;                             // H.264 level_idc as a number, when there is one
     std::string tag(const std::string& key) const; // container metadata, key in any case
-    std::string metadata;    // "key=value\n" lines
+    std::string metadata;                          // "key=value\n" lines
 };
 
 MediaFacts InspectMedia(const std::string& path);
