@@ -137,7 +137,8 @@ int CListCtrlEx::CompareItems(long row1, long row2, int column) const {
 }
 
 void CListCtrlEx::SchedulePlacement() {
-    if (!m_wndProgressBar || m_bPlacementPending) return;
+    // Only a bar that is or may come on screen needs placing.
+    if (!m_wndProgressBar || m_bPlacementPending || !(m_bProgressActive || m_bBarShown)) return;
     m_bPlacementPending = true;
     CallAfter([this] {
         m_bPlacementPending = false;

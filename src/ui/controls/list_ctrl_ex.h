@@ -1,5 +1,6 @@
 // The task list control: a report-view list with a text and a background colour per row and one
-// embedded progress bar over a cell of one column.
+// embedded progress bar over a cell of one column. Like every window, it is used on the
+// user-interface thread only: a worker reaches it through RunOnUiThread.
 #pragma once
 
 #include <cstdint>
