@@ -33,8 +33,10 @@ const int kIconSizes[] = {16, 32, 48};
 
 std::vector<int> GetPngResourceIds() {
     std::vector<int> ids;
-    for (int id = 144; id <= 159; ++id) ids.push_back(id);
-    for (int id = 163; id <= 172; ++id) ids.push_back(id);
+    for (int id = 144; id <= 159; ++id)
+        ids.push_back(id);
+    for (int id = 163; id <= 172; ++id)
+        ids.push_back(id);
     return ids;
 }
 

@@ -5,8 +5,8 @@
 #include <wx/bitmap.h>
 #include <wx/iconbndl.h>
 
-constexpr int IDR_MAINFRAME = 128;      // the program's icon
-constexpr int IDB_PREVIEW_IDLE = 131;   // the preview surface's picture while nothing plays
+constexpr int IDR_MAINFRAME = 128;    // the program's icon
+constexpr int IDB_PREVIEW_IDLE = 131; // the preview surface's picture while nothing plays
 
 // Button image pairs: normal image, then the image shown while the mouse is over the button.
 constexpr int IDB_ADDFILE = 144, IDB_ADDFILE_HOT = 145;                   // 48 x 47

@@ -113,7 +113,8 @@ std::unique_ptr<wxMenu> LoadMenuResource(int menuId) {
     if (rows.empty()) return nullptr;
     auto menu = std::make_unique<wxMenu>();
     size_t pos = 0;
-    while (pos < rows.size()) pos = AppendRows(menu.get(), rows, pos);
+    while (pos < rows.size())
+        pos = AppendRows(menu.get(), rows, pos);
     return menu;
 }
 
@@ -145,7 +146,9 @@ std::unique_ptr<wxMenu> LoadMenuPopup(int menuId, int position) {
 
 namespace {
 const wxString kEmptyText = " ";
-wxString ShownText(const wxString& text) { return text.empty() ? kEmptyText : text; }
+wxString ShownText(const wxString& text) {
+    return text.empty() ? kEmptyText : text;
+}
 } // namespace
 
 wxString GetMenuItemText(const wxMenuItem* item) {
@@ -166,10 +169,11 @@ std::unique_ptr<wxMenu> CloneMenu(const wxMenu& menu) {
         }
         wxMenuItem* added;
         if (item->IsSubMenu()) {
-            added = copy->AppendSubMenu(CloneMenu(*item->GetSubMenu()).release(), ShownText(item->GetItemLabel()),
-                                        item->GetHelp());
+            added = copy->AppendSubMenu(CloneMenu(*item->GetSubMenu()).release(),
+                                        ShownText(item->GetItemLabel()), item->GetHelp());
         } else {
-            added = copy->Append(item->GetId(), ShownText(item->GetItemLabel()), item->GetHelp(), item->GetKind());
+            added = copy->Append(item->GetId(), ShownText(item->GetItemLabel()), item->GetHelp(),
+                                 item->GetKind());
             if (item->IsCheckable() && item->IsChecked()) added->Check(true);
         }
         if (!item->IsEnabled()) added->Enable(false);

@@ -5,13 +5,13 @@
 #include <span>
 #include <wx/menu.h>
 
-constexpr int IDR_MAINMENU = 128;  // the menu bar
-constexpr int IDR_TASKMENU = 105;  // the task list's context menu: one popup whose name is never shown
+constexpr int IDR_MAINMENU = 128; // the menu bar
+constexpr int IDR_TASKMENU = 105; // the task list's context menu: one popup whose name is never shown
 
 enum class MenuRowKind {
-    Popup,     // opens a submenu: the rows up to the matching End are its items
-    End,       // closes the innermost open Popup
-    Item,      // a command item
+    Popup, // opens a submenu: the rows up to the matching End are its items
+    End,   // closes the innermost open Popup
+    Item,  // a command item
     Separator,
 };
 

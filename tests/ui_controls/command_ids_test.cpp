@@ -7,12 +7,42 @@
 
 namespace {
 // Every command id the main window's menus, buttons and keys use.
-const int kCommandIds[] = {
-    ID_FILE_ADD, ID_VIEW_PREVIEW, ID_SAVE_TASK, ID_EDIT_PLAY, ID_EDIT_DELETE, ID_TASK_INFO, ID_OPTIONS,
-    ID_VIEW_PROPERTY, ID_HELP_ABOUT, ID_HELP_FEEDBACK, ID_PERSONAL_SET, ID_HELP_CONTENTS,
-    ID_PLAY_CONVERTED_FILE, ID_ADD_CONVERTED_FILE, ID_OPEN_CONVERTED_FOLDER, 32833, 32834, 32835, 32836,
-    32837, 32838, 32839, 32840, 32841, 32842, 32861, 32862, 32863, 32864, 32865, 32866, 32867,
-    ID_FILE_OPEN, ID_EDIT_SELECT_ALL, 57665 /* exit */, 57670 /* help */};
+const int kCommandIds[] = {ID_FILE_ADD,
+                           ID_VIEW_PREVIEW,
+                           ID_SAVE_TASK,
+                           ID_EDIT_PLAY,
+                           ID_EDIT_DELETE,
+                           ID_TASK_INFO,
+                           ID_OPTIONS,
+                           ID_VIEW_PROPERTY,
+                           ID_HELP_ABOUT,
+                           ID_HELP_FEEDBACK,
+                           ID_PERSONAL_SET,
+                           ID_HELP_CONTENTS,
+                           ID_PLAY_CONVERTED_FILE,
+                           ID_ADD_CONVERTED_FILE,
+                           ID_OPEN_CONVERTED_FOLDER,
+                           32833,
+                           32834,
+                           32835,
+                           32836,
+                           32837,
+                           32838,
+                           32839,
+                           32840,
+                           32841,
+                           32842,
+                           32861,
+                           32862,
+                           32863,
+                           32864,
+                           32865,
+                           32866,
+                           32867,
+                           ID_FILE_OPEN,
+                           ID_EDIT_SELECT_ALL,
+                           57665 /* exit */,
+                           57670 /* help */};
 } // namespace
 
 TEST(CommandIds, EveryCommandIdMapsBelowTheMenuLimitAndBack) {

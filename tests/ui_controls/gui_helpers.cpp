@@ -50,7 +50,8 @@ wxBitmap CaptureWindow(wxWindow* window) {
     const wxSize size = window->GetClientSize();
     const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
     // Straight from the X server: what the screen shows, child windows included.
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), origin.x, origin.y, size.x, size.y);
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), origin.x, origin.y, size.x, size.y);
     if (!pixbuf) return wxBitmap();
     wxImage image(size.x, size.y);
     const int channels = gdk_pixbuf_get_n_channels(pixbuf);
@@ -79,7 +80,8 @@ bool NearColour(const wxColour& a, const wxColour& b, int tolerance) {
 
 namespace {
 // A wx assertion would open a dialog and stall the suite under the test display: it fails the test.
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
     ADD_FAILURE() << "wx assertion failed: " << cond.utf8_string() << " " << msg.utf8_string() << " in "
                   << func.utf8_string() << " at " << file.utf8_string() << ":" << line;
 }

@@ -12,13 +12,13 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 
 // A dialog shown modeless at a fixed place, destroyed at the end of the test.
 class TestDialog {
-public:
+  public:
     explicit TestDialog(const wxSize& clientSize = wxSize(640, 400));
     ~TestDialog();
     wxDialog* operator->() const { return m_dialog; }
     wxDialog* get() const { return m_dialog; }
 
-private:
+  private:
     wxDialog* m_dialog;
 };
 

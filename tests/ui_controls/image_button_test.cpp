@@ -15,8 +15,8 @@ TEST(Images, EveryButtonImageLoadsAtItsSize) {
         wxSize size;
     } const pairs[] = {
         {144, {48, 47}}, {146, {48, 48}}, {148, {48, 48}}, {150, {48, 48}}, {152, {48, 48}},
-        {154, {88, 72}}, {156, {88, 72}}, {158, {88, 72}},
-        {163, {11, 11}}, {165, {8, 9}},   {167, {8, 9}},   {169, {11, 11}}, {171, {11, 11}},
+        {154, {88, 72}}, {156, {88, 72}}, {158, {88, 72}}, {163, {11, 11}}, {165, {8, 9}},
+        {167, {8, 9}},   {169, {11, 11}}, {171, {11, 11}},
     };
     std::vector<int> ids;
     for (const Pair& pair : pairs)
@@ -32,15 +32,18 @@ TEST(Images, EveryButtonImageLoadsAtItsSize) {
     for (const Pair& pair : pairs) {
         const wxImage normal = LoadPngResource(pair.first).ConvertToImage();
         const wxImage hot = LoadPngResource(pair.first + 1).ConvertToImage();
-        EXPECT_NE(0, memcmp(normal.GetData(), hot.GetData(), size_t(pair.size.x) * pair.size.y * 3)) << pair.first;
+        EXPECT_NE(0, memcmp(normal.GetData(), hot.GetData(), size_t(pair.size.x) * pair.size.y * 3))
+            << pair.first;
     }
-    for (int id : {0, 128, 131, 143, 160, 161, 162, 173, -1}) EXPECT_FALSE(LoadPngResource(id).IsOk()) << id;
+    for (int id : {0, 128, 131, 143, 160, 161, 162, 173, -1})
+        EXPECT_FALSE(LoadPngResource(id).IsOk()) << id;
 }
 
 TEST(Images, IconAndIdlePicture) {
     const wxIconBundle bundle = LoadIconBundleResource(IDR_MAINFRAME);
     ASSERT_EQ(bundle.GetIconCount(), 3u);
-    for (int size : {16, 32, 48}) EXPECT_TRUE(bundle.GetIconOfExactSize(wxSize(size, size)).IsOk()) << size;
+    for (int size : {16, 32, 48})
+        EXPECT_TRUE(bundle.GetIconOfExactSize(wxSize(size, size)).IsOk()) << size;
     const wxIcon icon = LoadIconResource(IDR_MAINFRAME);
     ASSERT_TRUE(icon.IsOk());
     EXPECT_EQ(icon.GetWidth(), 48);
@@ -52,9 +55,10 @@ TEST(Images, IconAndIdlePicture) {
 
 namespace {
 class ButtonTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        m_button = new CImageButton(m_dialog.get(), ToWxId(ID_EDIT_DELETE), "Delete", wxPoint(40, 40), wxSize(90, 74));
+        m_button = new CImageButton(m_dialog.get(), ToWxId(ID_EDIT_DELETE), "Delete", wxPoint(40, 40),
+                                    wxSize(90, 74));
         ASSERT_TRUE(m_button->SetImage(IDB_DELETE, IDB_DELETE_HOT));
         m_button->SetImageOnTop(true);
         m_dialog->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { m_clicks.push_back(event.GetId()); });

@@ -9,11 +9,12 @@ namespace {
 constexpr COLORREF kRed = 0x0000FF, kGreen = 0x008000, kYellow = 0x00FFFF, kKeep = CListCtrlEx::kKeepColor;
 
 class ListTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_list = new CListCtrlEx(m_dialog.get(), 1047, wxPoint(10, 10), wxSize(520, 240));
         const int widths[] = {120, 70, 140, 90, 120, 100, 600, 0};
-        for (int col = 0; col < 8; ++col) m_list->AppendColumn(wxString::Format("C%d", col), wxLIST_FORMAT_LEFT, widths[col]);
+        for (int col = 0; col < 8; ++col)
+            m_list->AppendColumn(wxString::Format("C%d", col), wxLIST_FORMAT_LEFT, widths[col]);
         m_list->CreateProgress(3);
         AddRows(6);
         PumpFor(50);
@@ -21,7 +22,8 @@ protected:
 
     void AddRows(int count) {
         for (int i = 0; i < count; ++i) {
-            const long row = m_list->InsertItem(m_list->GetItemCount(), wxString::Format("file%d.avi", m_next));
+            const long row =
+                m_list->InsertItem(m_list->GetItemCount(), wxString::Format("file%d.avi", m_next));
             m_list->SetItem(row, 1, wxString::Format("%dKB", 100 * m_next));
             m_list->SetItem(row, 7, wxString::Format("%d", m_next));
             ++m_next;
@@ -89,11 +91,13 @@ TEST_F(ListTest, KeepingBothColoursChangesNothing) {
 TEST_F(ListTest, RowBackgroundIsPaintedOnScreenAndMovesWithTheRow) {
     m_list->SetRowColors(2, kKeep, kYellow);
     const wxRect cell = Cell(2, 4); // a cell with no text
-    const wxPoint inRow = m_list->GetTargetWindow()->ScreenToClient(m_list->ClientToScreen(cell.GetPosition())) +
-                          wxSize(cell.width / 2, cell.height / 2);
+    const wxPoint inRow =
+        m_list->GetTargetWindow()->ScreenToClient(m_list->ClientToScreen(cell.GetPosition())) +
+        wxSize(cell.width / 2, cell.height / 2);
     PumpFor(50);
     wxBitmap before = CaptureWindow(m_list->GetTargetWindow());
-    EXPECT_TRUE(NearColour(PixelAt(before, inRow), *wxYELLOW)) << PixelAt(before, inRow).GetAsString().utf8_string();
+    EXPECT_TRUE(NearColour(PixelAt(before, inRow), *wxYELLOW))
+        << PixelAt(before, inRow).GetAsString().utf8_string();
     m_list->DeleteItem(0);
     PumpFor(50);
     wxBitmap after = CaptureWindow(m_list->GetTargetWindow());
@@ -112,15 +116,12 @@ TEST_F(ListTest, ProgressBarShowsOnlyBetweenZeroAndHundred) {
         int barPos;
     };
     const Step steps[] = {
-        {1, 0, false, 0},   // 0 with the bar hidden keeps it hidden
-        {1, 50, true, 50},  // shown at 50
-        {1, 100, true, 50}, // 100 leaves it at 50
-        {1, 250, true, 50},
-        {1, -5, true, 50},  // negative counts as too large
-        {1, 99, true, 99},
-        {0, 60, false, 99}, // inactive hides it
-        {1, 0, false, 99},
-        {1, 1, true, 1},
+        {1, 0, false, 0},                       // 0 with the bar hidden keeps it hidden
+        {1, 50, true, 50},                      // shown at 50
+        {1, 100, true, 50},                     // 100 leaves it at 50
+        {1, 250, true, 50}, {1, -5, true, 50},  // negative counts as too large
+        {1, 99, true, 99},  {0, 60, false, 99}, // inactive hides it
+        {1, 0, false, 99},  {1, 1, true, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << step.active << "/" << step.pos);
@@ -191,10 +192,10 @@ TEST(ListCompare, RowsCompareByTheirTextsAsWideStrings) {
     } const cases[] = {
         {"1000KB", "200KB", 1, -1}, // texts, not numbers: "1000" before "200"
         {"200KB", "200KB", 1, 0},
-        {"5KB", "5", 1, 1},         // "5" against "" after the unit is taken off
+        {"5KB", "5", 1, 1}, // "5" against "" after the unit is taken off
         {"KB", "", 1, 0},
-        {"x", "", 1, 0},            // a one-character text becomes empty
-        {"a.avi", "B.avi", 0, 1},   // case counts: 'a' after 'B'
+        {"x", "", 1, 0},          // a one-character text becomes empty
+        {"a.avi", "B.avi", 0, 1}, // case counts: 'a' after 'B'
         {"abc", "abd", 0, -1},
         {"abc", "ab", 0, 1},
         {"\xF0\x9F\x98\x80", "\xEF\xBF\xBD", 0, -1}, // a surrogate pair sorts before U+FFFD

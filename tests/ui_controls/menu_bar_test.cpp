@@ -13,7 +13,7 @@
 
 namespace {
 class MenuBarOnScreen : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_bar = new CMenuBarCtrl(m_dialog.get(), ToWxId(0xE806), wxPoint(0, 0), wxSize(640, 25));
         m_router = std::make_unique<CCommandRouter>(m_dialog.get());
@@ -82,7 +82,8 @@ TEST_F(MenuBarOnScreen, PopupsAreWalkedDepthFirstAndTitlesChangeInPlace) {
         seen.push_back(text);
         text = wxString::Format("P%d", index);
     });
-    const std::vector<wxString> expected = {"&File", "&Edit", "&View", "&Set Language", "&Application Look", "&Help"};
+    const std::vector<wxString> expected = {"&File", "&Edit", "&View", "&Set Language", "&Application Look",
+                                            "&Help"};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(m_bar->GetPopupTitle(2), "P2");
     EXPECT_EQ(m_bar->GetPopup(2)->FindItemByPosition(2)->GetItemLabel(), "P3");
@@ -106,8 +107,10 @@ TEST_F(MenuBarOnScreen, EveryItemOfTheBarReachesTheHandlerWithItsSystemId) {
     for (int pos = 0; pos < m_bar->GetPopupCount(); ++pos) {
         std::function<void(wxMenu*)> collect = [&](wxMenu* menu) {
             for (wxMenuItem* item : menu->GetMenuItems()) {
-                if (item->IsSubMenu()) collect(item->GetSubMenu());
-                else if (!item->IsSeparator()) items.push_back({pos, FromWxId(item->GetId())});
+                if (item->IsSubMenu())
+                    collect(item->GetSubMenu());
+                else if (!item->IsSeparator())
+                    items.push_back({pos, FromWxId(item->GetId())});
             }
         };
         collect(m_bar->GetPopup(pos));
@@ -126,8 +129,9 @@ TEST_F(MenuBarOnScreen, UpdateHandlersGreyAndTickBeforeThePopupShows) {
     bool selection = false;
     int look = ID_VIEW_APPLOOK_2007_BLUE;
     m_router->AddUpdate(ID_EDIT_PLAY, [&](CCmdUI* ui) { ui->Enable(selection); });
-    m_router->AddRange(ID_VIEW_APPLOOK_FIRST, ID_VIEW_APPLOOK_LAST, [&](int id) { look = id; },
-                       [&](CCmdUI* ui) { ui->SetCheck(ui->m_nID == look); });
+    m_router->AddRange(
+        ID_VIEW_APPLOOK_FIRST, ID_VIEW_APPLOOK_LAST, [&](int id) { look = id; },
+        [&](CCmdUI* ui) { ui->SetCheck(ui->m_nID == look); });
     // A tick asked for an item that cannot show one is ignored, not an error.
     m_router->AddUpdate(ID_EDIT_SELECT_ALL, [](CCmdUI* ui) { ui->SetCheck(1); });
 
@@ -166,7 +170,8 @@ TEST_F(MenuBarOnScreen, ContextMenuCommandsAndUpdatesTakeTheSameWay) {
 
 TEST_F(MenuBarOnScreen, ButtonsSendTheirCommandsThroughTheTable) {
     int other = 0;
-    m_dialog->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++other; }, 0x7FFE);
+    m_dialog->Bind(
+        wxEVT_BUTTON, [&](wxCommandEvent&) { ++other; }, 0x7FFE);
     CCommandRouter own(m_dialog.get());
     // The router of this test handles every id; a second router with an empty table lets events on.
     for (int id : {ID_EDIT_DELETE, ToWxId(ID_EDIT_DELETE), 1045}) {
@@ -182,9 +187,10 @@ TEST_F(MenuBarOnScreen, ButtonsSendTheirCommandsThroughTheTable) {
 }
 
 TEST_F(MenuBarOnScreen, MnemonicsNameThePopups) {
-    const std::pair<int, int> cases[] = {{'F', 0}, {'f', 0}, {'E', 1}, {'v', 2}, {'H', 3}, {'X', -1}, {'1', -1},
-                                         {' ', -1}, {0, -1}};
-    for (auto [key, pos] : cases) EXPECT_EQ(m_bar->FindMnemonic(key), pos) << char(key);
+    const std::pair<int, int> cases[] = {{'F', 0},  {'f', 0},  {'E', 1},  {'v', 2}, {'H', 3},
+                                         {'X', -1}, {'1', -1}, {' ', -1}, {0, -1}};
+    for (auto [key, pos] : cases)
+        EXPECT_EQ(m_bar->FindMnemonic(key), pos) << char(key);
     m_bar->SetPopupTitle(0, wxString::FromUTF8("&Ärger"));
     EXPECT_EQ(m_bar->FindMnemonic(0xC4), 0);
     m_bar->SetPopupTitle(1, "No mnemonic");
@@ -261,7 +267,8 @@ TEST(CommandRouter, LaterRowsTakePrecedenceAndRangesGetTheirId) {
     EXPECT_FALSE(router.Update(&none));
     // A command that the table does not handle goes on to the dialog's other handlers.
     int passed = 0;
-    dialog->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { passed = FromWxId(event.GetId()); }, ToWxId(ID_FILE_ADD));
+    dialog->Bind(
+        wxEVT_MENU, [&](wxCommandEvent& event) { passed = FromWxId(event.GetId()); }, ToWxId(ID_FILE_ADD));
     wxCommandEvent command(wxEVT_MENU, ToWxId(ID_FILE_ADD));
     dialog->ProcessWindowEvent(command);
     EXPECT_EQ(passed, ID_FILE_ADD);

@@ -16,11 +16,12 @@ std::vector<std::string> Describe(const wxMenu& menu) {
             lines.push_back("-");
         } else if (item->IsSubMenu()) {
             lines.push_back("[" + GetMenuItemText(item).utf8_string());
-            for (const std::string& line : Describe(*item->GetSubMenu())) lines.push_back(" " + line);
+            for (const std::string& line : Describe(*item->GetSubMenu()))
+                lines.push_back(" " + line);
             lines.push_back("]");
         } else {
-            lines.push_back(std::to_string(FromWxId(item->GetId())) + " " + GetMenuItemText(item).utf8_string() +
-                            (item->IsCheckable() ? "*" : ""));
+            lines.push_back(std::to_string(FromWxId(item->GetId())) + " " +
+                            GetMenuItemText(item).utf8_string() + (item->IsCheckable() ? "*" : ""));
         }
     }
     return lines;
@@ -30,24 +31,66 @@ std::vector<std::string> Describe(const wxMenu& menu) {
 TEST(Menus, MenuBarHoldsItsPopupsAndItemsInOrder) {
     std::unique_ptr<wxMenu> menu = LoadMenuResource(IDR_MAINMENU);
     ASSERT_TRUE(menu);
-    const std::vector<std::string> expected = {
-        "[&File", " 32771 &Add File", " -", " 57665 E&xit", "]",
-        "[&Edit", " 57642 &Select All", " 32778 &Delete", " -", " 32777 &Play", " 32799 &Task Info", "]",
-        "[&View", " 32791 &Property", " -", " [&Set Language", "  32861 &English*",
-        "  32862 &Chinese(Simplified)*", "  32863 Chinese(&Traditional)*", "  32864 &Japan*", "  32865 &German*",
-        "  32866 &French*", "  32867 &Spanish*", " ]", " -", " [&Application Look", "  32833 Office &2000*",
-        "  32834 Office &XP*", "  32835 Office 200&3*", "  32839 B&lack Style*", "  32840 &Silver Style*",
-        "  32841 &Aqua Style*", "  32838 &Blue Style*", " ]", " -", " 32772 View Preview*", "]",
-        "[&Help", " 32800 &Contents", " 32797 &Feedback", " -", " 32794 &About Corvane", "]"};
+    const std::vector<std::string> expected = {"[&File",
+                                               " 32771 &Add File",
+                                               " -",
+                                               " 57665 E&xit",
+                                               "]",
+                                               "[&Edit",
+                                               " 57642 &Select All",
+                                               " 32778 &Delete",
+                                               " -",
+                                               " 32777 &Play",
+                                               " 32799 &Task Info",
+                                               "]",
+                                               "[&View",
+                                               " 32791 &Property",
+                                               " -",
+                                               " [&Set Language",
+                                               "  32861 &English*",
+                                               "  32862 &Chinese(Simplified)*",
+                                               "  32863 Chinese(&Traditional)*",
+                                               "  32864 &Japan*",
+                                               "  32865 &German*",
+                                               "  32866 &French*",
+                                               "  32867 &Spanish*",
+                                               " ]",
+                                               " -",
+                                               " [&Application Look",
+                                               "  32833 Office &2000*",
+                                               "  32834 Office &XP*",
+                                               "  32835 Office 200&3*",
+                                               "  32839 B&lack Style*",
+                                               "  32840 &Silver Style*",
+                                               "  32841 &Aqua Style*",
+                                               "  32838 &Blue Style*",
+                                               " ]",
+                                               " -",
+                                               " 32772 View Preview*",
+                                               "]",
+                                               "[&Help",
+                                               " 32800 &Contents",
+                                               " 32797 &Feedback",
+                                               " -",
+                                               " 32794 &About Corvane",
+                                               "]"};
     EXPECT_EQ(Describe(*menu), expected);
 }
 
 TEST(Menus, ContextMenuIsOnePopupWithTrailingBlanksKept) {
     std::unique_ptr<wxMenu> popup = LoadMenuPopup(IDR_TASKMENU, 0);
     ASSERT_TRUE(popup);
-    const std::vector<std::string> expected = {
-        "32771 &Add file", "32778 &Delete ", "-", "32799 &Personal Set", "-", "32777 &Play",
-        "32809 Play Converted File", "-", "32812 &Open Converted Files Folder ", "-", "32791 Propert&y"};
+    const std::vector<std::string> expected = {"32771 &Add file",
+                                               "32778 &Delete ",
+                                               "-",
+                                               "32799 &Personal Set",
+                                               "-",
+                                               "32777 &Play",
+                                               "32809 Play Converted File",
+                                               "-",
+                                               "32812 &Open Converted Files Folder ",
+                                               "-",
+                                               "32791 Propert&y"};
     EXPECT_EQ(Describe(*popup), expected);
     std::unique_ptr<wxMenu> whole = LoadMenuResource(IDR_TASKMENU);
     ASSERT_TRUE(whole);

@@ -16,14 +16,19 @@ TEST(TimeSpan, TextsReadAsSpans) {
         const char* text;
         long seconds; // -1: not a span
     } const cases[] = {
-        {"00:01:15", 75}, {"1:2:3", 3723}, {"75", 75}, {"2:30", 150}, {" 00:00:05 ", 5},
-        {"99:59:59", CTimeSpanCtrl::kMaxSeconds}, {"100:00:00", -1}, {"1:60:00", -1}, {"1:00:60", -1},
-        {"", -1}, {"a:b", -1}, {"1::2", -1}, {"-1", -1}, {"1:2:3:4", -1}, {"0x10", -1}, {"1.5", -1},
+        {"00:01:15", 75},  {"1:2:3", 3723},   {"75", 75},
+        {"2:30", 150},     {" 00:00:05 ", 5}, {"99:59:59", CTimeSpanCtrl::kMaxSeconds},
+        {"100:00:00", -1}, {"1:60:00", -1},   {"1:00:60", -1},
+        {"", -1},          {"a:b", -1},       {"1::2", -1},
+        {"-1", -1},        {"1:2:3:4", -1},   {"0x10", -1},
+        {"1.5", -1},
     };
     for (const Case& c : cases) {
         long seconds = -1;
         EXPECT_EQ(CTimeSpanCtrl::ParseSpan(c.text, &seconds), c.seconds >= 0) << c.text;
-        if (c.seconds >= 0) EXPECT_EQ(seconds, c.seconds) << c.text;
+        if (c.seconds >= 0) {
+            EXPECT_EQ(seconds, c.seconds) << c.text;
+        }
     }
     EXPECT_EQ(CTimeSpanCtrl::FormatSpan(0), "00:00:00");
     EXPECT_EQ(CTimeSpanCtrl::FormatSpan(3723), "01:02:03");
@@ -45,8 +50,9 @@ TEST(TimeSpan, ValueStepsAndTypedTexts) {
 
     // Each part of the text steps its own unit; the span stays within its range.
     const std::tuple<long, long, int, long> steps[] = {
-        {75, 0, 1, 3675}, {75, 4, 1, 135}, {75, 7, 1, 76}, {75, 7, -1, 74}, {0, 7, -1, 0},
-        {CTimeSpanCtrl::kMaxSeconds, 1, 1, CTimeSpanCtrl::kMaxSeconds}, {30, 4, -1, 0}};
+        {75, 0, 1, 3675}, {75, 4, 1, 135}, {75, 7, 1, 76},
+        {75, 7, -1, 74},  {0, 7, -1, 0},   {CTimeSpanCtrl::kMaxSeconds, 1, 1, CTimeSpanCtrl::kMaxSeconds},
+        {30, 4, -1, 0}};
     for (auto [start, caret, delta, expected] : steps) {
         span->SetTotalSeconds(start);
         span->Step(delta, caret);
@@ -124,7 +130,7 @@ TEST(StatusBar, PanesKeepTheWidthOfTheirIndicators) {
 namespace {
 // A slider of the kind the preview uses: its own press handling runs before the default one.
 class CHookedSlider : public CSliderCtrlEx {
-public:
+  public:
     CHookedSlider(wxWindow* parent) : CSliderCtrlEx(parent, 1185, wxPoint(20, 40), wxSize(220, 24)) {
         Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
             m_posAtPress.push_back(GetPos());
@@ -169,8 +175,8 @@ TEST(Slider, MouseKeysAndTheReleaseNoticeOnScreen) {
     EXPECT_FALSE(slider->IsDragging());
     EXPECT_GE(changes, 2);
 
-    const std::pair<int, int> keys[] = {{WXK_LEFT, 99}, {WXK_HOME, 0}, {WXK_RIGHT, 1}, {WXK_PAGEDOWN, 21},
-                                        {WXK_END, 100}, {WXK_PAGEUP, 80}};
+    const std::pair<int, int> keys[] = {{WXK_LEFT, 99},     {WXK_HOME, 0},  {WXK_RIGHT, 1},
+                                        {WXK_PAGEDOWN, 21}, {WXK_END, 100}, {WXK_PAGEUP, 80}};
     for (auto [key, pos] : keys) {
         wxKeyEvent event(wxEVT_KEY_DOWN);
         event.m_keyCode = key;

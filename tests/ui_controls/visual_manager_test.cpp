@@ -24,7 +24,7 @@
 namespace {
 // Restores the default painting after each test: the manager is the program's one.
 class LookTest : public testing::Test {
-protected:
+  protected:
     void TearDown() override { CVisualManager::Get().ResetLook(); }
 };
 } // namespace
@@ -32,7 +32,8 @@ protected:
 TEST(LookTable, HoldsTheTenLooksWithTheirManagersAndMenuTexts) {
     auto table = GetLookTable();
     ASSERT_EQ(table.size(), 10u);
-    for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].commandId, ID_VIEW_APPLOOK_FIRST + int(i));
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(table[i].commandId, ID_VIEW_APPLOOK_FIRST + int(i));
     // The look items of menu 128 name their looks.
     std::unique_ptr<wxMenu> menu = LoadMenuResource(IDR_MAINMENU);
     int items = 0;
@@ -48,7 +49,8 @@ TEST(LookTable, HoldsTheTenLooksWithTheirManagersAndMenuTexts) {
     EXPECT_FALSE(FindLook(ID_VIEW_APPLOOK_VS2008)->ticked);
     EXPECT_TRUE(FindLook(ID_VIEW_APPLOOK_WIN_XP)->ticked);
     const std::pair<int, int> styles[] = {{32838, 0}, {32839, 1}, {32840, 3}, {32841, 2}, {32833, -1}};
-    for (auto [id, style] : styles) EXPECT_EQ(FindLook(id)->office2007Style, style);
+    for (auto [id, style] : styles)
+        EXPECT_EQ(FindLook(id)->office2007Style, style);
     EXPECT_STREQ(FindLook(32836)->manager, "CBCGPWinXPVisualManager");
     // Every look has a palette of its own.
     for (const LookDef& a : table)
@@ -56,7 +58,8 @@ TEST(LookTable, HoldsTheTenLooksWithTheirManagersAndMenuTexts) {
             if (a.commandId < b.commandId) {
                 const LookPalette& pa = GetLookPalette(a.commandId);
                 const LookPalette& pb = GetLookPalette(b.commandId);
-                EXPECT_TRUE(pa.face != pb.face || pa.menuBarTop != pb.menuBarTop || pa.menuHotTop != pb.menuHotTop)
+                EXPECT_TRUE(pa.face != pb.face || pa.menuBarTop != pb.menuBarTop ||
+                            pa.menuHotTop != pb.menuHotTop)
                     << a.commandId << " " << b.commandId;
             }
 }
@@ -112,8 +115,11 @@ TEST_F(LookTest, EveryDrawnControlFollowsTheLookAtOnceOnScreen) {
         ASSERT_TRUE(CVisualManager::Get().SetLook(look));
         const LookPalette& p = GetLookPalette(look);
         const wxBitmap shot = CaptureWindow(parent);
-        const auto at = [&](wxWindow* w, int x, int y) { return PixelAt(shot, w->GetPosition() + wxSize(x, y)); };
-        EXPECT_TRUE(NearColour(at(bar, 410, 1), p.menuBarTop, 16)) << at(bar, 410, 1).GetAsString().utf8_string();
+        const auto at = [&](wxWindow* w, int x, int y) {
+            return PixelAt(shot, w->GetPosition() + wxSize(x, y));
+        };
+        EXPECT_TRUE(NearColour(at(bar, 410, 1), p.menuBarTop, 16))
+            << at(bar, 410, 1).GetAsString().utf8_string();
         EXPECT_TRUE(NearColour(at(label, 195, 10), p.face));
         EXPECT_TRUE(NearColour(at(panel, 50, 50), p.face));
         EXPECT_TRUE(NearColour(PixelAt(shot, wxPoint(250, 150)), p.face)); // the dialog's own background
@@ -147,7 +153,8 @@ TEST_F(LookTest, ScreenshotOnScreen) {
         button->SetImageOnTop(true);
     }
     auto* list = new CListCtrlEx(parent, 1047, wxPoint(10, 108), wxSize(330, 110));
-    for (const char* title : {"Name", "Size", "Folder", "Status"}) list->AppendColumn(title, wxLIST_FORMAT_LEFT, 80);
+    for (const char* title : {"Name", "Size", "Folder", "Status"})
+        list->AppendColumn(title, wxLIST_FORMAT_LEFT, 80);
     for (int i = 0; i < 3; ++i) {
         list->InsertItem(i, wxString::Format("clip%d.avi", i + 1));
         list->SetItem(i, 1, wxString::Format("%dKB", 120 * (i + 1)));
@@ -189,6 +196,7 @@ TEST_F(LookTest, ScreenshotOnScreen) {
                      ID_VIEW_APPLOOK_2000}) {
         CVisualManager::Get().SetLook(look);
         PumpFor(100);
-        CaptureWindow(parent).SaveFile(wxString::Format("%s/controls-%d.png", folder, look), wxBITMAP_TYPE_PNG);
+        CaptureWindow(parent).SaveFile(wxString::Format("%s/controls-%d.png", folder, look),
+                                       wxBITMAP_TYPE_PNG);
     }
 }

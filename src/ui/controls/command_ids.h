@@ -56,10 +56,10 @@ constexpr int IDM_ABOUTBOX = 0x0010;
 // Every other id is its own wx id. The target blocks lie above wx's own standard ids (up to 5999) and
 // far above the control ids (below 2000); no system id lies in them.
 namespace command_id_map {
-constexpr int kCommandBlock = 0x8000;     // 32768..33791: the application's commands
-constexpr int kFrameworkBlock = 0xE000;   // 57344..61439: the framework's standard commands
-constexpr int kCommandTarget = 0x6000;    // 24576..25599
-constexpr int kFrameworkTarget = 0x6800;  // 26624..30719
+constexpr int kCommandBlock = 0x8000;    // 32768..33791: the application's commands
+constexpr int kFrameworkBlock = 0xE000;  // 57344..61439: the framework's standard commands
+constexpr int kCommandTarget = 0x6000;   // 24576..25599
+constexpr int kFrameworkTarget = 0x6800; // 26624..30719
 constexpr int kCommandSize = 0x400;
 constexpr int kFrameworkSize = 0x1000;
 } // namespace command_id_map

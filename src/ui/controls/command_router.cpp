@@ -44,7 +44,9 @@ const CCommandRouter::Row* CCommandRouter::FindUpdateRow(int systemId) const {
     return nullptr;
 }
 
-bool CCommandRouter::HasHandler(int systemId) const { return FindHandlerRow(systemId) != nullptr; }
+bool CCommandRouter::HasHandler(int systemId) const {
+    return FindHandlerRow(systemId) != nullptr;
+}
 
 bool CCommandRouter::Execute(int systemId) {
     const Row* row = FindHandlerRow(systemId);

@@ -14,7 +14,7 @@ class CMenuBarCtrl;
 // An update query for one command: the update handler says whether the item is enabled, ticked and
 // what it reads. Fields left untouched keep the item as it is.
 class CCmdUI {
-public:
+  public:
     explicit CCmdUI(int id) : m_nID(id) {}
 
     const int m_nID; // the system command id
@@ -33,7 +33,7 @@ using CommandHandler = std::function<void(int systemId)>;
 using UpdateHandler = std::function<void(CCmdUI* cmdUI)>;
 
 class CCommandRouter {
-public:
+  public:
     // Serves `dialog`: binds its wxEVT_MENU, wxEVT_BUTTON and wxEVT_MENU_OPEN events. The router
     // must not outlive the dialog's window.
     explicit CCommandRouter(wxWindow* dialog);
@@ -66,7 +66,7 @@ public:
     // bar used it.
     bool PreTranslateKey(const wxKeyEvent& event);
 
-private:
+  private:
     struct Row {
         int first, last;
         CommandHandler handler;

@@ -66,8 +66,10 @@ void CImageButton::SetImageOnTop(bool onTop) {
 }
 
 void CImageButton::SetTooltip(const wxString& text) {
-    if (text.empty()) UnsetToolTip();
-    else SetToolTip(text);
+    if (text.empty())
+        UnsetToolTip();
+    else
+        SetToolTip(text);
 }
 
 void CImageButton::SetLabel(const wxString& label) {
@@ -104,8 +106,10 @@ wxSize CImageButton::DoGetBestSize() const {
         text = dc.GetMultiLineTextExtent(label);
     }
     wxSize best;
-    if (m_bTopImage) best = wxSize(std::max(image.x, text.x), image.y + text.y + (text.y ? kPadding : 0));
-    else best = wxSize(image.x + text.x + (text.x && image.x ? kPadding : 0), std::max(image.y, text.y));
+    if (m_bTopImage)
+        best = wxSize(std::max(image.x, text.x), image.y + text.y + (text.y ? kPadding : 0));
+    else
+        best = wxSize(image.x + text.x + (text.x && image.x ? kPadding : 0), std::max(image.y, text.y));
     return best + wxSize(2 * kPadding + 2, 2 * kPadding + 2);
 }
 
@@ -122,8 +126,10 @@ void CImageButton::OnPaint(wxPaintEvent&) {
     // The highlight: under the mouse, and while pressed.
     if (hot) {
         wxRect face = client;
-        if (pressed) DrawVerticalGradient(dc, face, palette.buttonPressedTop, palette.buttonPressedBottom);
-        else DrawVerticalGradient(dc, face, palette.buttonHotTop, palette.buttonHotBottom);
+        if (pressed)
+            DrawVerticalGradient(dc, face, palette.buttonPressedTop, palette.buttonPressedBottom);
+        else
+            DrawVerticalGradient(dc, face, palette.buttonHotTop, palette.buttonHotBottom);
     }
     // The border: always for 3-D and semi-flat, under the mouse for flat, never for no-borders.
     const bool border = m_nFlatStyle == BUTTONSTYLE_3D || m_nFlatStyle == BUTTONSTYLE_SEMIFLAT ||
@@ -141,7 +147,8 @@ void CImageButton::OnPaint(wxPaintEvent&) {
             dc.DrawLine(client.GetRight(), client.GetBottom(), client.GetLeft() - 1, client.GetBottom());
         } else {
             dc.SetPen(wxPen(pressed ? palette.buttonPressedBorder
-                                    : hot ? palette.buttonHotBorder : palette.menuBarBorder));
+                            : hot   ? palette.buttonHotBorder
+                                    : palette.menuBarBorder));
             dc.DrawRectangle(client);
         }
     } else if (hot && m_nFlatStyle == BUTTONSTYLE_NOBORDERS) {
@@ -168,7 +175,8 @@ void CImageButton::OnPaint(wxPaintEvent&) {
             dc.DrawBitmap(image, content.x + (content.width - imageSize.x) / 2, y, true);
             y += imageSize.y + kPadding;
         }
-        dc.DrawLabel(label, wxRect(content.x, y, content.width, text.y), wxALIGN_CENTER_HORIZONTAL | wxALIGN_TOP);
+        dc.DrawLabel(label, wxRect(content.x, y, content.width, text.y),
+                     wxALIGN_CENTER_HORIZONTAL | wxALIGN_TOP);
     } else {
         const wxSize text = dc.GetMultiLineTextExtent(shown);
         const int total = imageSize.x + (image.IsOk() ? kPadding : 0) + text.x;

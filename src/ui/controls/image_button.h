@@ -6,10 +6,15 @@
 #include <wx/control.h>
 
 class CImageButton : public wxControl {
-public:
+  public:
     // The border styles of the button: always 3-D, flat (a border only under the mouse or pressed),
     // semi-flat (a thin border always) and no borders (the image and text only, highlighted).
-    enum FlatStyle { BUTTONSTYLE_3D = 0, BUTTONSTYLE_FLAT = 1, BUTTONSTYLE_SEMIFLAT = 2, BUTTONSTYLE_NOBORDERS = 3 };
+    enum FlatStyle {
+        BUTTONSTYLE_3D = 0,
+        BUTTONSTYLE_FLAT = 1,
+        BUTTONSTYLE_SEMIFLAT = 2,
+        BUTTONSTYLE_NOBORDERS = 3
+    };
 
     CImageButton(wxWindow* parent, wxWindowID id, const wxString& label = wxString(),
                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
@@ -41,11 +46,11 @@ public:
     // Sends the click as a press would: wxEVT_BUTTON with the button's id.
     void Click();
 
-protected:
+  protected:
     wxSize DoGetBestSize() const override;
     bool AcceptsFocus() const override { return IsEnabled(); }
 
-private:
+  private:
     void OnPaint(wxPaintEvent& event);
     void OnEnter(wxMouseEvent& event);
     void OnLeave(wxMouseEvent& event);

@@ -3,7 +3,9 @@
 
 #include <string>
 
-wxColour ColourFromRef(COLORREF ref) { return wxColour(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
+wxColour ColourFromRef(COLORREF ref) {
+    return wxColour(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
+}
 
 COLORREF RefFromColour(const wxColour& colour) {
     return COLORREF(colour.Red()) | COLORREF(colour.Green()) << 8 | COLORREF(colour.Blue()) << 16;
@@ -54,7 +56,8 @@ CListCtrlEx::CListCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
 CListCtrlEx::~CListCtrlEx() = default;
 
 void CListCtrlEx::CreateProgress(int column) {
-    if (!m_wndProgressBar) m_wndProgressBar = new CProgressCtrlEx(this, kProgressBarId, wxPoint(0, 0), wxSize(10, 10));
+    if (!m_wndProgressBar)
+        m_wndProgressBar = new CProgressCtrlEx(this, kProgressBarId, wxPoint(0, 0), wxSize(10, 10));
     m_wndProgressBar->Hide();
     m_wndProgressBar->SetRange(0, 100);
     m_nProgressColumn = column;

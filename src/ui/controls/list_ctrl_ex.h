@@ -16,7 +16,7 @@ wxColour ColourFromRef(COLORREF ref);
 COLORREF RefFromColour(const wxColour& colour);
 
 class CListCtrlEx : public wxListCtrl {
-public:
+  public:
     // SetRowColors leaves the colour alone for this value.
     static constexpr COLORREF kKeepColor = 0xFFFFFFFF;
     // The embedded progress bar's control id.
@@ -58,7 +58,7 @@ public:
     int m_nProgressPos = 0;    // the bar's position, a percentage
     int m_bProgressActive = 0; // 1 while a task converts
 
-private:
+  private:
     void SchedulePlacement();
     void OnScrollWin(wxScrollWinEvent& event);
     void OnMainPaint(wxPaintEvent& event);
@@ -67,12 +67,11 @@ private:
     void OnMouseWheel(wxMouseEvent& event);
     bool IsRowInView(const wxRect& bar) const;
 
-public:
+  public:
     // True while the progress rule shows the bar (it is on screen only while its row is in view).
     bool IsProgressShown() const { return m_bBarShown; }
 
-private:
-
+  private:
     int m_nProgressColumn = 0;
     wxRect m_rcProgress;
     CProgressCtrlEx* m_wndProgressBar = nullptr;

@@ -12,7 +12,9 @@ namespace {
 constexpr int kTitlePadding = 8; // left and right of a title's text
 
 // The title without its "&" marks, and the index of its mnemonic letter (-1 when none).
-int SplitMnemonic(const wxString& text, wxString* shown) { return wxControl::FindAccelIndex(text, shown); }
+int SplitMnemonic(const wxString& text, wxString* shown) {
+    return wxControl::FindAccelIndex(text, shown);
+}
 
 void ForEachItem(wxMenu* menu, const std::function<void(wxMenuItem*)>& visit) {
     for (wxMenuItem* item : menu->GetMenuItems()) {
@@ -109,7 +111,8 @@ bool CMenuBarCtrl::SetItemText(int systemId, const wxString& text) {
     return any;
 }
 
-void CMenuBarCtrl::ForEachPopup(const std::function<void(int index, wxString& text, wxMenu* submenu)>& visit) {
+void CMenuBarCtrl::ForEachPopup(
+    const std::function<void(int index, wxString& text, wxMenu* submenu)>& visit) {
     int index = 0;
     for (int pos = 0; pos < GetPopupCount(); ++pos) {
         wxString text = m_popups[pos].title;
@@ -306,8 +309,10 @@ void CMenuBarCtrl::OnMouseLeave(wxMouseEvent& event) {
 void CMenuBarCtrl::OnLeftDown(wxMouseEvent& event) {
     LeaveKeyboardMode();
     const int pos = HitTest(event.GetPosition());
-    if (pos >= 0) OpenPopup(pos);
-    else event.Skip();
+    if (pos >= 0)
+        OpenPopup(pos);
+    else
+        event.Skip();
 }
 
 void CMenuBarCtrl::OnSize(wxSizeEvent& event) {

@@ -9,7 +9,7 @@
 #include <wx/panel.h>
 
 class CMenuBarCtrl : public wxPanel {
-public:
+  public:
     CMenuBarCtrl(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                  const wxSize& size = wxDefaultSize);
     ~CMenuBarCtrl() override;
@@ -58,10 +58,10 @@ public:
     int GetOpenPopup() const { return m_nOpen; }
     bool IsInKeyboardMode() const { return m_bKeyboardMode; }
 
-protected:
+  protected:
     wxSize DoGetBestSize() const override;
 
-private:
+  private:
     struct Popup {
         wxString title;
         std::unique_ptr<wxMenu> menu;
@@ -79,7 +79,7 @@ private:
 
     std::vector<Popup> m_popups;
     wxWindow* m_pTarget = nullptr;
-    int m_nHot = -1;      // title under the mouse or highlighted by the keyboard
-    int m_nOpen = -1;     // title whose popup is open
+    int m_nHot = -1;  // title under the mouse or highlighted by the keyboard
+    int m_nOpen = -1; // title whose popup is open
     bool m_bKeyboardMode = false;
 };

@@ -32,7 +32,9 @@ int CProgressCtrlEx::SetPos(int pos) {
     return old;
 }
 
-wxSize CProgressCtrlEx::DoGetBestSize() const { return FromDIP(wxSize(100, 15)); }
+wxSize CProgressCtrlEx::DoGetBestSize() const {
+    return FromDIP(wxSize(100, 15));
+}
 
 void CProgressCtrlEx::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);

@@ -4,7 +4,7 @@
 #include <wx/control.h>
 
 class CProgressCtrlEx : public wxControl {
-public:
+  public:
     CProgressCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                     const wxSize& size = wxDefaultSize);
     ~CProgressCtrlEx() override;
@@ -18,11 +18,11 @@ public:
     int SetPos(int pos);
     int GetPos() const { return m_nPos; }
 
-protected:
+  protected:
     wxSize DoGetBestSize() const override;
     bool AcceptsFocus() const override { return false; }
 
-private:
+  private:
     void OnPaint(wxPaintEvent& event);
 
     int m_nLower = 0, m_nUpper = 100, m_nPos = 0;

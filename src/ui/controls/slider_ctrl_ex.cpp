@@ -69,8 +69,9 @@ wxRect CSliderCtrlEx::GetThumbRect() const {
     const wxRect channel = GetChannelRect();
     const int span = m_nMax - m_nMin;
     const int centre =
-        channel.x + (span > 0 ? static_cast<int>(static_cast<long long>(channel.width - 1) * (m_nPos - m_nMin) / span)
-                              : 0);
+        channel.x +
+        (span > 0 ? static_cast<int>(static_cast<long long>(channel.width - 1) * (m_nPos - m_nMin) / span)
+                  : 0);
     const int height = std::min(kThumbHeight, std::max(6, GetClientSize().y - 2));
     return wxRect(centre - kThumbWidth / 2, (GetClientSize().y - height) / 2, kThumbWidth, height);
 }
@@ -82,7 +83,9 @@ int CSliderCtrlEx::PosFromX(int x) const {
     return m_nMin + static_cast<int>(fraction * (m_nMax - m_nMin) + 0.5);
 }
 
-wxSize CSliderCtrlEx::DoGetBestSize() const { return FromDIP(wxSize(100, kThumbHeight + 4)); }
+wxSize CSliderCtrlEx::DoGetBestSize() const {
+    return FromDIP(wxSize(100, kThumbHeight + 4));
+}
 
 void CSliderCtrlEx::MoveByUser(int pos, wxEventType scrollType) {
     pos = std::clamp(pos, m_nMin, m_nMax);
@@ -117,12 +120,15 @@ void CSliderCtrlEx::OnLeftDown(wxMouseEvent& event) {
     }
     // A click beside the thumb moves it one page toward the point.
     const int target = PosFromX(event.GetX());
-    if (target > m_nPos) MoveByUser(std::min(target, m_nPos + GetPageSize()), wxEVT_SCROLL_PAGEDOWN);
-    else if (target < m_nPos) MoveByUser(std::max(target, m_nPos - GetPageSize()), wxEVT_SCROLL_PAGEUP);
+    if (target > m_nPos)
+        MoveByUser(std::min(target, m_nPos + GetPageSize()), wxEVT_SCROLL_PAGEDOWN);
+    else if (target < m_nPos)
+        MoveByUser(std::max(target, m_nPos - GetPageSize()), wxEVT_SCROLL_PAGEUP);
 }
 
 void CSliderCtrlEx::OnMotion(wxMouseEvent& event) {
-    if (m_bDragging && event.LeftIsDown()) MoveByUser(PosFromX(event.GetX() - m_nDragOffset), wxEVT_SCROLL_THUMBTRACK);
+    if (m_bDragging && event.LeftIsDown())
+        MoveByUser(PosFromX(event.GetX() - m_nDragOffset), wxEVT_SCROLL_THUMBTRACK);
     event.Skip();
 }
 
@@ -146,7 +152,9 @@ void CSliderCtrlEx::EndCapture() {
     }
 }
 
-void CSliderCtrlEx::OnLeftUp(wxMouseEvent&) { EndCapture(); }
+void CSliderCtrlEx::OnLeftUp(wxMouseEvent&) {
+    EndCapture();
+}
 
 void CSliderCtrlEx::OnCaptureLost(wxMouseCaptureLostEvent&) {
     m_bDragging = false;

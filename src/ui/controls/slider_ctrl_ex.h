@@ -10,7 +10,7 @@
 wxDECLARE_EVENT(EVT_SLIDER_RELEASED_CAPTURE, wxCommandEvent);
 
 class CSliderCtrlEx : public wxControl {
-public:
+  public:
     CSliderCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                   const wxSize& size = wxDefaultSize);
     ~CSliderCtrlEx() override;
@@ -38,7 +38,7 @@ public:
     // True while the thumb is being dragged with the mouse.
     bool IsDragging() const { return m_bDragging; }
 
-protected:
+  protected:
     wxSize DoGetBestSize() const override;
 
     // The default handling of a left button press: on the thumb it starts dragging, elsewhere on the
@@ -46,7 +46,7 @@ protected:
     // itself and calls event.Skip() to have this run after its own handling.
     void OnLeftDown(wxMouseEvent& event);
 
-private:
+  private:
     void OnPaint(wxPaintEvent& event);
     void OnLeftUp(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);

@@ -37,7 +37,9 @@ void CStaticEx::OnPaint(wxPaintEvent&) {
     dc.SetFont(GetFont());
     dc.SetTextForeground(IsEnabled() ? palette.text : palette.disabledText);
     int align = wxALIGN_CENTER_VERTICAL;
-    if (HasFlag(wxALIGN_CENTER_HORIZONTAL)) align |= wxALIGN_CENTER_HORIZONTAL;
-    else if (HasFlag(wxALIGN_RIGHT)) align |= wxALIGN_RIGHT;
+    if (HasFlag(wxALIGN_CENTER_HORIZONTAL))
+        align |= wxALIGN_CENTER_HORIZONTAL;
+    else if (HasFlag(wxALIGN_RIGHT))
+        align |= wxALIGN_RIGHT;
     dc.DrawLabel(GetLabel(), GetClientRect(), align);
 }

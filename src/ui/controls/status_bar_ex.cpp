@@ -7,8 +7,8 @@
 #include "visual_manager.h"
 
 namespace {
-constexpr int kPaneGap = 2;     // between two panes
-constexpr int kTextMargin = 3;  // inside a pane's border
+constexpr int kPaneGap = 2;    // between two panes
+constexpr int kTextMargin = 3; // inside a pane's border
 } // namespace
 
 CStatusBarEx::CStatusBarEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
@@ -46,7 +46,9 @@ unsigned CStatusBarEx::GetPaneStyle(int index) const {
     return index >= 0 && index < GetCount() ? m_panes[index].style : 0;
 }
 
-int CStatusBarEx::GetPaneWidth(int index) const { return GetItemRect(index).width; }
+int CStatusBarEx::GetPaneWidth(int index) const {
+    return GetItemRect(index).width;
+}
 
 bool CStatusBarEx::SetPaneText(int index, const wxString& text, bool update) {
     if (index < 0 || index >= GetCount()) return false;
@@ -69,8 +71,10 @@ wxRect CStatusBarEx::GetItemRect(int index) const {
     // The stretching panes share what the fixed ones leave.
     int fixed = 0, stretching = 0;
     for (const Pane& pane : m_panes) {
-        if (pane.style & SBPS_STRETCH) ++stretching;
-        else fixed += pane.width;
+        if (pane.style & SBPS_STRETCH)
+            ++stretching;
+        else
+            fixed += pane.width;
     }
     const int free = std::max(0, client.x - fixed - kPaneGap * (GetCount() + 1));
     int x = kPaneGap;

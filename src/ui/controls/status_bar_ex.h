@@ -5,7 +5,7 @@
 #include <wx/control.h>
 
 class CStatusBarEx : public wxControl {
-public:
+  public:
     // Pane styles, as the kit numbers them.
     static constexpr unsigned SBPS_NORMAL = 0x0000;
     static constexpr unsigned SBPS_NOBORDERS = 0x0100;
@@ -31,11 +31,11 @@ public:
     // The pane's rectangle in client coordinates (empty for an unknown index).
     wxRect GetItemRect(int index) const;
 
-protected:
+  protected:
     wxSize DoGetBestSize() const override;
     bool AcceptsFocus() const override { return false; }
 
-private:
+  private:
     struct Pane {
         wxString text;
         unsigned style = SBPS_NORMAL;

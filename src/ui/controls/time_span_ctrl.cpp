@@ -12,10 +12,10 @@
 namespace {
 // The spin button: two small arrows, drawn in the current look. Holding the mouse repeats the step.
 class CSpinArrows : public wxControl {
-public:
+  public:
     CSpinArrows(wxWindow* parent, std::function<void(int)> step)
-        : wxControl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE), m_step(std::move(step)),
-          m_repeat(this) {
+        : wxControl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
+          m_step(std::move(step)), m_repeat(this) {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, &CSpinArrows::OnPaint, this);
         Bind(wxEVT_LEFT_DOWN, &CSpinArrows::OnLeftDown, this);
@@ -29,11 +29,11 @@ public:
     }
     ~CSpinArrows() override { Stop(); }
 
-protected:
+  protected:
     wxSize DoGetBestSize() const override { return wxSize(15, 20); }
     bool AcceptsFocus() const override { return false; }
 
-private:
+  private:
     void Stop() {
         m_repeat.Stop();
         m_delta = 0;
@@ -63,7 +63,8 @@ private:
             dc.DrawRectangle(parts[i]);
             const wxPoint c(parts[i].x + parts[i].width / 2, parts[i].y + parts[i].height / 2);
             const int d = i == 0 ? -1 : 1;
-            const wxPoint arrow[3] = {{c.x - 3, c.y - d * 2}, {c.x + 4, c.y - d * 2}, {c.x, c.y + d * 2 - (d > 0 ? 0 : 1)}};
+            const wxPoint arrow[3] = {
+                {c.x - 3, c.y - d * 2}, {c.x + 4, c.y - d * 2}, {c.x, c.y + d * 2 - (d > 0 ? 0 : 1)}};
             dc.SetPen(*wxTRANSPARENT_PEN);
             dc.SetBrush(wxBrush(IsEnabled() ? palette.buttonText : palette.disabledText));
             dc.DrawPolygon(3, arrow);
@@ -92,7 +93,9 @@ CTimeSpanCtrl::CTimeSpanCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos
     LayoutChildren();
 }
 
-CTimeSpanCtrl::~CTimeSpanCtrl() { CVisualManager::Get().Unregister(this); }
+CTimeSpanCtrl::~CTimeSpanCtrl() {
+    CVisualManager::Get().Unregister(this);
+}
 
 void CTimeSpanCtrl::SetState(unsigned flags, unsigned mask) {
     m_nState = (m_nState & ~mask) | (flags & mask);
@@ -140,7 +143,9 @@ void CTimeSpanCtrl::SetTotalSeconds(long seconds) {
     m_pText->ChangeValue(FormatSpan(m_nSeconds));
 }
 
-wxString CTimeSpanCtrl::GetText() const { return m_pText->GetValue(); }
+wxString CTimeSpanCtrl::GetText() const {
+    return m_pText->GetValue();
+}
 
 void CTimeSpanCtrl::Commit() {
     long typed = 0;
@@ -162,7 +167,9 @@ void CTimeSpanCtrl::OnKillFocus(wxFocusEvent& event) {
     event.Skip();
 }
 
-void CTimeSpanCtrl::OnEnter(wxCommandEvent&) { Commit(); }
+void CTimeSpanCtrl::OnEnter(wxCommandEvent&) {
+    Commit();
+}
 
 void CTimeSpanCtrl::OnSize(wxSizeEvent& event) {
     LayoutChildren();

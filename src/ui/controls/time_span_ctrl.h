@@ -7,7 +7,7 @@
 class wxTextCtrl;
 
 class CTimeSpanCtrl : public wxPanel {
-public:
+  public:
     // The kit's field flags: days, hours and minutes, seconds, spin button.
     static constexpr unsigned DTS_DAYS = 1, DTS_HOURSMINS = 2, DTS_SECONDS = 4, DTS_SPIN = 8;
     // The largest span shown without days: 99:59:59.
@@ -44,10 +44,10 @@ public:
     static bool ParseSpan(const wxString& text, long* seconds);
     static wxString FormatSpan(long seconds);
 
-protected:
+  protected:
     wxSize DoGetBestSize() const override;
 
-private:
+  private:
     void Commit();
     void OnKillFocus(wxFocusEvent& event);
     void OnEnter(wxCommandEvent& event);

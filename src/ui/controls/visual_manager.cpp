@@ -22,7 +22,9 @@ const LookDef kLooks[] = {
     {ID_VIEW_APPLOOK_VS2008, "Visual Studio 2008", "CBCGPVisualManagerVS2008", -1, false},
 };
 
-wxColour C(unsigned rgb) { return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+wxColour C(unsigned rgb) {
+    return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
 
 // The classic raised look of the default painting and of Office 2000.
 LookPalette MakeClassic() {
@@ -178,14 +180,14 @@ struct PaletteSet {
         return p;
     }();
     LookPalette vs2005 = MakeFlatBlue(0xF0EFE6, 0xF4F2E8, 0xE5E5D7, 0xC5C2B8);
-    LookPalette blue = Make2007(0xBFDBFF, 0x15428B, 0xE3EFFF, 0xC4DDFF, 0x8DB2E3, 0x15428B, 0xC7DCF8, 0xA8C7F0,
-                                0x15428B, 0xA5C3EB, 0x6593CF);
-    LookPalette black = Make2007(0xC9CACB, 0x000000, 0x595959, 0x383838, 0x1F1F1F, 0xFFFFFF, 0x5A5A5A, 0x333333,
-                                 0xFFFFFF, 0x8F8F8F, 0x4C4C4C);
+    LookPalette blue = Make2007(0xBFDBFF, 0x15428B, 0xE3EFFF, 0xC4DDFF, 0x8DB2E3, 0x15428B, 0xC7DCF8,
+                                0xA8C7F0, 0x15428B, 0xA5C3EB, 0x6593CF);
+    LookPalette black = Make2007(0xC9CACB, 0x000000, 0x595959, 0x383838, 0x1F1F1F, 0xFFFFFF, 0x5A5A5A,
+                                 0x333333, 0xFFFFFF, 0x8F8F8F, 0x4C4C4C);
     LookPalette silver = Make2007(0xDDE1E6, 0x4C535C, 0xF2F4F7, 0xD4D9E0, 0xA4ABB5, 0x4C535C, 0xDDE1E6,
                                   0xC4CBD3, 0x4C535C, 0xB7BDC6, 0x7C8591);
-    LookPalette aqua = Make2007(0xD3DFEA, 0x1F3E5E, 0xE6EFF7, 0xBFD3E6, 0x9AB3CC, 0x1F3E5E, 0xD0DEEB, 0xB0C6DB,
-                                0x1F3E5E, 0xA9BFD6, 0x6F8FB0);
+    LookPalette aqua = Make2007(0xD3DFEA, 0x1F3E5E, 0xE6EFF7, 0xBFD3E6, 0x9AB3CC, 0x1F3E5E, 0xD0DEEB,
+                                0xB0C6DB, 0x1F3E5E, 0xA9BFD6, 0x6F8FB0);
     LookPalette vs2008 = MakeFlatBlue(0xEEF0F5, 0xF5F7FC, 0xD5DAE8, 0xB6BCCC);
 };
 
@@ -195,7 +197,9 @@ const PaletteSet& Palettes() {
 }
 } // namespace
 
-std::span<const LookDef> GetLookTable() { return kLooks; }
+std::span<const LookDef> GetLookTable() {
+    return kLooks;
+}
 
 const LookDef* FindLook(int commandId) {
     for (const LookDef& look : kLooks)
@@ -206,16 +210,26 @@ const LookDef* FindLook(int commandId) {
 const LookPalette& GetLookPalette(int commandId) {
     const PaletteSet& set = Palettes();
     switch (commandId) {
-    case ID_VIEW_APPLOOK_XP: return set.xp;
-    case ID_VIEW_APPLOOK_2003: return set.office2003;
-    case ID_VIEW_APPLOOK_WIN_XP: return set.winXp;
-    case ID_VIEW_APPLOOK_VS2005: return set.vs2005;
-    case ID_VIEW_APPLOOK_2007_BLUE: return set.blue;
-    case ID_VIEW_APPLOOK_2007_BLACK: return set.black;
-    case ID_VIEW_APPLOOK_2007_SILVER: return set.silver;
-    case ID_VIEW_APPLOOK_2007_AQUA: return set.aqua;
-    case ID_VIEW_APPLOOK_VS2008: return set.vs2008;
-    default: return set.classic; // Office 2000 and the default painting
+    case ID_VIEW_APPLOOK_XP:
+        return set.xp;
+    case ID_VIEW_APPLOOK_2003:
+        return set.office2003;
+    case ID_VIEW_APPLOOK_WIN_XP:
+        return set.winXp;
+    case ID_VIEW_APPLOOK_VS2005:
+        return set.vs2005;
+    case ID_VIEW_APPLOOK_2007_BLUE:
+        return set.blue;
+    case ID_VIEW_APPLOOK_2007_BLACK:
+        return set.black;
+    case ID_VIEW_APPLOOK_2007_SILVER:
+        return set.silver;
+    case ID_VIEW_APPLOOK_2007_AQUA:
+        return set.aqua;
+    case ID_VIEW_APPLOOK_VS2008:
+        return set.vs2008;
+    default:
+        return set.classic; // Office 2000 and the default painting
     }
 }
 
@@ -224,19 +238,23 @@ CVisualManager& CVisualManager::Get() {
     return manager;
 }
 
-const LookPalette& CVisualManager::Palette() const { return GetLookPalette(m_nLook); }
+const LookPalette& CVisualManager::Palette() const {
+    return GetLookPalette(m_nLook);
+}
 
 bool CVisualManager::SetLook(int commandId) {
     const bool known = FindLook(commandId) != nullptr;
     if (known) m_nLook = commandId;
-    for (const Entry& entry : m_registered) ApplyColours(entry.window, entry.role);
+    for (const Entry& entry : m_registered)
+        ApplyColours(entry.window, entry.role);
     RedrawAll();
     return known;
 }
 
 void CVisualManager::ResetLook() {
     m_nLook = 0;
-    for (const Entry& entry : m_registered) ApplyColours(entry.window, entry.role);
+    for (const Entry& entry : m_registered)
+        ApplyColours(entry.window, entry.role);
     RedrawAll();
 }
 
@@ -280,7 +298,8 @@ void CVisualManager::Unregister(wxWindow* window) {
 namespace {
 void RefreshTree(wxWindow* window) {
     window->Refresh(true);
-    for (wxWindow* child : window->GetChildren()) RefreshTree(child);
+    for (wxWindow* child : window->GetChildren())
+        RefreshTree(child);
 }
 } // namespace
 
@@ -295,7 +314,9 @@ int CVisualManager::LoadStoredLook() {
     return GetRegistryInt("Settings", "ApplicationLook", ID_VIEW_APPLOOK_2007_BLUE);
 }
 
-bool CVisualManager::StoreLook(int commandId) { return WriteRegistryInt("Settings", "ApplicationLook", commandId); }
+bool CVisualManager::StoreLook(int commandId) {
+    return WriteRegistryInt("Settings", "ApplicationLook", commandId);
+}
 
 void DrawVerticalGradient(wxDC& dc, const wxRect& rect, const wxColour& top, const wxColour& bottom) {
     if (rect.IsEmpty()) return;

@@ -10,8 +10,8 @@
 
 // The colours of one look. "Top"/"Bottom" pairs are vertical gradients (equal for flat looks).
 struct LookPalette {
-    wxColour face;               // dialog and control background
-    wxColour text;               // labels and texts drawn on the face
+    wxColour face; // dialog and control background
+    wxColour text; // labels and texts drawn on the face
     wxColour disabledText;
 
     wxColour menuBarTop, menuBarBottom, menuBarBorder;
@@ -19,8 +19,8 @@ struct LookPalette {
     wxColour menuHotTop, menuHotBottom, menuHotBorder, menuHotText;     // title under the mouse
     wxColour menuOpenTop, menuOpenBottom, menuOpenBorder, menuOpenText; // title whose popup is open
 
-    wxColour buttonFace;                                           // a 3-D button's face
-    wxColour buttonHotTop, buttonHotBottom, buttonHotBorder;       // under the mouse
+    wxColour buttonFace;                                     // a 3-D button's face
+    wxColour buttonHotTop, buttonHotBottom, buttonHotBorder; // under the mouse
     wxColour buttonPressedTop, buttonPressedBottom, buttonPressedBorder;
     wxColour buttonText;
     wxColour focusRect;
@@ -35,11 +35,11 @@ struct LookPalette {
 
 // One row of the look table.
 struct LookDef {
-    int commandId;      // 32833..32842
-    const char* name;   // the look's name (the menu item text where menu 128 has one)
-    const char* manager;   // the visual manager the look stands for
-    int office2007Style;   // 0 blue, 1 black, 2 aqua, 3 silver; -1 for other managers
-    bool ticked;        // OnUpdateApplicationLook ticks its item
+    int commandId;       // 32833..32842
+    const char* name;    // the look's name (the menu item text where menu 128 has one)
+    const char* manager; // the visual manager the look stands for
+    int office2007Style; // 0 blue, 1 black, 2 aqua, 3 silver; -1 for other managers
+    bool ticked;         // OnUpdateApplicationLook ticks its item
 };
 
 // The ten looks, by command id.
@@ -59,7 +59,7 @@ enum class LookRole {
 };
 
 class CVisualManager {
-public:
+  public:
     // The one visual manager of the program.
     static CVisualManager& Get();
 
@@ -89,7 +89,7 @@ public:
     // Stores `commandId` as "ApplicationLook", unchanged even when it is outside the table.
     static bool StoreLook(int commandId);
 
-private:
+  private:
     CVisualManager() = default;
     void ApplyColours(wxWindow* window, LookRole role) const;
 
