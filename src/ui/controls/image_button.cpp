@@ -156,8 +156,9 @@ void CImageButton::OnPaint(wxPaintEvent&) {
     }
 
     const wxBitmap& image = !enabled ? m_bmpDisabled : hot ? m_bmpHot : m_bmpNormal;
-    const wxString label = GetLabel();
-    const wxString shown = wxControl::RemoveMnemonics(label);
+    // A "&" marks the mnemonic letter, drawn underlined.
+    wxString shown;
+    const int accel = wxControl::FindAccelIndex(GetLabel(), &shown);
     wxRect content = client.Deflate(kPadding, kPadding);
     if (pressed) content.Offset(1, 1);
     dc.SetFont(GetFont());
@@ -175,8 +176,8 @@ void CImageButton::OnPaint(wxPaintEvent&) {
             dc.DrawBitmap(image, content.x + (content.width - imageSize.x) / 2, y, true);
             y += imageSize.y + kPadding;
         }
-        dc.DrawLabel(label, wxRect(content.x, y, content.width, text.y),
-                     wxALIGN_CENTER_HORIZONTAL | wxALIGN_TOP);
+        dc.DrawLabel(shown, wxRect(content.x, y, content.width, text.y),
+                     wxALIGN_CENTER_HORIZONTAL | wxALIGN_TOP, accel);
     } else {
         const wxSize text = dc.GetMultiLineTextExtent(shown);
         const int total = imageSize.x + (image.IsOk() ? kPadding : 0) + text.x;
@@ -185,8 +186,8 @@ void CImageButton::OnPaint(wxPaintEvent&) {
             dc.DrawBitmap(image, x, content.y + (content.height - imageSize.y) / 2, true);
             x += imageSize.x + kPadding;
         }
-        dc.DrawLabel(label, wxRect(x, content.y, content.GetRight() - x + 1, content.height),
-                     wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+        dc.DrawLabel(shown, wxRect(x, content.y, content.GetRight() - x + 1, content.height),
+                     wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL, accel);
     }
     if (HasFocus()) {
         dc.SetPen(wxPen(palette.focusRect, 1, wxPENSTYLE_DOT));
