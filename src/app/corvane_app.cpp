@@ -20,7 +20,7 @@ bool CCorvaneApp::OnInit() {
     // The main dialog leaves the Exit command (menu item and button) to the application object:
     // unhandled commands travel on from the top-level window to here.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAppExit(); }, ToWxId(ID_APP_EXIT));
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAppExit(); }, ID_APP_EXIT);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAppExit(); }, ToWxId(ID_APP_EXIT));
     return true;
 }
 

@@ -156,6 +156,8 @@ public:
     void OnSelectAll();
     void OnUpdateSelectionCmd(CCmdUI* pCmdUI);
     void OnUpdateSelectAll(CCmdUI* pCmdUI);
+    // The number of selected rows, counted from the list.
+    int CountSelectedRows() const;
 
     // ---- Profiles ----
     bool LoadProfiles(const wxString& iniPath);
@@ -183,9 +185,11 @@ private:
     // Moves a window over the client rectangle of a placeholder, on top of its siblings.
     void PlaceOver(wxWindow* window, wxWindow* placeholder);
     void BuildMenuBar();
+    void OnMenuClose(wxMenuEvent& event);
 
     wxWindow* m_pParentWnd = nullptr;
     std::unique_ptr<CFileIconCache> m_pFileIcons;
     std::unique_ptr<CHelpViewer> m_pHelpViewer;
     bool m_bInitialised = false;
+    bool m_bMenuBarRebuildPending = false;
 };

@@ -310,7 +310,7 @@ void CCorvaneDlg::OnFeedback() {
     wxLaunchDefaultBrowser(url);
 }
 
-void CCorvaneDlg::OnUpdatePlay(CCmdUI* pCmdUI) { pCmdUI->Enable(m_wndTaskList->GetSelectedItemCount() > 0); }
+void CCorvaneDlg::OnUpdatePlay(CCmdUI* pCmdUI) { pCmdUI->Enable(CountSelectedRows() > 0); }
 
 // ---- Looks ----
 

@@ -102,7 +102,12 @@ void CCorvaneDlg::ApplyLanguage() {
 
     g_nPopupIndex = 0;
     TranslateMenu(m_menuMain.get());
-    BuildMenuBar();
+    // A language chosen from the bar's own popup arrives while that popup is open: the bar is
+    // rebuilt once it has closed, never under the open menu.
+    if (m_wndMenuBar->GetOpenPopup() >= 0)
+        m_bMenuBarRebuildPending = true;
+    else
+        BuildMenuBar();
 
     UpdateTitle();
 }

@@ -71,6 +71,16 @@ void CCorvaneDlg::SetTaskRow(int taskId, bool update) {
     m_wndTaskList->SetRowColors(row, kFollowsProfileColor, CListCtrlEx::kKeepColor);
 }
 
+int CCorvaneDlg::CountSelectedRows() const {
+    // The list's own selected count goes stale when selected rows are deleted, so the rows are
+    // counted.
+    int count = 0;
+    for (long row = m_wndTaskList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+         row = m_wndTaskList->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        ++count;
+    return count;
+}
+
 void CCorvaneDlg::RefreshTaskRow(int taskId) { SetTaskRow(taskId, true); }
 
 int CCorvaneDlg::GetFileIconIndex(const wxString& path, bool isFolder, bool open) {
@@ -89,7 +99,7 @@ void CCorvaneDlg::OnDelete() {
     }
     // The selected count is taken from the list: rows selected before, by insertion or by a
     // command are all counted once.
-    m_nSelCount = m_wndTaskList->GetSelectedItemCount();
+    m_nSelCount = CountSelectedRows();
     UpdateStatusPanes();
 }
 
@@ -100,10 +110,10 @@ void CCorvaneDlg::OnSelectAll() {
         const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
         m_wndTaskList->SetItemState(row, state, state);
     }
-    m_nSelCount = m_wndTaskList->GetSelectedItemCount();
+    m_nSelCount = CountSelectedRows();
     UpdateStatusPanes();
 }
 
-void CCorvaneDlg::OnUpdateSelectionCmd(CCmdUI* pCmdUI) { pCmdUI->Enable(m_wndTaskList->GetSelectedItemCount() > 0); }
+void CCorvaneDlg::OnUpdateSelectionCmd(CCmdUI* pCmdUI) { pCmdUI->Enable(CountSelectedRows() > 0); }
 
 void CCorvaneDlg::OnUpdateSelectAll(CCmdUI* pCmdUI) { pCmdUI->Enable(m_wndTaskList->GetItemCount() >= 2); }

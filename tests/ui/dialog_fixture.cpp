@@ -15,6 +15,7 @@
 #include "visual_manager.h"
 
 #include <chrono>
+#include <gtk/gtk.h>
 #include <thread>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -116,6 +117,18 @@ CCorvaneDlg* MainDialogTest::OpenDialog(const wxSize& client) {
     m_dlg->SetClientSize(client);
     m_dlg->Show();
     m_dlg->Raise();
+    // While a popup is open, the test's action runs, then the popup closes as a click elsewhere would.
+    m_dlg->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+        event.Skip();
+        if (!m_whileOpen) return;
+        auto action = std::move(m_whileOpen);
+        m_whileOpen = nullptr;
+        wxMenu* menu = event.GetMenu();
+        wxTheApp->CallAfter([menu, action] {
+            action(menu);
+            gtk_menu_popdown(GTK_MENU(menu->m_menu));
+        });
+    });
     PumpUntil([this] { return m_dlg->IsShownOnScreen(); });
     PumpUntil([&] { return m_dlg->GetClientSize() == client; }, 1000);
     PumpFor(50);
@@ -159,6 +172,32 @@ int MainDialogTest::AddTask(const wxString& path, const wxString& outPath) {
     ++m_dlg->m_nTaskCount;
     m_dlg->UpdateStatusPanes();
     return id;
+}
+
+bool MainDialogTest::OpenMenuWith(int pos, std::function<void(wxMenu*)> action) {
+    m_whileOpen = std::move(action);
+    m_dlg->m_wndMenuBar->OpenPopup(pos);
+    PumpFor(10);
+    const bool opened = !m_whileOpen;
+    m_whileOpen = nullptr;
+    return opened;
+}
+
+bool MainDialogTest::ContextMenuWith(const wxPoint& screen, std::function<void(wxMenu*)> action) {
+    m_whileOpen = std::move(action);
+    wxContextMenuEvent event(wxEVT_CONTEXT_MENU, m_dlg->m_wndTaskList->GetId(), screen);
+    event.SetEventObject(m_dlg->m_wndTaskList);
+    m_dlg->m_wndTaskList->GetEventHandler()->ProcessEvent(event);
+    PumpFor(10);
+    const bool opened = !m_whileOpen;
+    m_whileOpen = nullptr;
+    return opened;
+}
+
+std::vector<wxString> MainDialogTest::Labels(wxMenu* menu) {
+    std::vector<wxString> labels;
+    for (wxMenuItem* item : menu->GetMenuItems()) labels.push_back(item->IsSeparator() ? wxString("-") : item->GetItemLabel());
+    return labels;
 }
 
 std::vector<wxString> MainDialogTest::VisibleTexts() const {

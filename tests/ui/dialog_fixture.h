@@ -54,6 +54,15 @@ protected:
     // Adds a task for `path` as the adding of files does: record, id, map, row, counters.
     int AddTask(const wxString& path, const wxString& outPath = wxString());
 
+    // Opens popup `pos` of the menu bar and runs `action` while it is open; false when it never
+    // opened.
+    bool OpenMenuWith(int pos, std::function<void(wxMenu*)> action);
+    // Asks for the context menu at `screen` and runs `action` while it is open; false when no
+    // menu was shown.
+    bool ContextMenuWith(const wxPoint& screen, std::function<void(wxMenu*)> action);
+    // The item labels of a menu (separators as "-"), submenus not entered.
+    static std::vector<wxString> Labels(wxMenu* menu);
+
     // Texts of the window that follow the language: a snapshot to compare before and after.
     std::vector<wxString> VisibleTexts() const;
 
@@ -61,4 +70,5 @@ protected:
     std::unique_ptr<ScopedAppFolder> m_folder;
     std::unique_ptr<ScopedMessageBoxAnswerer> m_answers;
     CCorvaneDlg* m_dlg = nullptr;
+    std::function<void(wxMenu*)> m_whileOpen;
 };

@@ -1,0 +1,261 @@
+// The main window's commands: menus with their update handlers, keys, the context menu, help,
+// feedback and the Exit command's way to the application object.
+#include "dialog_fixture.h"
+
+#include "command_ids.h"
+#include "corvane_app.h"
+#include "help_viewer.h"
+#include "startup.h"
+#include "task_item.h"
+
+#include <wx/app.h>
+#include <wx/uiaction.h>
+
+namespace {
+int SelectedRows(CListCtrlEx* list) {
+    int count = 0;
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        if (list->GetItemState(row, wxLIST_STATE_SELECTED)) ++count;
+    return count;
+}
+
+void ClearSelection(CListCtrlEx* list) {
+    for (int row = 0; row < list->GetItemCount(); ++row) list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+}
+} // namespace
+
+TEST_F(MainDialogTest, EnterAndEscNeverCloseTheWindow) {
+    OpenDialog();
+    wxTextCtrl* edit = m_dlg->m_edDestination->GetTextCtrl();
+    edit->SetFocus();
+    PumpFor(50);
+    wxUIActionSimulator keys;
+    for (int key : {WXK_ESCAPE, WXK_RETURN, WXK_ESCAPE}) {
+        keys.Char(key);
+        PumpFor(60);
+        EXPECT_TRUE(m_dlg->IsShown()) << key;
+    }
+    // In the task list too.
+    m_dlg->m_wndTaskList->SetFocus();
+    PumpFor(30);
+    keys.Char(WXK_ESCAPE);
+    PumpFor(60);
+    EXPECT_TRUE(m_dlg->IsShown());
+}
+
+TEST_F(MainDialogTest, DeleteKeyInTheEditDeletesTasksAndACharacter) {
+    OpenDialog();
+    const wxString clip = m_dir.Path() + "a.avi";
+    WriteBytes(clip, "x");
+    AddTask(clip);
+    AddTask(m_dir.Path() + "b.mp4");
+    ASSERT_EQ(SelectedRows(m_dlg->m_wndTaskList), 2);
+    wxTextCtrl* edit = m_dlg->m_edDestination->GetTextCtrl();
+    edit->ChangeValue("/out");
+    edit->SetFocus();
+    edit->SetInsertionPoint(0);
+    PumpFor(50);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_DELETE);
+    PumpFor(80);
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 0);
+    EXPECT_EQ(m_dlg->m_nTaskCount, 0);
+    EXPECT_EQ(edit->GetValue(), "out");
+}
+
+TEST_F(MainDialogTest, CtrlASelectsEveryRowWhereverTheFocusIs) {
+    OpenDialog();
+    for (const char* name : {"a.avi", "b.avi", "c.avi"}) AddTask(m_dir.Path() + name);
+    ClearSelection(m_dlg->m_wndTaskList);
+    wxTextCtrl* edit = m_dlg->m_edDestination->GetTextCtrl();
+    edit->ChangeValue("folder");
+    edit->SetFocus();
+    PumpFor(50);
+    wxUIActionSimulator keys;
+    keys.Char('a', wxMOD_CONTROL);
+    PumpFor(80);
+    EXPECT_EQ(SelectedRows(m_dlg->m_wndTaskList), 3);
+    EXPECT_EQ(m_dlg->m_nSelCount, 3);
+    // The edit got the key as well.
+    EXPECT_EQ(edit->GetStringSelection(), "folder");
+    // A plain "a" selects nothing.
+    ClearSelection(m_dlg->m_wndTaskList);
+    edit->SetFocus();
+    keys.Char('a');
+    PumpFor(60);
+    EXPECT_EQ(SelectedRows(m_dlg->m_wndTaskList), 0);
+}
+
+TEST_F(MainDialogTest, KeyRulesAsATable) {
+    OpenDialog();
+    struct Case {
+        int key;
+        int modifiers;
+        bool consumed;
+    };
+    const Case cases[] = {
+        {WXK_RETURN, 0, true}, {WXK_NUMPAD_ENTER, 0, true}, {WXK_ESCAPE, 0, true},
+        {WXK_DELETE, 0, false}, {'A', wxMOD_CONTROL, false}, {'A', 0, false}, {'B', wxMOD_CONTROL, false},
+        {WXK_F1, 0, false},
+    };
+    for (const Case& c : cases) {
+        wxKeyEvent event(wxEVT_CHAR_HOOK);
+        event.m_keyCode = c.key;
+        event.SetControlDown(c.modifiers & wxMOD_CONTROL);
+        event.SetRawControlDown(c.modifiers & wxMOD_CONTROL);
+        EXPECT_EQ(m_dlg->PreTranslateMessage(event), c.consumed) << c.key;
+    }
+    // Alt with a title's mnemonic goes to the menu bar first and is consumed there.
+    bool opened = false;
+    m_whileOpen = [&](wxMenu*) { opened = true; };
+    wxKeyEvent alt(wxEVT_CHAR_HOOK);
+    alt.m_keyCode = 'H';
+    alt.SetAltDown(true);
+    EXPECT_TRUE(m_dlg->PreTranslateMessage(alt));
+    PumpFor(20);
+    EXPECT_TRUE(opened);
+    m_whileOpen = nullptr;
+}
+
+TEST_F(MainDialogTest, MenuBarItemsReachTheirHandlers) {
+    OpenDialog();
+    AddTask(m_dir.Path() + "a.avi");
+    AddTask(m_dir.Path() + "b.avi");
+    ClearSelection(m_dlg->m_wndTaskList);
+    // Edit > Select All, then Edit > Delete: both rows go.
+    ASSERT_TRUE(OpenMenuWith(1, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_EDIT_SELECT_ALL)); }));
+    EXPECT_EQ(SelectedRows(m_dlg->m_wndTaskList), 2);
+    ASSERT_TRUE(OpenMenuWith(1, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_EDIT_DELETE)); }));
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 0);
+    // View > Set Language > German switches the window.
+    ASSERT_TRUE(OpenMenuWith(2, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_LANG_GERMAN)); }));
+    EXPECT_EQ(g_SystemSettings.GetLanguageIndex(), 5);
+    // View > Application Look > Black Style.
+    ASSERT_TRUE(OpenMenuWith(2, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_VIEW_APPLOOK_2007_BLACK)); }));
+    EXPECT_EQ(m_dlg->m_nAppLook, ID_VIEW_APPLOOK_2007_BLACK);
+    // Help > Feedback.
+    wxString opened;
+    CCorvaneDlg::s_openUrlForTesting = [&](const wxString& url) { opened = url; };
+    ASSERT_TRUE(OpenMenuWith(3, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_HELP_FEEDBACK)); }));
+    EXPECT_EQ(opened, wxString("mailto:") + CCorvaneDlg::kSupportMailAddress);
+}
+
+TEST_F(MainDialogTest, UpdateHandlersGreyAndTickTheMenus) {
+    OpenDialog();
+    // No rows: the selection commands and Select All are greyed.
+    ASSERT_TRUE(OpenMenuWith(1, [](wxMenu* menu) {
+        for (int id : {ID_EDIT_SELECT_ALL, ID_EDIT_DELETE, ID_EDIT_PLAY, ID_PERSONAL_SET})
+            EXPECT_FALSE(menu->IsEnabled(ToWxId(id))) << id;
+    }));
+    // One selected row: Delete, Play and Task Info on, Select All still off (one row is not enough).
+    AddTask(m_dir.Path() + "a.avi");
+    ASSERT_TRUE(OpenMenuWith(1, [](wxMenu* menu) {
+        EXPECT_FALSE(menu->IsEnabled(ToWxId(ID_EDIT_SELECT_ALL)));
+        for (int id : {ID_EDIT_DELETE, ID_EDIT_PLAY, ID_PERSONAL_SET}) EXPECT_TRUE(menu->IsEnabled(ToWxId(id))) << id;
+    }));
+    AddTask(m_dir.Path() + "b.avi");
+    ClearSelection(m_dlg->m_wndTaskList);
+    ASSERT_TRUE(OpenMenuWith(1, [](wxMenu* menu) {
+        EXPECT_TRUE(menu->IsEnabled(ToWxId(ID_EDIT_SELECT_ALL)));
+        EXPECT_FALSE(menu->IsEnabled(ToWxId(ID_EDIT_PLAY)));
+    }));
+    // The View menu ticks the current language and look, each alone.
+    ASSERT_TRUE(OpenMenuWith(2, [](wxMenu* menu) {
+        EXPECT_FALSE(menu->IsEnabled(ToWxId(ID_VIEW_PROPERTY)));
+        for (int id = ID_LANG_FIRST; id <= ID_LANG_LAST; ++id)
+            EXPECT_EQ(menu->IsChecked(ToWxId(id)), id == ID_LANG_ENGLISH) << id;
+        for (int id : {32833, 32834, 32835, 32838, 32839, 32840, 32841})
+            EXPECT_EQ(menu->IsChecked(ToWxId(id)), id == ID_VIEW_APPLOOK_2007_BLUE) << id;
+    }));
+}
+
+TEST_F(MainDialogTest, CommandTableListsEveryCommandAndLeavesExitToTheApplication) {
+    OpenDialog();
+    CCommandRouter* router = m_dlg->GetCommandRouter();
+    for (int id : {ID_EDIT_DELETE, ID_EDIT_SELECT_ALL, ID_HELP_CONTENTS, ID_HELP, ID_HELP_FEEDBACK, ID_LANG_ENGLISH,
+                   ID_LANG_SPANISH, ID_VIEW_APPLOOK_2000, ID_VIEW_APPLOOK_VS2008})
+        EXPECT_TRUE(router->HasHandler(id)) << id;
+    EXPECT_FALSE(router->HasHandler(ID_APP_EXIT));
+
+    // The Exit button and the Exit menu item travel on to the application object.
+    int exits = 0;
+    auto onExit = [&](wxCommandEvent&) { ++exits; };
+    wxTheApp->Bind(wxEVT_BUTTON, onExit, ToWxId(ID_APP_EXIT));
+    wxTheApp->Bind(wxEVT_MENU, onExit, ToWxId(ID_APP_EXIT));
+    m_dlg->m_btnExit->Click();
+    ASSERT_TRUE(OpenMenuWith(0, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_APP_EXIT)); }));
+    wxTheApp->Unbind(wxEVT_BUTTON, onExit, ToWxId(ID_APP_EXIT));
+    wxTheApp->Unbind(wxEVT_MENU, onExit, ToWxId(ID_APP_EXIT));
+    EXPECT_EQ(exits, 2);
+    EXPECT_TRUE(m_dlg->IsShown());
+
+    // The Delete button sends the same command as the menu item.
+    AddTask(m_dir.Path() + "a.avi");
+    m_dlg->m_btnDelete->Click();
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 0);
+}
+
+TEST_F(MainDialogTest, ContextMenuShowsOnlyOverTheTaskList) {
+    OpenDialog();
+    AddTask(m_dir.Path() + "a.avi");
+    const wxRect list = m_dlg->m_wndTaskList->GetScreenRect();
+    std::vector<wxString> labels;
+    bool playEnabled = false;
+    ASSERT_TRUE(ContextMenuWith(list.GetPosition() + wxPoint(20, 40), [&](wxMenu* menu) {
+        labels = Labels(menu);
+        playEnabled = menu->IsEnabled(ToWxId(ID_EDIT_PLAY));
+    }));
+    const std::vector<wxString> expected = {"&Add File", "&Delete", "-", "&Task Info", "-", "&Play",
+                                            "Play Converted File", "-", "&Open Converted Files Folder", "-",
+                                            "Propert&y"};
+    EXPECT_EQ(labels, expected);
+    EXPECT_TRUE(playEnabled);
+
+    // A point outside the list, and a request from the keyboard, show nothing.
+    EXPECT_FALSE(ContextMenuWith(list.GetTopRight() + wxPoint(30, 10), [](wxMenu*) {}));
+    EXPECT_FALSE(ContextMenuWith(m_dlg->m_btnExit->GetScreenRect().GetPosition(), [](wxMenu*) {}));
+    EXPECT_FALSE(ContextMenuWith(wxDefaultPosition, [](wxMenu*) {}));
+
+    // A command of the context menu reaches the dialog: Delete removes the selected row.
+    ASSERT_TRUE(ContextMenuWith(list.GetPosition() + wxPoint(20, 40),
+                                [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_EDIT_DELETE)); }));
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 0);
+    ASSERT_TRUE(ContextMenuWith(list.GetPosition() + wxPoint(20, 40),
+                                [&](wxMenu* menu) { playEnabled = menu->IsEnabled(ToWxId(ID_EDIT_PLAY)); }));
+    EXPECT_FALSE(playEnabled);
+}
+
+TEST_F(MainDialogTest, ContentsOpensTheHelpBookAtItsTopic) {
+    if (!wxFileExists(m_dir.Path() + "z-clipshift.chm")) GTEST_SKIP() << "the help book was not built";
+    OpenDialog();
+    const size_t messages = m_answers->Texts().size();
+    ASSERT_TRUE(OpenMenuWith(3, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_HELP_CONTENTS)); }));
+    CHelpViewer* viewer = m_dlg->GetHelpViewer();
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->IsShown());
+    EXPECT_TRUE(viewer->GetOpenedPage().EndsWith("z-clipshift/02-geting-help.html")) << viewer->GetOpenedPage();
+    EXPECT_EQ(m_answers->Texts().size(), messages);
+    // The framework's Help command opens the same page.
+    viewer->Close();
+    EXPECT_TRUE(m_dlg->GetCommandRouter()->Execute(ID_HELP));
+    EXPECT_TRUE(m_dlg->GetHelpViewer()->GetOpenedPage().EndsWith("02-geting-help.html"));
+    m_dlg->GetHelpViewer()->Close();
+}
+
+TEST_F(MainDialogTest, HelpViewerCopesWithAMissingBookOrTopic) {
+    OpenDialog();
+    const size_t messages = m_answers->Texts().size();
+    CHelpViewer viewer;
+    EXPECT_FALSE(viewer.DisplayTopic(m_dir.Path() + "nothing.chm::/x/y.html"));
+    ASSERT_EQ(m_answers->Texts().size(), messages + 1);
+    EXPECT_TRUE(m_answers->Texts().back().Contains("nothing.chm"));
+    // A file that is not a book.
+    WriteBytes(m_dir.Path() + "broken.chm", "not a zip");
+    EXPECT_FALSE(viewer.DisplayTopic(m_dir.Path() + "broken.chm::/x.html"));
+    if (!wxFileExists(m_dir.Path() + "z-clipshift.chm")) return;
+    // A topic the book lacks shows the book's first page.
+    EXPECT_TRUE(viewer.DisplayTopic(m_dir.Path() + "z-clipshift.chm::/z-clipshift/missing.html"));
+    EXPECT_TRUE(viewer.IsShown());
+    EXPECT_FALSE(viewer.GetOpenedPage().empty());
+    viewer.Close();
+}
