@@ -92,6 +92,8 @@ CCorvaneDlg::CCorvaneDlg(wxWindow* parent) {
 }
 
 CCorvaneDlg::~CCorvaneDlg() {
+    // A worker still running reaches into the window: it is stopped and waited for first.
+    EndConvertRunForDestroy();
     // The list must not keep pointing at the icons once they go.
     if (m_wndTaskList) m_wndTaskList->SetImageList(nullptr, wxIMAGE_LIST_SMALL);
     m_pHelpViewer.reset();
@@ -370,6 +372,9 @@ bool CCorvaneDlg::OnInitDialog() {
 
     m_nCurTaskId = kNoTask;
     m_bConverting = 0;
+
+    StartFileReceivers();
+    for (const wxString& path : g_CmdLineFiles) AddFile(path);
 
     OnApplicationLook(m_nAppLook);
 

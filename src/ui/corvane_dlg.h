@@ -9,8 +9,13 @@
 #include <wx/iconbndl.h>
 
 #include "command_router.h"
+#include "ipc.h"
 #include "preview_player_binding.h"
 
+#include <string>
+#include <wx/arrstr.h>
+
+class CConvertWorkers;
 class CFileIconCache;
 class CHelpViewer;
 class CFolderEdit;
@@ -24,6 +29,8 @@ class CStatusBarEx;
 class CTimeSpanCtrl;
 class wxButton;
 class wxChoice;
+class wxFileDialog;
+class wxCloseEvent;
 class wxMenu;
 class wxPanel;
 class wxPropertyGridManager;
@@ -33,6 +40,9 @@ class wxStaticText;
 class wxTextCtrl;
 
 using BYTE = std::uint8_t;
+struct COptionList;
+struct CEncoderCommand;
+struct CRunTotals;
 
 // Running number of the next popup that TranslateMenu meets, depth first.
 extern int g_nPopupIndex;
@@ -159,9 +169,44 @@ public:
     // The number of selected rows, counted from the list.
     int CountSelectedRows() const;
 
+    // ---- Adding files ----
+    void OnAddFile();
+    void OnAddFileButton();
+    void OnDropFiles(const wxArrayString& paths);
+    // Adds one existing file with an extension that is not listed yet; silent either way.
+    void AddFile(const wxString& path);
+    // The add-file message and the copy-data block, each carrying a UTF-16 path.
+    long OnAddFileMessage(const std::string& message);
+    bool OnCopyData(const std::string& data);
+    // Makes the window accept dropped files and listen for path messages.
+    void StartFileReceivers();
+    // Test hook: stands in for showing the open dialog; returns its end code and fills the chosen
+    // paths.
+    static std::function<int(wxFileDialog& dialog, wxArrayString* paths)> s_openDialogForTesting;
+
     // ---- Profiles ----
     bool LoadProfiles(const wxString& iniPath);
     void OnSelchangeProfile();
+
+    // ---- Conversion run ----
+    void OnConvertAll();
+    void OnConvertSelected();
+    void OnStopConvert();
+    void OnClose(wxCloseEvent& event);
+    static unsigned ConvertThreadProc(void* param);
+    // The run itself, on the worker thread.
+    void ConvertTasks();
+    // Output path and options of a task that follows the current profile; the row is found by
+    // the task's id. False when the destination folder cannot be made.
+    bool PrepareTaskOutput(const wxString& source, long taskId, wxString* output, COptionList* options);
+    // Runs the encoder for one task and records its outcome; false when the run must end.
+    bool RunTaskEncoder(long taskId, double length, CRunTotals* run, const CEncoderCommand& command);
+    // Waits, dispatching events, until every conversion worker has ended.
+    void WaitForConvertWorkers();
+    // Stops a run and waits for its worker before the window goes.
+    void EndConvertRunForDestroy();
+    std::shared_ptr<CConvertWorkers> m_pConvertWorkers;
+    bool m_bClosing = false;
 
     // The control with template id `id` (ids above 0x7FFF are mapped as command ids are).
     wxWindow* GetDlgItem(int id) const;
@@ -180,6 +225,7 @@ public:
 
 private:
     void CreateControls();
+    void StartConvertThread();
     void BindCommandTable();
     void OnCharHook(wxKeyEvent& event);
     // Moves a window over the client rectangle of a placeholder, on top of its siblings.
@@ -192,4 +238,9 @@ private:
     std::unique_ptr<CHelpViewer> m_pHelpViewer;
     bool m_bInitialised = false;
     bool m_bMenuBarRebuildPending = false;
+    // Creates the task for a path that passes the rules, appends its row and, when asked, queues it
+    // for the probe thread. False when the path is skipped.
+    bool AddTaskForPath(const wxString& path, bool queueForProbe, bool fromAddFile);
+    // Stopped, and its socket removed, before the window goes.
+    std::unique_ptr<CIpcListener> m_pIpcListener;
 };

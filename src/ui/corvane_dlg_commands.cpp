@@ -49,18 +49,18 @@ struct CommandRow {
 const CommandRow kCommandTable[] = {
     {1039, 1039, nullptr, nullptr, nullptr},    // "Detail": OnDetail
     {1044, 1044, nullptr, nullptr, nullptr},    // hidden "Explore": OnExplore
-    {1045, 1045, nullptr, nullptr, nullptr},    // "Convert All": OnConvertAll
-    {1068, 1068, nullptr, nullptr, nullptr},    // "Add File": OnAddFileButton, which calls OnAddFile
+    {1045, 1045, &CCorvaneDlg::OnConvertAll, nullptr, nullptr},
+    {1068, 1068, &CCorvaneDlg::OnAddFileButton, nullptr, nullptr},
     {1178, 1178, nullptr, nullptr, nullptr},    // hidden "up": OnMoveUp
     {1179, 1179, nullptr, nullptr, nullptr},    // hidden "Down": OnMoveDown
     {1183, 1183, nullptr, nullptr, nullptr},    // "Set Start ": OnSetStart
     {1184, 1184, nullptr, nullptr, nullptr},    // "Set Stop": OnSetStop
-    {1186, 1186, nullptr, nullptr, nullptr},    // "Convert Selected": OnConvertSelected
+    {1186, 1186, &CCorvaneDlg::OnConvertSelected, nullptr, nullptr},
     {1192, 1192, nullptr, nullptr, nullptr},    // "Stop": OnStop
     {1194, 1194, nullptr, nullptr, nullptr},    // "Play": OnPlay
     {1195, 1195, nullptr, nullptr, nullptr},    // "Pause": OnPause
-    {1204, 1204, nullptr, nullptr, nullptr},    // "Stop Convert": OnStopConvert
-    {ID_FILE_ADD, ID_FILE_ADD, nullptr, nullptr, nullptr},         // OnAddFile
+    {1204, 1204, &CCorvaneDlg::OnStopConvert, nullptr, nullptr},
+    {ID_FILE_ADD, ID_FILE_ADD, &CCorvaneDlg::OnAddFile, nullptr, nullptr},
     {ID_VIEW_PREVIEW, ID_VIEW_PREVIEW, nullptr, nullptr, nullptr}, // OnViewPreview, OnUpdateViewPreview
     {ID_SAVE_TASK, ID_SAVE_TASK, nullptr, nullptr, nullptr},       // OnSaveTask, OnUpdateSaveTask
     {ID_EDIT_PLAY, ID_EDIT_PLAY, nullptr, nullptr, &CCorvaneDlg::OnUpdatePlay}, // OnPlayMenu → OnPlay
@@ -105,6 +105,7 @@ void CCorvaneDlg::BindCommandTable() {
         }
     }
     m_cbProfile->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelchangeProfile(); });
+    Bind(wxEVT_CLOSE_WINDOW, &CCorvaneDlg::OnClose, this);
 }
 
 // ---- Keys ----

@@ -11,6 +11,7 @@
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
+#include <wx/log.h>
 
 namespace {
 void EnsureZipHandler() {
@@ -39,6 +40,8 @@ bool CHelpViewer::DisplayTopic(const wxString& address) {
         EnsureZipHandler();
         Close();
         m_controller = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
+        // A damaged book is reported once, by the message below, not by the archive reader too.
+        wxLogNull quiet;
         wxFileSystem fs;
         // The book is a zip archive whatever its extension: its project file names the pages.
         wxString project = fs.FindFirst(wxFileSystem::FileNameToURL(book) + "#zip:*.hhp", wxFILE);

@@ -23,6 +23,7 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 
 void PumpFor(int ms) {
@@ -78,6 +79,15 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
     ADD_FAILURE() << "wx assertion failed: " << cond.utf8_string() << " " << msg.utf8_string() << " in "
                   << func.utf8_string() << " at " << file.utf8_string() << ":" << line;
 }
+// wx's log messages would open message boxes too: they go to standard error, and errors fail the test.
+class CTestLog : public wxLog {
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override {
+        if (level <= wxLOG_Error) ADD_FAILURE() << "wx error logged: " << msg.utf8_string();
+        else fprintf(stderr, "wx log: %s\n", msg.utf8_str().data());
+    }
+};
+
 struct AssertHandlerInstaller {
     AssertHandlerInstaller() { wxSetAssertHandler(FailOnAssert); }
 } g_assertHandlerInstaller;
@@ -90,6 +100,7 @@ void InstallAppData(const wxString& folder) {
 }
 
 void MainDialogTest::SetUp() {
+    delete wxLog::SetActiveTarget(new CTestLog);
     InstallAppData(m_dir.Path());
     m_folder = std::make_unique<ScopedAppFolder>(m_dir.Path());
     SetRegistryKey("Zarvo Video Applications1");

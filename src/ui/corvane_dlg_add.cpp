@@ -1,0 +1,191 @@
+// Adding files to the task list: the open dialog, files dropped on the window, the command line and
+// the path messages of other programs.
+#include "corvane_dlg.h"
+
+#include "image_button.h"
+#include "open_filter.h"
+#include "paths.h"
+#include "probe.h"
+#include "profile_list.h"
+#include "startup.h"
+#include "task_item.h"
+#include "utils.h"
+
+#include <wx/dnd.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+
+std::function<int(wxFileDialog& dialog, wxArrayString* paths)> CCorvaneDlg::s_openDialogForTesting;
+
+namespace {
+// The open dialog hands its selection over in a buffer of this many characters: the folder and
+// every selected name, each with its terminating zero, and a final zero.
+constexpr size_t kOpenDialogBufferChars = 26000;
+// A dropped path is read through a buffer of 512 characters.
+constexpr size_t kDropPathChars = 511;
+
+// Accepts files dropped anywhere on the main window and hands them to the dialog.
+class CTaskDropTarget : public wxFileDropTarget {
+public:
+    explicit CTaskDropTarget(CCorvaneDlg* dialog) : m_dialog(dialog) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& paths) override {
+        m_dialog->OnDropFiles(paths);
+        return true;
+    }
+
+private:
+    CCorvaneDlg* m_dialog;
+};
+
+// Whether the open dialog's buffer holds the selection: one path alone, or the folder followed by
+// each name (files from several folders each take their whole path).
+bool SelectionFitsOpenBuffer(const wxArrayString& paths) {
+    if (paths.empty()) return true;
+    size_t chars = 0;
+    if (paths.size() == 1) {
+        chars = paths[0].length() + 2;
+    } else {
+        const wxString folder = wxFileName(paths[0]).GetPath();
+        bool oneFolder = true;
+        for (const wxString& path : paths) oneFolder = oneFolder && wxFileName(path).GetPath() == folder;
+        chars = oneFolder ? folder.length() + 1 : 0;
+        for (const wxString& path : paths)
+            chars += (oneFolder ? wxFileName(path).GetFullName().length() : path.length()) + 1;
+        chars += 1;
+    }
+    return chars <= kOpenDialogBufferChars;
+}
+
+// Whether a task already has this input path, compared character by character.
+bool IsPathListed(const wxString& path) {
+    std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+    for (const auto& entry : g_TaskMap)
+        if (entry.second && entry.second->m_szSrcPath.Get() == path) return true;
+    return false;
+}
+
+// The output path of a new task: the global output folder, the input's name without its last
+// extension, the current profile's file type; made unique against existing files.
+wxString MakeTaskOutputPath(const wxString& srcPath) {
+    const wxString& folder = g_GlobalSetting.m_szOutDir;
+    const wxString name = SplitPath(srcPath).name;
+    const wxString type = GetProfileTargetType(g_GlobalSetting.m_szProfileName);
+    const wxString path = folder.EndsWith("/") ? wxString::Format("%s%s.%s", folder, name, type)
+                                               : wxString::Format("%s/%s.%s", folder, name, type);
+    return MakeUniqueFileName(path);
+}
+} // namespace
+
+bool CCorvaneDlg::AddTaskForPath(const wxString& path, bool queueForProbe, bool fromAddFile) {
+    if (IsPathListed(path)) return false;
+    // The extension is whatever follows the last dot of the whole path; none, no task.
+    const wxString ext = GetFileExt(path);
+    if (ext.empty()) return false;
+    // A path or extension that does not fit its field is refused: cut, it would name another file.
+    if (!CFixedText<1000>::Fits(path) || !CFixedText<11>::Fits(ext)) return false;
+    const wxString outPath = MakeTaskOutputPath(path);
+    if (!CFixedText<1000>::Fits(outPath)) return false;
+
+    auto task = std::make_shared<CTaskItem>();
+    task->m_szSrcPath = path;
+    task->m_szSrcExt = ext.Lower();
+    task->m_szProfileName = g_GlobalSetting.m_szProfileName;
+    task->m_szProfilePath = g_GlobalSetting.m_szProfilePath;
+    task->m_nAspectMode = g_GlobalSetting.m_nAspectMode;
+    if (fromAddFile) {
+        task->m_szExtra = g_GlobalSetting.m_szExtra;
+        task->m_nStartTime = 0;
+        task->m_nStopTime = 0;
+    }
+    task->m_szOutPath = outPath;
+    task->m_szProfileDesc = g_GlobalSetting.m_szProfileDesc;
+
+    // Held from the id to the counters, so a probe thread never sees half a task or a queue being
+    // appended to.
+    std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+    int id = 0;
+    // Ids are never given out twice; one whose 16-bit key still holds a living task is passed by.
+    for (int tries = 0; tries <= 0xFFFF && id == 0; ++tries) {
+        const int candidate = ++m_nLastTaskId;
+        if (InsertTask(static_cast<unsigned>(candidate), task)) id = candidate;
+    }
+    if (id == 0) return false;
+    if (queueForProbe) g_ProbeQueue.push_back(static_cast<unsigned>(id));
+    SetTaskRow(id, false);
+    ++m_nTaskCount;
+    UpdateStatusPanes();
+    return true;
+}
+
+void CCorvaneDlg::OnAddFileButton() { OnAddFile(); }
+
+void CCorvaneDlg::OnAddFile() {
+    wxFileDialog dialog(this, g_SystemSettings.m_LangTable.Lookup("@110"), wxString(), wxString(),
+                        OpenFilterToWildcard(g_pszOpenFilter), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    dialog.SetFilterIndex(0);
+    wxArrayString paths;
+    int result = wxID_CANCEL;
+    if (s_openDialogForTesting) {
+        result = s_openDialogForTesting(dialog, &paths);
+    } else {
+        result = dialog.ShowModal();
+        if (result == wxID_OK) dialog.GetPaths(paths);
+    }
+    // A selection larger than the dialog's buffer ends the dialog as a cancel does.
+    if (result == wxID_OK && SelectionFitsOpenBuffer(paths)) {
+        m_btnConvertAll->Enable(true);
+        m_btnConvertSelected->Enable(true);
+        for (const wxString& path : paths) AddTaskForPath(path, true, false);
+    }
+    // Every use of the dialog, cancelled or not, starts a probe thread for what stands queued.
+    StartProbeThread();
+}
+
+void CCorvaneDlg::OnDropFiles(const wxArrayString& paths) {
+    // Neither existence nor kind is checked: a dropped folder with a dot in its name is a task.
+    for (const wxString& path : paths) {
+        if (path.length() > kDropPathChars) continue;
+        AddTaskForPath(path, true, false);
+    }
+    StartProbeThread();
+}
+
+void CCorvaneDlg::AddFile(const wxString& path) {
+    wxString trimmed = path;
+    trimmed.Trim(true).Trim(false);
+    if (trimmed.empty() || !PathExists(trimmed)) return;
+    AddTaskForPath(trimmed, false, true);
+}
+
+long CCorvaneDlg::OnAddFileMessage(const std::string& message) {
+    if (std::optional<wxString> path = DecodeAddFileMessage(message)) AddFile(*path);
+    return 0;
+}
+
+bool CCorvaneDlg::OnCopyData(const std::string& data) {
+    std::optional<wxString> text = DecodeCopyData(data);
+    if (text && !text->empty()) AddFile(*text);
+    // What the default handling answers; no sender reads it here.
+    return false;
+}
+
+void CCorvaneDlg::StartFileReceivers() {
+    SetDropTarget(new CTaskDropTarget(this));
+
+    const wxString socketPath = GetIpcSocketPath();
+    if (socketPath.empty()) return;
+    auto listener = std::make_unique<CIpcListener>();
+    // Messages arrive on the listener's thread and are handled on the user-interface thread. The
+    // listener is stopped before the window goes, and calls still queued for a deleted window are
+    // dropped with it.
+    const bool listening = listener->Start(socketPath, [this](const CIpcMessage& message) {
+        CallAfter([this, message] {
+            if (message.kind == IpcMessageKind::AddFile)
+                OnAddFileMessage(message.payload);
+            else
+                OnCopyData(message.payload);
+        });
+    });
+    // Without the socket (another copy of the program holds it) the window works all the same.
+    if (listening) m_pIpcListener = std::move(listener);
+}

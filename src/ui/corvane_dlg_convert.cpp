@@ -1,0 +1,517 @@
+// The conversion run of the main dialog: Convert All, Convert Selected, Stop Convert, closing the
+// window, the worker's two passes over the task list and each task's encoder process.
+//
+// The worker never touches a window itself: every read or change of a control goes through
+// RunOnUiThread, which runs it on the user-interface thread and waits. Rows are found by their
+// task id at each call, so a row deleted or moved while the run works on it is never confused
+// with another; a deleted task's updates are dropped, and the task itself stays alive through
+// the run's shared_ptr until the run lets go of it.
+#include "convert_run.h"
+#include "corvane_dlg.h"
+
+#include "command_line.h"
+#include "convert_info_dlg.h"
+#include "encoder_options.h"
+#include "file_info.h"
+#include "folder_edit.h"
+#include "image_button.h"
+#include "list_ctrl_ex.h"
+#include "msgbox.h"
+#include "output_text.h"
+#include "paths.h"
+#include "probe.h"
+#include "process.h"
+#include "profile_list.h"
+#include "progress.h"
+#include "progress_ctrl_ex.h"
+#include "run_log.h"
+#include "startup.h"
+#include "status_bar_ex.h"
+#include "task_item.h"
+#include "ui_services_wx.h"
+#include "uithread.h"
+#include "utils.h"
+
+#include <optional>
+#include <type_traits>
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/filefn.h>
+#include <wx/utils.h>
+
+std::atomic<std::thread*> g_pConvertThread{nullptr};
+CChildProcess* g_hEncoderProcess = nullptr;
+std::mutex g_EncoderLock;
+
+namespace {
+constexpr int kStatusColumn = 3;
+constexpr int kOutPathColumn = 4;
+constexpr int kProfileColumn = 5;
+constexpr int kIdColumn = 7;
+constexpr int kMessagePane = 1;
+
+// Orders the store of g_pConvertThread after a start before the worker's clearing at its end,
+// so a run that ends at once never leaves the global set.
+std::mutex g_StartLock;
+
+// Runs `fn` on the user-interface thread and hands back its result.
+template <class F> auto OnUi(F&& fn) -> decltype(fn()) {
+    using R = decltype(fn());
+    if constexpr (std::is_void_v<R>) {
+        RunOnUiThread([&] { fn(); });
+    } else {
+        std::optional<R> result;
+        RunOnUiThread([&] { result.emplace(fn()); });
+        return std::move(*result);
+    }
+}
+
+long RowTaskId(wxListCtrl* list, long row) {
+    long id = 0;
+    if (!list->GetItemText(row, kIdColumn).ToLong(&id)) return 0;
+    return id;
+}
+
+// The row that holds task `id` now, or -1 when its row is gone. User-interface thread only.
+long FindTaskRow(wxListCtrl* list, long id) {
+    const long rows = list->GetItemCount();
+    for (long row = 0; row < rows; ++row)
+        if (RowTaskId(list, row) == id) return row;
+    return -1;
+}
+
+wxString LangText(const char* key) {
+    return OnUi([key] { return g_SystemSettings.m_LangTable.Lookup(key); });
+}
+
+// A language text used as a format with one text argument: its first "%s" takes the argument
+// and "%%" stands for "%". Done by hand, so a language file's other "%" marks cannot read
+// arguments that are not there.
+wxString FormatWithPath(const wxString& format, const wxString& path) {
+    wxString out;
+    bool used = false;
+    for (size_t i = 0; i < format.length(); ++i) {
+        if (format[i] == '%' && i + 1 < format.length()) {
+            if (format[i + 1] == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+            if (format[i + 1] == 's' && !used) {
+                out += path;
+                used = true;
+                ++i;
+                continue;
+            }
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+// What the run needs to know of one row, read in one step on the user-interface thread.
+struct RowView {
+    bool exists = false; // the row index is inside the list
+    bool take = false;   // the run takes it: every row, or only selected rows
+    long id = 0;
+    wxString status;
+};
+
+// Ends the run on every way out: the overall bar, the worker global, the converting flag, then
+// the two convert buttons.
+struct RunEnd {
+    CCorvaneDlg* dlg;
+    ~RunEnd() {
+        OnUi([this] { dlg->m_wndProgress->SetPos(0); });
+        {
+            std::lock_guard<std::mutex> lock(g_StartLock);
+            g_pConvertThread = nullptr;
+        }
+        dlg->m_bConverting = 0;
+        OnUi([this] {
+            dlg->m_btnConvertAll->Enable(true);
+            dlg->m_btnConvertSelected->Enable(true);
+        });
+    }
+};
+
+// Clears g_hEncoderProcess when the encoder step leaves by any way.
+struct EncoderRegistration {
+    CChildProcess* process;
+    explicit EncoderRegistration(CChildProcess* p) : process(p) {
+        std::lock_guard<std::mutex> lock(g_EncoderLock);
+        g_hEncoderProcess = process;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(g_EncoderLock);
+        if (g_hEncoderProcess == process) g_hEncoderProcess = nullptr;
+    }
+    ~EncoderRegistration() { Clear(); }
+};
+
+} // namespace
+
+// ---- Worker registry ----
+
+CConvertWorkers::~CConvertWorkers() {
+    for (auto& w : m_workers)
+        if (w->thread.joinable()) w->thread.join();
+}
+
+bool CConvertWorkers::AllEnded() const {
+    for (const auto& w : m_workers)
+        if (!w->ended) return false;
+    return true;
+}
+
+void CConvertWorkers::JoinEnded() {
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if ((*it)->ended) {
+            if ((*it)->thread.joinable()) (*it)->thread.join();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- Commands ----
+
+void CCorvaneDlg::StartConvertThread() {
+    if (m_bClosing) return;
+    if (!m_pConvertWorkers) m_pConvertWorkers = std::make_shared<CConvertWorkers>();
+    std::lock_guard<std::mutex> lock(g_StartLock);
+    g_pConvertThread = m_pConvertWorkers->Start([this] { ConvertThreadProc(this); });
+}
+
+unsigned CCorvaneDlg::ConvertThreadProc(void* param) {
+    static_cast<CCorvaneDlg*>(param)->ConvertTasks();
+    return 1;
+}
+
+void CCorvaneDlg::OnConvertAll() {
+    m_bConvertSelected = 0;
+    if (m_wndTaskList->GetItemCount() < 1) return;
+    StartConvertThread();
+    m_btnConvertAll->Enable(true);
+}
+
+void CCorvaneDlg::OnConvertSelected() {
+    m_bConvertSelected = 1;
+    if (m_wndTaskList->GetItemCount() < 1) return;
+    if (m_wndTaskList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) == -1)
+        m_wndTaskList->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    StartConvertThread();
+    m_btnConvertAll->Enable(true);
+}
+
+void CCorvaneDlg::OnStopConvert() {
+    if (!m_bConverting) return;
+    m_bStopRequested = 1;
+    {
+        std::lock_guard<std::mutex> lock(g_EncoderLock);
+        if (g_hEncoderProcess) {
+            g_hEncoderProcess->Terminate();
+            g_hEncoderProcess = nullptr;
+        }
+    }
+    g_pConvertThread = nullptr;
+}
+
+void CCorvaneDlg::OnClose(wxCloseEvent& event) {
+    // A second close while the first waits for the worker changes nothing.
+    if (m_bClosing) {
+        if (event.CanVeto()) event.Veto();
+        return;
+    }
+    if (g_pConvertThread && event.CanVeto()) {
+        if (AppMessageBox(g_SystemSettings.m_LangTable.Lookup("@7"), MB_OKCANCEL) != IDOK) {
+            event.Veto();
+            return;
+        }
+    }
+    m_bClosing = true;
+    g_SystemSettings.SetIniMode(1);
+    OnStopConvert();
+    // The worker's window calls run on this thread, so the wait keeps dispatching them.
+    WaitForConvertWorkers();
+    // No probe thread may outlive the tasks it works on.
+    ShutdownProbeThreads();
+    FreeAllTasks();
+    event.Skip(); // the dialog's own close handling ends it
+}
+
+void CCorvaneDlg::WaitForConvertWorkers() {
+    if (!m_pConvertWorkers) return;
+    DispatchUntil([this] {
+        // Pending calls of the worker run here too when this wait itself runs inside a yield,
+        // where a nested yield dispatches nothing.
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+        return m_pConvertWorkers->AllEnded();
+    });
+    m_pConvertWorkers->JoinEnded();
+}
+
+void CCorvaneDlg::EndConvertRunForDestroy() {
+    if (!m_pConvertWorkers) return;
+    m_bClosing = true;
+    OnStopConvert();
+    WaitForConvertWorkers();
+}
+
+// ---- The run ----
+
+namespace {
+RowView ReadRow(CCorvaneDlg* dlg, int row) {
+    return OnUi([dlg, row] {
+        RowView view;
+        CListCtrlEx* list = dlg->m_wndTaskList;
+        if (row >= list->GetItemCount()) return view;
+        view.exists = true;
+        const bool selected = list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED;
+        view.take = !dlg->m_bConvertSelected || selected;
+        view.id = RowTaskId(list, row);
+        view.status = list->GetItemText(row, kStatusColumn);
+        return view;
+    });
+}
+
+// Sets a cell of task `id`'s row, when the row is still there.
+void SetTaskCell(CCorvaneDlg* dlg, long id, int column, const wxString& text) {
+    OnUi([&] {
+        const long row = FindTaskRow(dlg->m_wndTaskList, id);
+        if (row >= 0) dlg->m_wndTaskList->SetItem(row, column, text);
+    });
+}
+
+void SetMessagePane(CCorvaneDlg* dlg, const wxString& text) {
+    OnUi([&] { dlg->m_wndStatusBar->SetPaneText(kMessagePane, text, true); });
+}
+
+// First pass for one task: probes a file that has no duration yet. False after an empty probe.
+bool EnsureFileInfo(const std::shared_ptr<CTaskItem>& task) {
+    wxString srcPath;
+    std::unique_ptr<CFileInfo> info;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        if (task->m_pFileInfo && !task->m_pFileInfo->m_szDurationSec.empty()) return true;
+        srcPath = task->m_szSrcPath.Get();
+        info = task->m_pFileInfo ? std::make_unique<CFileInfo>(*task->m_pFileInfo) : std::make_unique<CFileInfo>();
+    }
+    const wxString report = RunInfoProbe(srcPath, "-i");
+    if (report.empty()) {
+        AppMessageBox("Error Reading File info,Converting Stoped!", MB_OK);
+        return false;
+    }
+    // What the parse found is kept even when it is incomplete; the duration in whole seconds stays
+    // as the probe thread left it.
+    ParseFileInfo(srcPath, report, info.get());
+    StoreFileInfo(task, std::move(info));
+    return true;
+}
+
+double LengthOf(const CTaskItem& task) {
+    std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+    return TaskLength(task.m_nClipLength, task.m_pFileInfo.get());
+}
+
+COptionList OptionsOfTree(const CMpegStructs* root) {
+    COptionList options;
+    if (!root) return options;
+    options.m_strText = GetParamFromTree(root);
+    options.m_Args = GetParamArgsFromTree(root);
+    return options;
+}
+} // namespace
+
+bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, wxString* output, COptionList* options) {
+    try {
+        const SplitPathParts parts = SplitPath(source);
+        const wxString profile = OnUi([this] { return m_cbProfile->GetStringSelection(); });
+        SetTaskCell(this, taskId, kProfileColumn, profile);
+        const wxString ext = GetProfileTargetType(profile);
+
+        *output = OnUi([this] { return m_edDestination->GetValue(); });
+        const wxString folder = CreateFolderPath(*output);
+        if (folder.empty()) return false;
+        *output = folder;
+        if (!output->EndsWith("/")) *output += "/";
+        *output += parts.name + "." + ext;
+        *output = MakeUniqueFileName(*output);
+        SetTaskCell(this, taskId, kOutPathColumn, *output);
+
+        CurrentProfileSnapshot current = SnapshotCurrentProfile();
+        *options = OptionsOfTree(current.root.get());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CCorvaneDlg::ConvertTasks() {
+    BYTE expected = 0;
+    if (!m_bConverting.compare_exchange_strong(expected, 1)) return;
+    m_bStopRequested = 0;
+    RunEnd end{this};
+    // The preview's playback is not part of this window yet, so there is nothing to stop here.
+
+    try {
+        CRunTotals run;
+
+        for (int row = 0;; ++row) {
+            const RowView view = ReadRow(this, row);
+            if (!view.exists) break;
+            if (!view.take) continue;
+            std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(view.id));
+            if (!task) continue;
+            if (!EnsureFileInfo(task)) return;
+            run.total += LengthOf(*task);
+        }
+        OnUi([this] { m_wndProgress->SetPos(0); });
+
+        bool answeredOk = false;
+        for (int row = 0;; ++row) {
+            const RowView view = ReadRow(this, row);
+            if (!view.exists) break;
+            if (!view.take) continue;
+            if (m_bStopRequested) return;
+            std::optional<CTaskSnapshot> snap = SnapshotTask(static_cast<unsigned>(view.id));
+            if (!snap) continue;
+
+            const double length = TaskLength(snap->m_nClipLength, snap->m_FileInfo ? &*snap->m_FileInfo : nullptr);
+
+            if (view.status.CmpNoCase(kStatusCompleted) == 0 && !answeredOk) {
+                const wxString question = FormatWithPath(LangText("@9"), snap->m_strSrcPath);
+                if (AppMessageBox(question, MB_OKCANCEL) != IDOK) {
+                    run.total -= length;
+                    continue;
+                }
+                answeredOk = true;
+            }
+
+            wxString outPath;
+            COptionList options;
+            int aspectMode = snap->m_nAspectMode;
+            if (!snap->m_bUseGlobalSetting && !snap->m_strOutPath.empty()) {
+                const wxString dest = OnUi([this] { return m_edDestination->GetValue(); });
+                // A folder that cannot be made has shown its message; the task runs all the same.
+                if (!wxDirExists(dest)) CreateFolderPath(dest);
+                outPath = MakeUniqueFileName(snap->m_strOutPath);
+                StoreOutPath(snap->m_pTask, outPath);
+                options = OptionsOfTree(snap->m_pParamRoot.get());
+            } else {
+                if (!PrepareTaskOutput(snap->m_strSrcPath, view.id, &outPath, &options)) continue;
+                if (snap->m_bUseGlobalSetting) aspectMode = SnapshotCurrentProfile().aspectMode;
+            }
+
+            const wxString videoSize = snap->m_FileInfo ? snap->m_FileInfo->m_szVideoSize : wxString();
+            const CEncoderCommand command =
+                BuildConvertCommand(g_strAppDir, snap->m_strSrcPath, outPath, options, snap->m_nStartTime,
+                                    snap->m_nStopTime, videoSize, aspectMode);
+            WriteRunLog(command.m_strText, 0);
+            if (IsPrintOnlyRunMode()) continue;
+
+            if (!RunTaskEncoder(view.id, length, &run, command)) return;
+        }
+    } catch (...) {
+        AppMessageBox(LangText("@10"), MB_OK);
+    }
+}
+
+bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run, const CEncoderCommand& command) {
+    const wxString& srcPath = command.m_strSrcPath;
+    const wxString& outPath = command.m_strOutPath;
+
+    OnUi([&] {
+        m_wndStatusBar->SetPaneText(kMessagePane, FormatConvertingMessage(srcPath, outPath), true);
+        const long row = FindTaskRow(m_wndTaskList, taskId);
+        if (row < 0) return;
+        m_wndTaskList->SetRowColors(row, kRowColourConverting, CListCtrlEx::kKeepColor);
+        m_wndTaskList->m_nProgressItem = row;
+        m_wndTaskList->m_nProgressPos = 0;
+        m_wndTaskList->m_bProgressActive = 1;
+        m_wndTaskList->UpdateProgress();
+        m_btnStopConvert->Enable(true);
+        m_wndTaskList->SetItem(row, kStatusColumn, wxString());
+    });
+
+    auto process = std::make_unique<CChildProcess>();
+    if (!process->Start(command.m_Args, PriorityForLevel(g_SystemSettings.GetProcessLevel()))) {
+        switch (process->LastFailure()) {
+        case StartFailure::OutputPipe:
+            AppMessageBox("Create   STDOUT   pipe   failed", MB_OK);
+            break;
+        case StartFailure::InputPipe:
+            AppMessageBox("Create   STDIN   pipe   failed", MB_OK);
+            break;
+        default:
+            break; // a program that cannot be started ends the run without a message
+        }
+        OnUi([this] {
+            m_wndTaskList->m_bProgressActive = 0;
+            m_wndTaskList->HideProgress();
+        });
+        return false;
+    }
+    EncoderRegistration registration(process.get());
+
+    CTaskProgress progress(length, *run);
+    COutputDecoder decoder;
+    char buffer[2048];
+    for (;;) {
+        const size_t got = process->Read(buffer, sizeof buffer - 1);
+        if (got == 0) break;
+        const wxString text = decoder.Decode(buffer, got) + "\r\n";
+        const ProgressStep step = progress.OnChunk(text);
+        if (!step.percentChanged && !step.seeking && !step.showChunk && !step.overallChanged) continue;
+        OnUi([&] {
+            const long row = FindTaskRow(m_wndTaskList, taskId);
+            if (step.percentChanged) m_wndTaskList->m_nProgressPos = step.percent;
+            if (step.seeking) {
+                m_wndStatusBar->SetPaneText(kMessagePane, kStatusSeeking, true);
+                if (row >= 0) m_wndTaskList->SetItem(row, kStatusColumn, kStatusSeeking);
+                return;
+            }
+            if (step.showChunk) {
+                m_wndStatusBar->SetPaneText(kMessagePane, text, true);
+                if (row >= 0) {
+                    m_wndTaskList->m_nProgressItem = row;
+                    m_wndTaskList->UpdateProgress();
+                } else {
+                    // The row went while its task converts: its bar must not sit on another row.
+                    m_wndTaskList->HideProgress();
+                }
+            }
+            if (step.overallChanged) m_wndProgress->SetPos(step.overall);
+        });
+    }
+
+    progress.Finish(run);
+    OnUi([this] { m_wndTaskList->m_bProgressActive = 0; });
+    registration.Clear();
+    process->Terminate();
+    OnUi([this] { m_wndTaskList->HideProgress(); });
+
+    const TaskOutcome outcome = progress.Outcome(m_bStopRequested);
+    if (outcome != TaskOutcome::Completed && wxFileExists(outPath)) wxRemoveFile(outPath);
+    const COLORREF colour = outcome == TaskOutcome::Completed ? kRowColourCompleted : kRowColourFailed;
+    OnUi([&] {
+        const long row = FindTaskRow(m_wndTaskList, taskId);
+        if (row >= 0) m_wndTaskList->SetRowColors(row, colour, CListCtrlEx::kKeepColor);
+        wxBell();
+    });
+    if (outcome == TaskOutcome::Failed) {
+        OnUi([&] {
+            CConvertInfoDlg info(nullptr);
+            info.m_strSource = srcPath;
+            info.m_strOutput = progress.Head();
+            info.m_strCmdLine = command.m_strText;
+            info.DoModal();
+        });
+    }
+    SetTaskCell(this, taskId, kStatusColumn, OutcomeStatus(outcome));
+    SetMessagePane(this, FormatOutcomeMessage(outcome, srcPath, outPath));
+
+    process->Wait();
+    return true;
+}

@@ -1,0 +1,8 @@
+// The open dialog's filter table as a wildcard for the file dialogs.
+#pragma once
+
+#include <wx/string.h>
+
+// "label|patterns|label|patterns..." from a table of label and pattern texts in turn, ended by an
+// empty text; an empty wildcard (every file) for no table. Labels and patterns stay as they are.
+wxString OpenFilterToWildcard(const wchar_t* const* filter);

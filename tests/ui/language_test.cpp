@@ -1,0 +1,170 @@
+// The main window in the current language: every text changes with the language, missing keys
+// give empty texts, the language items are ticked one at a time.
+#include "dialog_fixture.h"
+
+#include "command_ids.h"
+#include "corvane_app.h"
+#include "ini.h"
+#include "startup.h"
+
+#include <wx/menu.h>
+
+namespace {
+wxString Lookup(const char* key) { return g_SystemSettings.m_LangTable.Lookup(key); }
+
+// Drops the lines of `keys` from a language file.
+void RemoveKeys(const wxString& file, const std::vector<std::string>& keys) {
+    std::string text = ReadBytes(file), kept;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        bool drop = false;
+        for (const std::string& key : keys) drop = drop || line.rfind(key + "=", 0) == 0;
+        if (!drop) kept += line + "\n";
+        pos = end + 1;
+    }
+    WriteBytes(file, kept);
+}
+} // namespace
+
+TEST_F(MainDialogTest, EveryTextFollowsTheLanguage) {
+    OpenDialog();
+    const std::vector<wxString> english = VisibleTexts();
+    for (const wxString& text : english) EXPECT_FALSE(text.empty());
+
+    // German, then Chinese: each text is the new file's, and nearly all differ from English.
+    for (int index : {5, 1}) {
+        SCOPED_TRACE(index);
+        m_dlg->ChangeLanguage(index);
+        PumpFor(20);
+        EXPECT_EQ(g_SystemSettings.GetLanguageIndex(), index);
+        const std::vector<wxString> texts = VisibleTexts();
+        ASSERT_EQ(texts.size(), english.size());
+        int changed = 0;
+        for (size_t i = 0; i < texts.size(); ++i) changed += texts[i] != english[i];
+        EXPECT_GE(changed, int(texts.size()) - 3);
+
+        EXPECT_EQ(m_dlg->m_btnAddFile->GetLabel(), Lookup("@21"));
+        EXPECT_EQ(m_dlg->GetDlgItem(1048)->GetLabel(), Lookup("@29"));
+        EXPECT_EQ(m_dlg->m_btnConvertAll->GetToolTipText(), Lookup("@34"));
+        EXPECT_EQ(m_dlg->m_btnSetStop->GetToolTipText(), Lookup("@54"));
+        // Hidden controls get their texts too.
+        EXPECT_EQ(m_dlg->m_btnUp->GetLabel(), Lookup("@148"));
+        EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), Lookup("@106"));
+        EXPECT_EQ(m_dlg->m_wndMenuBar->GetPopupTitle(0), Lookup("@119"));
+        EXPECT_EQ(m_dlg->m_wndMenuBar->GetPopupTitle(3), Lookup("@136"));
+        EXPECT_EQ(m_dlg->m_wndMenuBar->GetItemText(ID_PERSONAL_SET), Lookup("@128"));
+        EXPECT_EQ(m_dlg->m_wndMenuBar->GetItemText(ID_APP_EXIT), Lookup("@123"));
+        // Items without a key keep their resource texts.
+        EXPECT_EQ(m_dlg->m_wndMenuBar->GetItemText(ID_LANG_GERMAN), "&German");
+        EXPECT_EQ(m_dlg->m_wndMenuBar->GetItemText(ID_VIEW_APPLOOK_2007_BLACK), "B&lack Style");
+        // The caption is the product title in every language.
+        EXPECT_EQ(m_dlg->GetTitle(), "Zarvo Clipshift");
+    }
+
+    // The submenus' titles follow as well.
+    bool checked = false;
+    ASSERT_TRUE(OpenMenuWith(2, [&](wxMenu* menu) {
+        std::vector<wxString> labels = Labels(menu);
+        EXPECT_NE(std::find(labels.begin(), labels.end(), Lookup("@132")), labels.end());
+        EXPECT_NE(std::find(labels.begin(), labels.end(), Lookup("@166")), labels.end());
+        checked = menu->IsChecked(ToWxId(ID_LANG_CHINESE_SIMPLIFIED));
+    }));
+    EXPECT_TRUE(checked);
+
+    // The context menu is in the new language the next time it opens.
+    std::vector<wxString> labels;
+    ASSERT_TRUE(ContextMenuWith(m_dlg->m_wndTaskList->GetScreenRect().GetPosition() + wxPoint(10, 40),
+                                [&](wxMenu* menu) { labels = Labels(menu); }));
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels[0], Lookup("@120"));
+    EXPECT_EQ(labels[3], Lookup("@128"));
+}
+
+TEST_F(MainDialogTest, LanguageCommandsSwitchAndTickOneItem) {
+    OpenDialog();
+    const struct {
+        int id;
+        int index;
+        const char* file;
+    } commands[] = {
+        {ID_LANG_ENGLISH, 0, "English.ini"},           {ID_LANG_CHINESE_SIMPLIFIED, 1, "ChineseSimplified.ini"},
+        {ID_LANG_JAPANESE, 2, "Japanese.ini"},         {ID_LANG_CHINESE_TRADITIONAL, 3, "ChineseTraditional.ini"},
+        {ID_LANG_FRENCH, 4, "French.ini"},             {ID_LANG_GERMAN, 5, "German.ini"},
+        {ID_LANG_SPANISH, 6, "Spanish.ini"},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(m_dlg->GetCommandRouter()->Execute(c.id));
+        EXPECT_EQ(g_SystemSettings.GetLanguageIndex(), c.index);
+        EXPECT_EQ(GetPrivateProfileString("SYSTEM", "DefauitLan", "", 250, m_dir.Path() + "ZarvoSoft.ini"), c.file);
+        int ticks = 0;
+        for (const auto& other : commands) {
+            CCmdUI ui(other.id);
+            ASSERT_TRUE(m_dlg->GetCommandRouter()->Update(&ui));
+            EXPECT_TRUE(ui.m_bCheckSet);
+            EXPECT_FALSE(ui.m_bEnableSet) << "language items are never disabled";
+            ticks += ui.m_bChecked;
+            EXPECT_EQ(ui.m_bChecked, other.id == c.id);
+        }
+        EXPECT_EQ(ticks, 1);
+    }
+    // Choosing the ticked language again applies the same texts once more.
+    const std::vector<wxString> before = VisibleTexts();
+    m_dlg->ChangeLanguage(6);
+    EXPECT_EQ(VisibleTexts(), before);
+}
+
+TEST_F(MainDialogTest, MissingKeysGiveEmptyTexts) {
+    RemoveKeys(m_dir.Path() + "Lang/English.ini", {"@21", "@34", "@106", "@13", "@119", "@133", "@117", "@118"});
+    OpenDialog();
+    EXPECT_EQ(m_dlg->m_btnAddFile->GetLabel(), "");
+    EXPECT_EQ(m_dlg->m_btnConvertAll->GetToolTipText(), "");
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), "");
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(2), "");
+    wxListItem column;
+    column.SetMask(wxLIST_MASK_TEXT);
+    m_dlg->m_wndTaskList->GetColumn(0, column);
+    EXPECT_EQ(column.GetText(), "");
+    // A menu item cannot be empty: it shows blank.
+    EXPECT_EQ(m_dlg->m_wndMenuBar->GetPopupTitle(0).Strip(wxString::both), "");
+    // "&English" shows blank too: it shows blank, and "&English" is still ticked.
+    EXPECT_EQ(m_dlg->m_wndMenuBar->GetItemText(ID_LANG_ENGLISH).Strip(wxString::both), "");
+    CCmdUI ui(ID_LANG_ENGLISH);
+    m_dlg->GetCommandRouter()->Update(&ui);
+    EXPECT_TRUE(ui.m_bChecked);
+    // The others are there.
+    EXPECT_EQ(m_dlg->m_btnDelete->GetLabel(), "Delete");
+
+    // A language whose file is missing empties every text without failing.
+    wxRemoveFile(m_dir.Path() + "Lang/French.ini");
+    m_dlg->ChangeLanguage(4);
+    EXPECT_EQ(m_dlg->m_btnDelete->GetLabel(), "");
+    EXPECT_EQ(m_dlg->m_wndMenuBar->GetPopupTitle(1).Strip(wxString::both), "");
+    EXPECT_TRUE(m_dlg->IsShown());
+}
+
+TEST_F(MainDialogTest, CountPanesShowTheKeysWhileEmptyThenTheCounts) {
+    OpenDialog();
+    CStatusBarEx* bar = m_dlg->m_wndStatusBar;
+    EXPECT_EQ(bar->GetPaneText(2), Lookup("@117"));
+    EXPECT_EQ(bar->GetPaneText(3), Lookup("@118"));
+    AddTask(m_dir.Path() + "a.avi");
+    AddTask(m_dir.Path() + "b.avi");
+    m_dlg->m_nSelCount = 1;
+    m_dlg->UpdateStatusPanes();
+    EXPECT_EQ(bar->GetPaneText(2), "2");
+    EXPECT_EQ(bar->GetPaneText(3), "1");
+    // The narrow panes keep their width whatever they show.
+    const int width = bar->GetPaneWidth(2);
+    m_dlg->m_nTaskCount = 12345;
+    m_dlg->UpdateStatusPanes();
+    EXPECT_EQ(bar->GetPaneWidth(2), width);
+    m_dlg->m_nTaskCount = 2;
+    m_dlg->OnSelectAll();
+    m_dlg->OnDelete();
+    EXPECT_EQ(bar->GetPaneText(2), Lookup("@117"));
+    EXPECT_EQ(bar->GetPaneText(3), Lookup("@118"));
+}
