@@ -19,6 +19,7 @@
 #include <thread>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/dcclient.h>
 #include <wx/dcscreen.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -48,11 +49,11 @@ wxBitmap CaptureWindow(wxWindow* window) {
     window->Refresh();
     window->Update();
     PumpFor(50);
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap capture(rect.width, rect.height, 24);
+    const wxSize size = window->GetSize();
+    wxBitmap capture(size.x, size.y, 24);
     wxMemoryDC memory(capture);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    wxWindowDC source(window);
+    memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
     memory.SelectObject(wxNullBitmap);
     return capture;
 }
