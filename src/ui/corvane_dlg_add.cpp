@@ -26,14 +26,14 @@ constexpr size_t kDropPathChars = 511;
 
 // Accepts files dropped anywhere on the main window and hands them to the dialog.
 class CTaskDropTarget : public wxFileDropTarget {
-public:
+  public:
     explicit CTaskDropTarget(CCorvaneDlg* dialog) : m_dialog(dialog) {}
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& paths) override {
         m_dialog->OnDropFiles(paths);
         return true;
     }
 
-private:
+  private:
     CCorvaneDlg* m_dialog;
 };
 
@@ -47,7 +47,8 @@ bool SelectionFitsOpenBuffer(const wxArrayString& paths) {
     } else {
         const wxString folder = wxFileName(paths[0]).GetPath();
         bool oneFolder = true;
-        for (const wxString& path : paths) oneFolder = oneFolder && wxFileName(path).GetPath() == folder;
+        for (const wxString& path : paths)
+            oneFolder = oneFolder && wxFileName(path).GetPath() == folder;
         chars = oneFolder ? folder.length() + 1 : 0;
         for (const wxString& path : paths)
             chars += (oneFolder ? wxFileName(path).GetFullName().length() : path.length()) + 1;
@@ -117,11 +118,14 @@ bool CCorvaneDlg::AddTaskForPath(const wxString& path, bool queueForProbe, bool 
     return true;
 }
 
-void CCorvaneDlg::OnAddFileButton() { OnAddFile(); }
+void CCorvaneDlg::OnAddFileButton() {
+    OnAddFile();
+}
 
 void CCorvaneDlg::OnAddFile() {
     wxFileDialog dialog(this, g_SystemSettings.m_LangTable.Lookup("@110"), wxString(), wxString(),
-                        OpenFilterToWildcard(g_pszOpenFilter), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+                        OpenFilterToWildcard(g_pszOpenFilter),
+                        wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
     dialog.SetFilterIndex(0);
     wxArrayString paths;
     int result = wxID_CANCEL;
@@ -135,7 +139,8 @@ void CCorvaneDlg::OnAddFile() {
     if (result == wxID_OK && SelectionFitsOpenBuffer(paths)) {
         m_btnConvertAll->Enable(true);
         m_btnConvertSelected->Enable(true);
-        for (const wxString& path : paths) AddTaskForPath(path, true, false);
+        for (const wxString& path : paths)
+            AddTaskForPath(path, true, false);
     }
     // Every use of the dialog, cancelled or not, starts a probe thread for what stands queued.
     StartProbeThread();

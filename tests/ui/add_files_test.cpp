@@ -20,12 +20,13 @@ namespace {
 
 wxArrayString Paths(std::initializer_list<wxString> paths) {
     wxArrayString out;
-    for (const wxString& p : paths) out.push_back(p);
+    for (const wxString& p : paths)
+        out.push_back(p);
     return out;
 }
 
 class AddFilesTest : public MainDialogTest {
-protected:
+  protected:
     void SetUp() override {
         MainDialogTest::SetUp();
         // The probe thread finds the real encoder in the application folder.
@@ -59,7 +60,8 @@ protected:
     // The next use of the open dialog ends with `result` and these paths; what it was built with
     // is kept.
     void ChooseInOpenDialog(int result, const wxArrayString& paths) {
-        CCorvaneDlg::s_openDialogForTesting = [this, result, paths](wxFileDialog& dialog, wxArrayString* chosen) {
+        CCorvaneDlg::s_openDialogForTesting = [this, result, paths](wxFileDialog& dialog,
+                                                                    wxArrayString* chosen) {
             m_shownWildcard = dialog.GetWildcard();
             m_shownTitle = dialog.GetMessage();
             m_shownStyle = dialog.GetWindowStyle();
@@ -222,14 +224,14 @@ TEST_F(AddFilesTest, PathRulesDecideWhichPathsBecomeTasks) {
     } cases[] = {
         {d + "Movie.MP4", "mp4"},
         {d + "README", nullptr},
-        {d + "Movie.MP4", nullptr},                  // listed already
-        {d + "movie.mp4", "mp4"},                    // case counts: another file
-        {d + "Video.Project", "project"},            // a folder with a dot
-        {d + "My.Clips/README", nullptr},            // "clips/readme" does not fit the extension field
-        {d + "a.abcdefghij", "abcdefghij"},          // ten characters fit
-        {d + "a.abcdefghijk", nullptr},              // eleven do not
-        {d + "trailing.", nullptr},                  // a dot with nothing after it
-        {"/" + wxString('p', 992) + "/v.avi", "avi"},  // 999 characters
+        {d + "Movie.MP4", nullptr},                     // listed already
+        {d + "movie.mp4", "mp4"},                       // case counts: another file
+        {d + "Video.Project", "project"},               // a folder with a dot
+        {d + "My.Clips/README", nullptr},               // "clips/readme" does not fit the extension field
+        {d + "a.abcdefghij", "abcdefghij"},             // ten characters fit
+        {d + "a.abcdefghijk", nullptr},                 // eleven do not
+        {d + "trailing.", nullptr},                     // a dot with nothing after it
+        {"/" + wxString('p', 992) + "/v.avi", "avi"},   // 999 characters
         {"/" + wxString('q', 993) + "/v.avi", nullptr}, // 1000: refused, never cut
         {"/" + wxString('r', 990) + ".avi", nullptr},   // its output path would not fit
     };
@@ -283,7 +285,8 @@ TEST_F(AddFilesTest, OpenDialogSelectionMustFitItsBuffer) {
     const wxString folder = m_dir / "many";
     auto selection = [&](int count) {
         wxArrayString paths;
-        for (int i = 0; i < count; ++i) paths.push_back(folder + "/" + wxString::Format("%s%04d.avi", wxString('n', 91), i));
+        for (int i = 0; i < count; ++i)
+            paths.push_back(folder + "/" + wxString::Format("%s%04d.avi", wxString('n', 91), i));
         return paths;
     };
     // 100 characters a name: 250 names and the folder fit 26,000 characters, 260 do not.
@@ -323,7 +326,8 @@ TEST_F(AddFilesTest, DroppedFilesAreAddedAndProbed) {
     ASSERT_TRUE(target);
     const wxString longest = "/" + wxString('d', 506) + ".avi"; // 511 characters
     const wxString tooLong = "/" + wxString('e', 507) + ".avi"; // 512: would arrive cut
-    EXPECT_TRUE(target->OnDropFiles(10, 10, Paths({clip, m_media + "gone.avi", longest, tooLong, m_media + "noext"})));
+    EXPECT_TRUE(target->OnDropFiles(
+        10, 10, Paths({clip, m_media + "gone.avi", longest, tooLong, m_media + "noext"})));
     EXPECT_EQ(SourcePaths(), (std::vector<wxString>{clip, m_media + "gone.avi", longest}));
     EXPECT_FALSE(m_dlg->m_btnConvertAll->IsEnabled());
     EXPECT_TRUE(PumpUntil([] { return Probed(1); }, 60000));
@@ -346,8 +350,8 @@ TEST_F(AddFilesTest, PathMessagesAddFilesThroughTheSocket) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     EXPECT_TRUE(SendIpcMessage(m_socket, IpcMessageKind::CopyData, " " + a + " "));
-    EXPECT_TRUE(SendIpcMessage(m_socket, IpcMessageKind::AddFile, longName));   // refused: too long
-    EXPECT_TRUE(SendIpcMessage(m_socket, IpcMessageKind::CopyData, ""));         // empty: nothing
+    EXPECT_TRUE(SendIpcMessage(m_socket, IpcMessageKind::AddFile, longName)); // refused: too long
+    EXPECT_TRUE(SendIpcMessage(m_socket, IpcMessageKind::CopyData, ""));      // empty: nothing
     EXPECT_TRUE(SendIpcMessage(m_socket, IpcMessageKind::AddFile, m_media + "missing.avi"));
     EXPECT_TRUE(SendIpcMessage(m_socket, IpcMessageKind::AddFile, b));
     EXPECT_TRUE(SendIpcMessage(m_socket, IpcMessageKind::CopyData, longName)); // a copy-data block holds it
@@ -359,7 +363,7 @@ TEST_F(AddFilesTest, PathMessagesAddFilesThroughTheSocket) {
 
     // The handlers themselves, with what a sender may get wrong.
     EXPECT_EQ(m_dlg->OnAddFileMessage(EncodeUtf16(b, false)), 0); // no terminating zero
-    EXPECT_FALSE(m_dlg->OnCopyData(std::string("\x00\xD8", 2)));   // a lone surrogate
+    EXPECT_FALSE(m_dlg->OnCopyData(std::string("\x00\xD8", 2)));  // a lone surrogate
     EXPECT_EQ(Rows(), 3);
 
     // The socket goes with the window.
