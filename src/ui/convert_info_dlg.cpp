@@ -46,13 +46,16 @@ bool CConvertInfoDlg::CreateFromTemplate() {
     m_btnEmailTo = new wxButton(this, kEmailToId, wxString::FromUTF8(kEmailTo.text), mailPos, mailSize);
     m_btnEmailTo->Show(kEmailTo.shown);
     auto [cancelPos, cancelSize] = place(kCancel);
-    m_btnCancel = new wxButton(this, wxID_CANCEL, wxString::FromUTF8(kCancel.text), cancelPos, cancelSize);
+    // The template's own id, not the stock one: a stock button shows its stock text in place of
+    // an empty one, and a missing language key must leave it empty.
+    m_btnCancel = new wxButton(this, kCancel.id, wxString::FromUTF8(kCancel.text), cancelPos, cancelSize);
     auto [editPos, editSize] = place(kOutputEdit);
     m_edOutput = new wxTextCtrl(this, kOutputEditId, wxString(), editPos, editSize,
                                 wxTE_MULTILINE | wxTE_PROCESS_ENTER | wxVSCROLL | wxBORDER_SUNKEN);
 
     m_btnEmailTo->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnEmailTo(); });
-    SetEscapeId(wxID_CANCEL);
+    m_btnCancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
+    SetEscapeId(kCancel.id);
     return true;
 }
 

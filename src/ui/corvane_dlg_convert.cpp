@@ -33,6 +33,7 @@
 #include "utils.h"
 
 #include <optional>
+#include <set>
 #include <type_traits>
 #include <wx/app.h>
 #include <wx/choice.h>
@@ -262,16 +263,24 @@ void CCorvaneDlg::EndConvertRunForDestroy() {
 // ---- The run ----
 
 namespace {
-RowView ReadRow(CCorvaneDlg* dlg, int row) {
-    return OnUi([dlg, row] {
+// The first row, from the top, whose task this pass has not met yet. Walking by task ids rather
+// than by row numbers keeps the pass on course when rows above are deleted during the run; rows
+// added meanwhile are met in their turn.
+RowView NextRow(CCorvaneDlg* dlg, const std::set<long>& met) {
+    return OnUi([dlg, &met] {
         RowView view;
         CListCtrlEx* list = dlg->m_wndTaskList;
-        if (row >= list->GetItemCount()) return view;
-        view.exists = true;
-        const bool selected = list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED;
-        view.take = !dlg->m_bConvertSelected || selected;
-        view.id = RowTaskId(list, row);
-        view.status = list->GetItemText(row, kStatusColumn);
+        const long rows = list->GetItemCount();
+        for (long row = 0; row < rows; ++row) {
+            const long id = RowTaskId(list, row);
+            if (met.count(id)) continue;
+            view.exists = true;
+            const bool selected = list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED;
+            view.take = !dlg->m_bConvertSelected || selected;
+            view.id = id;
+            view.status = list->GetItemText(row, kStatusColumn);
+            break;
+        }
         return view;
     });
 }
@@ -358,9 +367,11 @@ void CCorvaneDlg::ConvertTasks() {
     try {
         CRunTotals run;
 
-        for (int row = 0;; ++row) {
-            const RowView view = ReadRow(this, row);
+        std::set<long> met;
+        for (;;) {
+            const RowView view = NextRow(this, met);
             if (!view.exists) break;
+            met.insert(view.id);
             if (!view.take) continue;
             std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(view.id));
             if (!task) continue;
@@ -370,9 +381,11 @@ void CCorvaneDlg::ConvertTasks() {
         OnUi([this] { m_wndProgress->SetPos(0); });
 
         bool answeredOk = false;
-        for (int row = 0;; ++row) {
-            const RowView view = ReadRow(this, row);
+        met.clear();
+        for (;;) {
+            const RowView view = NextRow(this, met);
             if (!view.exists) break;
+            met.insert(view.id);
             if (!view.take) continue;
             if (m_bStopRequested) return;
             std::optional<CTaskSnapshot> snap = SnapshotTask(static_cast<unsigned>(view.id));

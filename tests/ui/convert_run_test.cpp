@@ -1,0 +1,535 @@
+// The conversion run in the real main dialog: starting, stopping and closing, each task's encoder
+// process with its progress and outcome, and the Convert Info dialog of a failed task.
+#include "dialog_fixture.h"
+
+#include "convert_info_dlg.h"
+#include "convert_run.h"
+#include "ini.h"
+#include "profile_list.h"
+#include "startup.h"
+#include "task_item.h"
+#include "test_media.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <wx/app.h>
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+namespace {
+wxString Cell(CListCtrlEx* list, int row, int column) { return list->GetItemText(row, column); }
+
+// What a Convert Info dialog showed while it was open.
+struct InfoSeen {
+    wxString title, cancelText, edit, source, output, cmdLine;
+    bool emailShown = true;
+};
+
+// Closes every Convert Info dialog as soon as it runs modally, recording what it showed.
+class CInfoDialogCloser : public wxTimer {
+public:
+    explicit CInfoDialogCloser(bool pressEmailTo = false) : m_pressEmailTo(pressEmailTo) { Start(20); }
+    void Notify() override {
+        CConvertInfoDlg* open = nullptr;
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* info = dynamic_cast<CConvertInfoDlg*>(window);
+            if (info && info->IsModal()) open = info;
+        }
+        // A dialog stays modal until its loop has returned: it is handled once.
+        if (open != m_handled) m_handled = nullptr;
+        for (CConvertInfoDlg* info : {open}) {
+            if (!info || info == m_handled) continue;
+            m_handled = info;
+            InfoSeen seen;
+            seen.title = info->GetTitle();
+            seen.cancelText = info->GetCancelButton()->GetLabel();
+            seen.edit = info->GetOutputEdit()->GetValue();
+            seen.source = info->m_strSource;
+            seen.output = info->m_strOutput;
+            seen.cmdLine = info->m_strCmdLine;
+            seen.emailShown = info->GetEmailButton()->IsShown();
+            shown.push_back(seen);
+            if (m_pressEmailTo) {
+                wxCommandEvent click(wxEVT_BUTTON, info->GetEmailButton()->GetId());
+                click.SetEventObject(info->GetEmailButton());
+                info->GetEmailButton()->GetEventHandler()->ProcessEvent(click);
+            } else {
+                info->EndModal(wxID_CANCEL);
+            }
+            return;
+        }
+    }
+    std::vector<InfoSeen> shown;
+
+private:
+    bool m_pressEmailTo;
+    CConvertInfoDlg* m_handled = nullptr;
+};
+
+// Fake encoders: shell scripts standing in for "zarvocore.exe" in the test's application folder.
+// Each appends a line to "calls.txt" per start, so tests can count the encoders started.
+const char* const kScriptHead = "#!/bin/sh\n"
+                                "here=$(dirname \"$0\")\n"
+                                "echo start >> \"$here/calls.txt\"\n"
+                                "for a; do out=\"$a\"; done\n";
+
+// Succeeds quickly: writes the output and prints the statistics line.
+const char* const kSucceedingEncoder = "printf 'Output #0\\r\\n'\n"
+                                       "printf 'converted' > \"$out\"\n"
+                                       "printf 'video:1kB audio:1kB global headers:0kB\\r\\n'\n";
+
+// Fails: writes a partial output and prints a reason, never the statistics line.
+const char* const kFailingEncoder = "printf 'partial' > \"$out\"\n"
+                                    "printf 'Input #0, avi, from clip\\r\\n'\n"
+                                    "sleep 0.1\n"
+                                    "printf 'Unknown encoder: nothing-here\\r\\n'\n"
+                                    "exit 1\n";
+
+// Works on slowly: a progress chunk, then it waits far longer than any test.
+const char* const kSlowEncoder = "printf 'partial' > \"$out\"\n"
+                                 "printf 'frame=  5 fps=0.0 q=0.0 size= 0kB time=0.50 bitrate=  1.0kbits/s\\r\\n'\n"
+                                 "exec sleep 60\n";
+
+// Progress in steps with pauses, then success.
+const char* const kSteppingEncoder = "printf 'converted' > \"$out\"\n"
+                                     "for t in 0.40 0.80 1.20 1.60; do\n"
+                                     "  printf 'frame= 1 time=%s bitrate= 1.0kbits/s\\r\\n' $t\n"
+                                     "  sleep 0.15\n"
+                                     "done\n"
+                                     "printf 'video:1kB global headers:0kB\\r\\n'\n";
+
+class ConvertRunTest : public MainDialogTest {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        m_dest = m_dir.Path() + "out/";
+    }
+    void TearDown() override {
+        g_SystemSettings.m_strRunMode.clear();
+        MainDialogTest::TearDown();
+    }
+
+    CCorvaneDlg* Open() {
+        CCorvaneDlg* dlg = OpenDialog();
+        dlg->m_edDestination->SetValue(m_dest);
+        // Start-up messages (such as a missing preview library) are not the run's.
+        m_answers.reset();
+        m_answers = std::make_unique<ScopedMessageBoxAnswerer>();
+        return dlg;
+    }
+
+    void UseRealEncoder() {
+        std::filesystem::create_symlink(CORVANE_APP_DIR "zarvocore.exe",
+                                        std::string((m_dir / "zarvocore.exe").utf8_str()));
+    }
+    void UseFakeEncoder(const char* body) {
+        const wxString path = m_dir / "zarvocore.exe";
+        WriteBytes(path, std::string(kScriptHead) + body);
+        ::chmod(path.utf8_str(), 0755);
+    }
+    int EncoderStarts() const {
+        const std::string calls = ReadBytes(m_dir / "calls.txt");
+        return static_cast<int>(std::count(calls.begin(), calls.end(), '\n'));
+    }
+
+    wxString MakeClip(const wxString& name, double seconds = 1) {
+        ClipSpec spec;
+        spec.seconds = seconds;
+        const wxString path = m_dir / name;
+        std::string error;
+        EXPECT_TRUE(MakeTestClip(std::string(path.utf8_str()), spec, &error)) << error;
+        return path;
+    }
+    // A task whose file already has its duration, so the run does not probe it.
+    int AddProbedTask(const wxString& path, const char* seconds = "2.0") {
+        WriteBytes(path, "not media: the fake encoder never reads it");
+        const int id = AddTask(path);
+        auto info = std::make_unique<CFileInfo>();
+        info->m_szDurationSec = seconds;
+        info->m_szVideoSize = "160x120";
+        EXPECT_TRUE(StoreFileInfo(FindTask(id), std::move(info)));
+        return id;
+    }
+
+    bool RunEnded() const {
+        return g_pConvertThread == nullptr && !m_dlg->m_bConverting &&
+               (!m_dlg->m_pConvertWorkers || m_dlg->m_pConvertWorkers->AllEnded());
+    }
+    bool WaitForRunEnd(int timeoutMs = 60000) {
+        return PumpUntil([this] { return RunEnded(); }, timeoutMs);
+    }
+    bool WaitForEncoder() {
+        return PumpUntil(
+            [this] {
+                std::lock_guard<std::mutex> lock(g_EncoderLock);
+                return g_hEncoderProcess != nullptr && EncoderStarts() > 0;
+            },
+            20000);
+    }
+    void SelectOnly(int row) {
+        CListCtrlEx* list = m_dlg->m_wndTaskList;
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            list->SetItemState(r, r == row ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    }
+    wxString Extension() const { return GetProfileTargetType(m_dlg->m_cbProfile->GetStringSelection()); }
+
+    wxString m_dest;
+};
+} // namespace
+
+TEST_F(ConvertRunTest, TwoRealTasksEndCompletedWithTheirFilesInTheDestination) {
+    UseRealEncoder();
+    Open();
+    // Blanks and quotes in a name reach the encoder as part of one argument.
+    const wxString first = MakeClip("my \"first\" clip.avi");
+    const wxString second = MakeClip("second.mkv");
+    const int id1 = AddTask(first);
+    AddTask(second);
+    CInfoDialogCloser closer;
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    const wxString ext = Extension();
+    ASSERT_FALSE(ext.empty());
+    const wxString out1 = m_dest + "my \"first\" clip." + ext;
+    const wxString out2 = m_dest + "second." + ext;
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(Cell(list, row, 3), "Completed") << row;
+        EXPECT_EQ(list->GetRowTextColor(row), std::optional<COLORREF>(0x808080)) << row;
+        EXPECT_EQ(Cell(list, row, 5), m_dlg->m_cbProfile->GetStringSelection());
+    }
+    EXPECT_EQ(Cell(list, 0, 4), out1);
+    EXPECT_EQ(Cell(list, 1, 4), out2);
+    for (const wxString& out : {out1, out2}) {
+        const MediaFacts facts = InspectMedia(std::string(out.utf8_str()));
+        EXPECT_TRUE(facts.ok) << facts.error;
+        EXPECT_TRUE(facts.hasVideo);
+        EXPECT_NEAR(facts.duration, 1.0, 0.3);
+    }
+    EXPECT_EQ(m_dlg->m_wndProgress->GetPos(), 0);
+    EXPECT_FALSE(list->IsProgressShown());
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), "Converted  to \"" + out2 + "\" ok!\r\n");
+    // The first pass probed the files; the task's own output path is left as it was.
+    std::optional<CFileInfo> info = CopyFileInfo(*FindTask(id1));
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->m_szDurationSec, "1.0");
+    EXPECT_TRUE(FindTask(id1)->m_szOutPath.Get().empty());
+    EXPECT_TRUE(closer.shown.empty());
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+TEST_F(ConvertRunTest, ConvertAllOnAnEmptyListStartsNothing) {
+    UseFakeEncoder(kSucceedingEncoder);
+    Open();
+    m_dlg->m_btnConvertAll->Click();
+    m_dlg->m_btnConvertSelected->Click();
+    PumpFor(50);
+    EXPECT_EQ(g_pConvertThread.load(), nullptr);
+    EXPECT_FALSE(m_dlg->m_pConvertWorkers);
+    EXPECT_EQ(EncoderStarts(), 0);
+}
+
+TEST_F(ConvertRunTest, ConvertSelectedWithNothingSelectedTakesRowZeroOnly) {
+    UseFakeEncoder(kSucceedingEncoder);
+    Open();
+    for (const char* name : {"a.avi", "b.avi", "c.avi"}) AddProbedTask(m_dir / name);
+    SelectOnly(-1);
+
+    m_dlg->m_btnConvertSelected->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    EXPECT_TRUE(list->GetItemState(0, wxLIST_STATE_SELECTED));
+    EXPECT_FALSE(list->GetItemState(1, wxLIST_STATE_SELECTED));
+    EXPECT_EQ(Cell(list, 0, 3), "Completed");
+    EXPECT_EQ(Cell(list, 1, 3), "");
+    EXPECT_EQ(Cell(list, 2, 3), "");
+    EXPECT_EQ(Cell(list, 1, 4), "");
+    EXPECT_EQ(EncoderStarts(), 1);
+    EXPECT_TRUE(wxFileExists(m_dest + "a." + Extension()));
+}
+
+TEST_F(ConvertRunTest, AnExistingOutputGetsTheNextFreeName) {
+    UseFakeEncoder(kSucceedingEncoder);
+    Open();
+    wxMkdir(m_dest);
+    const wxString ext = Extension();
+    WriteBytes(m_dest + "clip." + ext, "someone else's file");
+    AddProbedTask(m_dir / "clip.avi");
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+
+    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 4), m_dest + "clip_0." + ext);
+    EXPECT_EQ(ReadBytes(m_dest + "clip." + ext), "someone else's file");
+    EXPECT_EQ(ReadBytes(m_dest + "clip_0." + ext), "converted");
+}
+
+TEST_F(ConvertRunTest, CompletedRowsAskAgainUntilTheUserAnswersOk) {
+    UseFakeEncoder(kSucceedingEncoder);
+    Open();
+    const wxString a = m_dir / "a.avi";
+    const wxString b = m_dir / "b 100%s.avi";
+    const int idA = AddProbedTask(a);
+    AddProbedTask(b);
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+    ASSERT_EQ(EncoderStarts(), 2);
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    const wxString ext = Extension();
+    const wxString question = g_SystemSettings.m_LangTable.Lookup("@9");
+    ASSERT_TRUE(question.Contains("%s"));
+
+    // Cancel skips a row and the next one asks again.
+    m_answers.reset();
+    m_answers = std::make_unique<ScopedMessageBoxAnswerer>(std::vector<int>{IDCANCEL});
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+    std::vector<wxString> texts = m_answers->Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    wxString expectedA = question;
+    expectedA.Replace("%s", a, false);
+    EXPECT_EQ(texts[0], expectedA);
+    // A "%" in the path is only text.
+    EXPECT_TRUE(texts[1].Contains(b));
+    EXPECT_EQ(EncoderStarts(), 2);
+    EXPECT_EQ(Cell(list, 0, 4), m_dest + "a." + ext);
+
+    // OK on the first converts every later completed row without asking, each to a new name.
+    m_answers.reset();
+    m_answers = std::make_unique<ScopedMessageBoxAnswerer>(std::vector<int>{IDOK});
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(m_answers->Texts().size(), 1u);
+    EXPECT_EQ(EncoderStarts(), 4);
+    EXPECT_EQ(Cell(list, 0, 4), m_dest + "a_0." + ext);
+    EXPECT_EQ(Cell(list, 1, 4), m_dest + "b 100%s_0." + ext);
+    EXPECT_EQ(Cell(list, 0, 3), "Completed");
+    EXPECT_TRUE(FindTask(idA)->m_szOutPath.Get().empty());
+}
+
+TEST_F(ConvertRunTest, AFailedTaskLosesItsOutputAndShowsTheEncoderOutput) {
+    UseFakeEncoder(kFailingEncoder);
+    Open();
+    const wxString src = m_dir / "broken.avi";
+    AddProbedTask(src);
+    AddProbedTask(m_dir / "next.avi");
+    CInfoDialogCloser closer;
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    const wxString out = m_dest + "broken." + Extension();
+    EXPECT_EQ(Cell(list, 0, 3), "Failed");
+    EXPECT_EQ(list->GetRowTextColor(0), std::optional<COLORREF>(0xFF0000));
+    EXPECT_FALSE(wxFileExists(out));
+    // A failure does not end the run.
+    EXPECT_EQ(Cell(list, 1, 3), "Failed");
+    EXPECT_EQ(EncoderStarts(), 2);
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), "Converting \"" + (m_dir / "next.avi") + "\" Failed!\r\n");
+
+    ASSERT_EQ(closer.shown.size(), 2u);
+    const InfoSeen& seen = closer.shown[0];
+    EXPECT_EQ(seen.source, src);
+    EXPECT_TRUE(seen.edit.Contains("Unknown encoder: nothing-here")) << seen.edit;
+    EXPECT_TRUE(seen.edit.Contains("Input #0, avi, from clip"));
+    EXPECT_EQ(seen.edit, seen.output);
+    EXPECT_TRUE(seen.cmdLine.StartsWith(m_dir.Path() + "zarvocore.exe -y -i \"" + src + "\" ")) << seen.cmdLine;
+    EXPECT_TRUE(seen.cmdLine.EndsWith(" -qmin 1 -qmax 51 -level 13 \"" + out + "\"")) << seen.cmdLine;
+    EXPECT_EQ(seen.title, "Convert Info");
+    EXPECT_EQ(seen.cancelText, "Cancel");
+    EXPECT_FALSE(seen.emailShown);
+}
+
+TEST_F(ConvertRunTest, StopConvertEndsTheRunningTaskAsStoppedAndTheRun) {
+    UseFakeEncoder(kSlowEncoder);
+    Open();
+    // Outside a run the command does nothing.
+    m_dlg->m_btnStopConvert->Click();
+    EXPECT_EQ(m_dlg->m_bStopRequested, 0);
+
+    const wxString src = m_dir / "slow.avi";
+    AddProbedTask(src);
+    AddProbedTask(m_dir / "never.avi");
+    CInfoDialogCloser closer;
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForEncoder());
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    // A progress chunk of 0.5 of 2 seconds: a quarter of the task, an eighth of the run.
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndProgress->GetPos() == 12; }, 10000));
+    EXPECT_EQ(list->m_nProgressPos, 25);
+    EXPECT_TRUE(list->IsProgressShown());
+    EXPECT_EQ(list->GetRowTextColor(0), std::optional<COLORREF>(0x93B129));
+    EXPECT_TRUE(m_dlg->m_wndStatusBar->GetPaneText(1).Contains("time=0.50"));
+
+    m_dlg->m_btnStopConvert->Click();
+    EXPECT_EQ(g_pConvertThread.load(), nullptr);
+    ASSERT_TRUE(WaitForRunEnd(20000));
+
+    EXPECT_EQ(Cell(list, 0, 3), "Stoped");
+    EXPECT_EQ(list->GetRowTextColor(0), std::optional<COLORREF>(0xFF0000));
+    EXPECT_FALSE(wxFileExists(m_dest + "slow." + Extension()));
+    EXPECT_TRUE(m_dlg->m_wndStatusBar->GetPaneText(1).EndsWith(" Stop Converting \"" + src + "\" !\r\n"));
+    EXPECT_EQ(Cell(list, 1, 3), "");
+    EXPECT_EQ(EncoderStarts(), 1);
+    EXPECT_EQ(m_dlg->m_wndProgress->GetPos(), 0);
+    EXPECT_FALSE(list->IsProgressShown());
+    EXPECT_TRUE(closer.shown.empty());
+}
+
+TEST_F(ConvertRunTest, ASecondStartWhileRunningChangesNothing) {
+    UseFakeEncoder(kSlowEncoder);
+    Open();
+    AddProbedTask(m_dir / "slow.avi");
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForEncoder());
+    std::thread* first = g_pConvertThread.load();
+    ASSERT_NE(first, nullptr);
+
+    m_dlg->m_btnConvertAll->Click();
+    m_dlg->m_btnConvertSelected->Click();
+    PumpFor(300);
+    EXPECT_EQ(EncoderStarts(), 1);
+    EXPECT_TRUE(m_dlg->m_bConverting);
+    EXPECT_EQ(m_dlg->m_bStopRequested, 0);
+
+    m_dlg->m_btnStopConvert->Click();
+    ASSERT_TRUE(WaitForRunEnd(20000));
+    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "Stoped");
+}
+
+TEST_F(ConvertRunTest, PrintOnlyRunModeLogsTheCommandAndStartsNoEncoder) {
+    UseFakeEncoder(kSucceedingEncoder);
+    Open();
+    g_SystemSettings.m_strRunMode = "PRINT_CMD_NO_RUN";
+    const wxString src = m_dir / "logged.avi";
+    AddProbedTask(src);
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    const wxString out = m_dest + "logged." + Extension();
+    EXPECT_EQ(EncoderStarts(), 0);
+    EXPECT_EQ(Cell(list, 0, 3), "");
+    EXPECT_EQ(Cell(list, 0, 4), out);
+    EXPECT_EQ(Cell(list, 0, 5), m_dlg->m_cbProfile->GetStringSelection());
+    EXPECT_EQ(list->GetRowTextColor(0), std::optional<COLORREF>(0x000000));
+    EXPECT_EQ(m_dlg->m_wndProgress->GetPos(), 0);
+    const std::string log = ReadBytes(m_dir / "run.log");
+    const wxString text(log.data() + 2, wxMBConvUTF16LE(), log.size() - 2);
+    EXPECT_TRUE(text.Contains(wxString::Format("zarvocore.exe -y -i \"%s\" ", src))) << text;
+    EXPECT_TRUE(text.Contains(wxString::Format("-qmin 1 -qmax 51 -level 13 \"%s\"\r\n", out)));
+}
+
+TEST_F(ConvertRunTest, AnEmptyProbeEndsTheRunBeforeAnythingConverts) {
+    // An encoder that prints nothing gives an empty probe report.
+    UseFakeEncoder("exit 0\n");
+    Open();
+    AddTask(MakeClip("unprobed.avi"));
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+
+    EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{"Error Reading File info,Converting Stoped!"});
+    EXPECT_EQ(EncoderStarts(), 1); // the probe only
+    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "");
+    // With no run active, closing asks nothing.
+    m_dlg->Close();
+    PumpFor(20);
+    EXPECT_EQ(m_answers->Texts().size(), 1u);
+}
+
+TEST_F(ConvertRunTest, ADestinationThatCannotBeMadeSkipsTheTask) {
+    UseFakeEncoder(kSucceedingEncoder);
+    Open();
+    WriteBytes(m_dir / "file", "x");
+    const wxString dest = m_dir / "file/sub";
+    m_dlg->m_edDestination->SetValue(dest);
+    AddProbedTask(m_dir / "a.avi");
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+
+    EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{"Create  outPut file path " + dest + " Failed!"});
+    EXPECT_EQ(EncoderStarts(), 0);
+    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "");
+    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 5), m_dlg->m_cbProfile->GetStringSelection());
+}
+
+TEST_F(ConvertRunTest, ClosingDuringARunAsksThenStopsWaitsAndFreesTheTasks) {
+    UseFakeEncoder(kSlowEncoder);
+    Open();
+    AddProbedTask(m_dir / "slow.avi");
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForEncoder());
+
+    // Cancel keeps the window and the run.
+    m_answers.reset();
+    m_answers = std::make_unique<ScopedMessageBoxAnswerer>(std::vector<int>{IDCANCEL});
+    EXPECT_FALSE(m_dlg->Close());
+    EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{g_SystemSettings.m_LangTable.Lookup("@7")});
+    EXPECT_TRUE(m_dlg->IsShown());
+    EXPECT_TRUE(m_dlg->m_bConverting);
+    EXPECT_EQ(m_dlg->m_bStopRequested, 0);
+
+    m_answers.reset();
+    m_answers = std::make_unique<ScopedMessageBoxAnswerer>(std::vector<int>{IDOK});
+    m_dlg->Close();
+    EXPECT_EQ(m_answers->Texts().size(), 1u);
+    EXPECT_TRUE(RunEnded());
+    EXPECT_TRUE(g_TaskMap.empty());
+    EXPECT_FALSE(m_dlg->IsShown());
+    EXPECT_EQ(GetPrivateProfileInt("SYSTEM", "INIMODE", 0, g_SystemSettings.m_strIniPath), 1);
+    std::lock_guard<std::mutex> lock(g_EncoderLock);
+    EXPECT_EQ(g_hEncoderProcess, nullptr);
+}
+
+TEST_F(ConvertRunTest, DeletingTheRowOfTheRunningTaskDropsItsUpdates) {
+    UseFakeEncoder(kSteppingEncoder);
+    Open();
+    const int gone = AddProbedTask(m_dir / "first.avi");
+    AddProbedTask(m_dir / "second.avi");
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForEncoder());
+
+    SelectOnly(0);
+    m_dlg->OnDelete();
+    EXPECT_EQ(FindTask(gone), nullptr);
+    ASSERT_TRUE(WaitForRunEnd());
+
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(Cell(list, 0, 0), "second.avi");
+    EXPECT_EQ(Cell(list, 0, 3), "Completed");
+    EXPECT_EQ(EncoderStarts(), 2);
+    EXPECT_FALSE(list->IsProgressShown());
+}
+
+TEST_F(ConvertRunTest, ConvertInfoDialogFollowsTheLanguageAndEmailToOnlyCloses) {
+    Open();
+    {
+        CInfoDialogCloser closer(true);
+        CConvertInfoDlg info(nullptr);
+        info.m_strOutput = "line one\r\nline two\r\n";
+        EXPECT_EQ(info.DoModal(), IDOK);
+        ASSERT_EQ(closer.shown.size(), 1u);
+        EXPECT_EQ(closer.shown[0].edit, "line one\r\nline two\r\n");
+        EXPECT_EQ(closer.shown[0].title, "Convert Info");
+    }
+
+    // A language file without the two keys leaves both texts empty.
+    WriteBytes(m_dir / "Lang/Empty.ini", "[LANG]\n@1=x\n");
+    g_SystemSettings.m_LangTable.SetFile("Empty.ini");
+    CInfoDialogCloser second;
+    CConvertInfoDlg bare(nullptr);
+    EXPECT_EQ(bare.DoModal(), IDCANCEL);
+    ASSERT_EQ(second.shown.size(), 1u);
+    EXPECT_EQ(second.shown[0].title, "");
+    EXPECT_EQ(second.shown[0].cancelText, "");
+}
