@@ -5,6 +5,8 @@
 #include "ini.h"
 #include "startup.h"
 
+#include <algorithm>
+
 CGlobalSetting g_GlobalSetting;
 std::map<wxString, wxString> g_ProfileFiles;
 CParamTree g_ParamTreeHolder;
@@ -60,7 +62,8 @@ CurrentProfileSnapshot SnapshotCurrentProfile() {
 
 std::vector<ProfileListEntry> ReadProfileList(const wxString& iniPath, int* defaultIndex) {
     std::vector<ProfileListEntry> entries;
-    const int count = GetPrivateProfileInt("AllCount", "AllSetNumbers", 10, iniPath);
+    // A damaged count must not make the window read (and list) billions of empty entries.
+    const int count = std::min(GetPrivateProfileInt("AllCount", "AllSetNumbers", 10, iniPath), kMaxProfileEntries);
     for (int i = 1; i <= count; ++i) {
         const wxString section = wxString::Format("profile%d", i);
         ProfileListEntry entry;

@@ -68,6 +68,9 @@ struct ProfileListEntry {
     wxString path;
 };
 
+// The most entries a profile list is read with.
+constexpr int kMaxProfileEntries = 1000;
+
 // Reads the list of "profile.ini" at `iniPath` in file order ("AllSetNumbers" of "AllCount",
 // default 10; a missing section gives an empty entry) and enters each name and path into
 // g_ProfileFiles (a later entry of the same name wins). `defaultIndex`, when given, gets

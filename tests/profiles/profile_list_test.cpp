@@ -86,6 +86,13 @@ TEST_F(ProfileListTest, MissingListReadsAsTenEmptyEntries) {
     }
 }
 
+TEST_F(ProfileListTest, ADamagedCountIsCapped) {
+    WriteBytes(list, "[AllCount]\nAllSetNumbers=2000000000\n[profile1]\nSetName=A\nPath=a.ini\n");
+    auto entries = ReadProfileList(list, nullptr);
+    ASSERT_EQ(entries.size(), static_cast<size_t>(kMaxProfileEntries));
+    EXPECT_EQ(entries[0].name, "A");
+}
+
 TEST_F(ProfileListTest, ReadingAgainKeepsOtherEntries) {
     g_ProfileFiles["Kept"] = "kept.ini";
     WriteBytes(list, "[AllCount]\nAllSetNumbers=1\n[profile1]\nSetName=A\nPath=a.ini\n");
