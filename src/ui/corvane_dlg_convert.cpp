@@ -492,6 +492,7 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run, co
                     m_wndTaskList->UpdateProgress();
                 } else {
                     // The row went while its task converts: its bar must not sit on another row.
+                    m_wndTaskList->m_bProgressActive = 0;
                     m_wndTaskList->HideProgress();
                 }
             }
