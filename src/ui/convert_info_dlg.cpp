@@ -38,7 +38,8 @@ bool CConvertInfoDlg::CreateFromTemplate() {
     SetClientSize(ConvertDialogToPixels(wxSize(kTemplateWidth, kTemplateHeight)));
 
     auto place = [this](const InfoControl& c) {
-        return std::make_pair(ConvertDialogToPixels(wxPoint(c.x, c.y)), ConvertDialogToPixels(wxSize(c.cx, c.cy)));
+        return std::make_pair(ConvertDialogToPixels(wxPoint(c.x, c.y)),
+                              ConvertDialogToPixels(wxSize(c.cx, c.cy)));
     };
     // In the template's order, which is the tab order: the hidden Email To, Cancel, then the edit,
     // which keeps what the user types only until the dialog closes.

@@ -8,7 +8,7 @@ class wxButton;
 class wxTextCtrl;
 
 class CConvertInfoDlg : public wxDialog {
-public:
+  public:
     // Builds the dialog object on template 179; the window comes with DoModal.
     explicit CConvertInfoDlg(wxWindow* parent = nullptr);
     ~CConvertInfoDlg() override;
@@ -31,11 +31,11 @@ public:
     wxButton* GetCancelButton() const { return m_btnCancel; }
     wxButton* GetEmailButton() const { return m_btnEmailTo; }
 
-private:
+  private:
     bool CreateFromTemplate();
 
     wxWindow* m_pParentWnd = nullptr;
-    wxTextCtrl* m_edOutput = nullptr;  // 1078
-    wxButton* m_btnCancel = nullptr;   // 2 (Cancel)
-    wxButton* m_btnEmailTo = nullptr;  // 1068, hidden
+    wxTextCtrl* m_edOutput = nullptr; // 1078
+    wxButton* m_btnCancel = nullptr;  // 2 (Cancel)
+    wxButton* m_btnEmailTo = nullptr; // 1068, hidden
 };

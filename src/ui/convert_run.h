@@ -22,7 +22,7 @@ extern std::mutex g_EncoderLock;
 // The conversion workers a dialog has started. Each ends by itself; the dialog joins the ended
 // ones at the next start and waits for all of them before its tasks are freed.
 class CConvertWorkers {
-public:
+  public:
     CConvertWorkers() = default;
     ~CConvertWorkers();
     CConvertWorkers(const CConvertWorkers&) = delete;
@@ -46,7 +46,7 @@ public:
     // Joins the workers that have ended (immediate for each).
     void JoinEnded();
 
-private:
+  private:
     struct Worker {
         std::thread thread;
         std::atomic<bool> ended{false};

@@ -305,7 +305,8 @@ bool EnsureFileInfo(const std::shared_ptr<CTaskItem>& task) {
         std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
         if (task->m_pFileInfo && !task->m_pFileInfo->m_szDurationSec.empty()) return true;
         srcPath = task->m_szSrcPath.Get();
-        info = task->m_pFileInfo ? std::make_unique<CFileInfo>(*task->m_pFileInfo) : std::make_unique<CFileInfo>();
+        info = task->m_pFileInfo ? std::make_unique<CFileInfo>(*task->m_pFileInfo)
+                                 : std::make_unique<CFileInfo>();
     }
     const wxString report = RunInfoProbe(srcPath, "-i");
     if (report.empty()) {
@@ -333,7 +334,8 @@ COptionList OptionsOfTree(const CMpegStructs* root) {
 }
 } // namespace
 
-bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, wxString* output, COptionList* options) {
+bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, wxString* output,
+                                    COptionList* options) {
     try {
         const SplitPathParts parts = SplitPath(source);
         const wxString profile = OnUi([this] { return m_cbProfile->GetStringSelection(); });
@@ -391,7 +393,8 @@ void CCorvaneDlg::ConvertTasks() {
             std::optional<CTaskSnapshot> snap = SnapshotTask(static_cast<unsigned>(view.id));
             if (!snap) continue;
 
-            const double length = TaskLength(snap->m_nClipLength, snap->m_FileInfo ? &*snap->m_FileInfo : nullptr);
+            const double length =
+                TaskLength(snap->m_nClipLength, snap->m_FileInfo ? &*snap->m_FileInfo : nullptr);
 
             if (view.status.CmpNoCase(kStatusCompleted) == 0 && !answeredOk) {
                 const wxString question = FormatWithPath(LangText("@9"), snap->m_strSrcPath);
@@ -431,7 +434,8 @@ void CCorvaneDlg::ConvertTasks() {
     }
 }
 
-bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run, const CEncoderCommand& command) {
+bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
+                                 const CEncoderCommand& command) {
     const wxString& srcPath = command.m_strSrcPath;
     const wxString& outPath = command.m_strOutPath;
 

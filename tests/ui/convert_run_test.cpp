@@ -19,7 +19,9 @@
 #include <wx/timer.h>
 
 namespace {
-wxString Cell(CListCtrlEx* list, int row, int column) { return list->GetItemText(row, column); }
+wxString Cell(CListCtrlEx* list, int row, int column) {
+    return list->GetItemText(row, column);
+}
 
 // What a Convert Info dialog showed while it was open.
 struct InfoSeen {
@@ -29,8 +31,9 @@ struct InfoSeen {
 
 // Closes every Convert Info dialog as soon as it runs modally, recording what it showed.
 class CInfoDialogCloser : public wxTimer {
-public:
-    explicit CInfoDialogCloser(bool pressEmailTo = false) : m_pressEmailTo(pressEmailTo) { Start(20); }
+  public:
+    enum How { Cancel, EmailTo, CloseBox };
+    explicit CInfoDialogCloser(How how = Cancel) : m_how(how) { Start(20); }
     void Notify() override {
         CConvertInfoDlg* open = nullptr;
         for (wxWindow* window : wxTopLevelWindows) {
@@ -51,20 +54,21 @@ public:
             seen.cmdLine = info->m_strCmdLine;
             seen.emailShown = info->GetEmailButton()->IsShown();
             shown.push_back(seen);
-            if (m_pressEmailTo) {
-                wxCommandEvent click(wxEVT_BUTTON, info->GetEmailButton()->GetId());
-                click.SetEventObject(info->GetEmailButton());
-                info->GetEmailButton()->GetEventHandler()->ProcessEvent(click);
+            wxButton* button = m_how == EmailTo ? info->GetEmailButton() : info->GetCancelButton();
+            if (m_how == CloseBox) {
+                info->Close();
             } else {
-                info->EndModal(wxID_CANCEL);
+                wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+                click.SetEventObject(button);
+                button->GetEventHandler()->ProcessEvent(click);
             }
             return;
         }
     }
     std::vector<InfoSeen> shown;
 
-private:
-    bool m_pressEmailTo;
+  private:
+    How m_how;
     CConvertInfoDlg* m_handled = nullptr;
 };
 
@@ -88,9 +92,10 @@ const char* const kFailingEncoder = "printf 'partial' > \"$out\"\n"
                                     "exit 1\n";
 
 // Works on slowly: a progress chunk, then it waits far longer than any test.
-const char* const kSlowEncoder = "printf 'partial' > \"$out\"\n"
-                                 "printf 'frame=  5 fps=0.0 q=0.0 size= 0kB time=0.50 bitrate=  1.0kbits/s\\r\\n'\n"
-                                 "exec sleep 60\n";
+const char* const kSlowEncoder =
+    "printf 'partial' > \"$out\"\n"
+    "printf 'frame=  5 fps=0.0 q=0.0 size= 0kB time=0.50 bitrate=  1.0kbits/s\\r\\n'\n"
+    "exec sleep 60\n";
 
 // Progress in steps with pauses, then success.
 const char* const kSteppingEncoder = "printf 'converted' > \"$out\"\n"
@@ -101,7 +106,7 @@ const char* const kSteppingEncoder = "printf 'converted' > \"$out\"\n"
                                      "printf 'video:1kB global headers:0kB\\r\\n'\n";
 
 class ConvertRunTest : public MainDialogTest {
-protected:
+  protected:
     void SetUp() override {
         MainDialogTest::SetUp();
         m_dest = m_dir.Path() + "out/";
@@ -236,7 +241,8 @@ TEST_F(ConvertRunTest, ConvertAllOnAnEmptyListStartsNothing) {
 TEST_F(ConvertRunTest, ConvertSelectedWithNothingSelectedTakesRowZeroOnly) {
     UseFakeEncoder(kSucceedingEncoder);
     Open();
-    for (const char* name : {"a.avi", "b.avi", "c.avi"}) AddProbedTask(m_dir / name);
+    for (const char* name : {"a.avi", "b.avi", "c.avi"})
+        AddProbedTask(m_dir / name);
     SelectOnly(-1);
 
     m_dlg->m_btnConvertSelected->Click();
@@ -331,7 +337,8 @@ TEST_F(ConvertRunTest, AFailedTaskLosesItsOutputAndShowsTheEncoderOutput) {
     // A failure does not end the run.
     EXPECT_EQ(Cell(list, 1, 3), "Failed");
     EXPECT_EQ(EncoderStarts(), 2);
-    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), "Converting \"" + (m_dir / "next.avi") + "\" Failed!\r\n");
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1),
+              "Converting \"" + (m_dir / "next.avi") + "\" Failed!\r\n");
 
     ASSERT_EQ(closer.shown.size(), 2u);
     const InfoSeen& seen = closer.shown[0];
@@ -339,7 +346,8 @@ TEST_F(ConvertRunTest, AFailedTaskLosesItsOutputAndShowsTheEncoderOutput) {
     EXPECT_TRUE(seen.edit.Contains("Unknown encoder: nothing-here")) << seen.edit;
     EXPECT_TRUE(seen.edit.Contains("Input #0, avi, from clip"));
     EXPECT_EQ(seen.edit, seen.output);
-    EXPECT_TRUE(seen.cmdLine.StartsWith(m_dir.Path() + "zarvocore.exe -y -i \"" + src + "\" ")) << seen.cmdLine;
+    EXPECT_TRUE(seen.cmdLine.StartsWith(m_dir.Path() + "zarvocore.exe -y -i \"" + src + "\" "))
+        << seen.cmdLine;
     EXPECT_TRUE(seen.cmdLine.EndsWith(" -qmin 1 -qmax 51 -level 13 \"" + out + "\"")) << seen.cmdLine;
     EXPECT_EQ(seen.title, "Convert Info");
     EXPECT_EQ(seen.cancelText, "Cancel");
@@ -514,7 +522,7 @@ TEST_F(ConvertRunTest, DeletingTheRowOfTheRunningTaskDropsItsUpdates) {
 TEST_F(ConvertRunTest, ConvertInfoDialogFollowsTheLanguageAndEmailToOnlyCloses) {
     Open();
     {
-        CInfoDialogCloser closer(true);
+        CInfoDialogCloser closer(CInfoDialogCloser::EmailTo);
         CConvertInfoDlg info(nullptr);
         info.m_strOutput = "line one\r\nline two\r\n";
         EXPECT_EQ(info.DoModal(), IDOK);
@@ -526,10 +534,61 @@ TEST_F(ConvertRunTest, ConvertInfoDialogFollowsTheLanguageAndEmailToOnlyCloses) 
     // A language file without the two keys leaves both texts empty.
     WriteBytes(m_dir / "Lang/Empty.ini", "[LANG]\n@1=x\n");
     g_SystemSettings.m_LangTable.SetFile("Empty.ini");
-    CInfoDialogCloser second;
+    CInfoDialogCloser second(CInfoDialogCloser::CloseBox);
     CConvertInfoDlg bare(nullptr);
     EXPECT_EQ(bare.DoModal(), IDCANCEL);
     ASSERT_EQ(second.shown.size(), 1u);
     EXPECT_EQ(second.shown[0].title, "");
     EXPECT_EQ(second.shown[0].cancelText, "");
+}
+
+TEST_F(ConvertRunTest, ProgressBeyondTheRunShowsSeekingUntilTheTaskMovesTheBar) {
+    // A chunk at 5 seconds of a 2-second run lies outside 0 to 100 before the bar has moved.
+    UseFakeEncoder("printf 'frame= 1 time=5.00 bitrate= 1.0kbits/s\\r\\n'\n"
+                   "exec sleep 60\n");
+    Open();
+    AddProbedTask(m_dir / "seek.avi");
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForEncoder());
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    ASSERT_TRUE(PumpUntil([&] { return Cell(list, 0, 3) == "seeking..."; }, 10000));
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), "seeking...");
+    EXPECT_EQ(m_dlg->m_wndProgress->GetPos(), 0);
+    m_dlg->m_btnStopConvert->Click();
+    ASSERT_TRUE(WaitForRunEnd(20000));
+    EXPECT_EQ(Cell(list, 0, 3), "Stoped");
+}
+
+TEST_F(ConvertRunTest, ATaskWithSettingsOfItsOwnKeepsItsOutputPathMadeUnique) {
+    UseFakeEncoder(kSucceedingEncoder);
+    Open();
+    g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
+    wxMkdir(m_dir / "own");
+    const wxString own = m_dir / "own/mine.avi";
+    WriteBytes(own, "an earlier result");
+    const int id = AddProbedTask(m_dir / "source.mkv", "100.0");
+    {
+        std::shared_ptr<CTaskItem> task = FindTask(id);
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        task->m_bUseGlobalSetting = 0;
+        task->m_szOutPath = own;
+        task->m_pParamRoot = SnapshotCurrentProfile().root;
+        task->m_nAspectMode = 0;
+        task->m_nStartTime = 10;
+        task->m_nStopTime = 70;
+    }
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+
+    const wxString unique = m_dir / "own/mine_0.avi";
+    EXPECT_EQ(FindTask(id)->m_szOutPath.Get(), unique);
+    EXPECT_EQ(ReadBytes(unique), "converted");
+    EXPECT_EQ(ReadBytes(own), "an earlier result");
+    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "Completed");
+    // The destination folder is made even though this task does not write there.
+    EXPECT_TRUE(wxDirExists(m_dest));
+    const std::string log = ReadBytes(m_dir / "run.log");
+    const wxString text(log.data() + 2, wxMBConvUTF16LE(), log.size() - 2);
+    EXPECT_TRUE(text.Contains(" -ss 10 -t 60 -qmin 1 -qmax 51 -level 13 \"" + unique + "\"\r\n")) << text;
 }
