@@ -1,10 +1,18 @@
 // Console output of the encoder: whole lines with "\r\n" ends, one write each, with outside text defused.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace zarvo {
+
+// printf-style formatting into a string; longer results are cut at 1023 bytes.
+template <typename... Args> std::string Format(const char* fmt, Args... args) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
 
 // Writes one line (without its end) and "\r\n" to standard error in a single write, so a reader
 // that takes the output in chunks sees a progress line whole.

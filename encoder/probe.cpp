@@ -17,12 +17,6 @@ namespace zarvo {
 
 namespace {
 
-std::string Format(const char* fmt, auto... args) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
-
 std::string DurationText(const AVFormatContext* fmt) {
     if (fmt->duration == AV_NOPTS_VALUE || fmt->duration < 0) return "N/A";
     // Rounded to hundredths, as the report shows it.

@@ -28,12 +28,6 @@ namespace zarvo {
 
 namespace {
 
-std::string Format(const char* fmt, auto... args) {
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
-
 // Local files are opened through the file protocol explicitly, so that a name such as
 // "http:x" or "concat:a|b" is only ever a file name.
 std::string LocalUrl(const std::string& path) {
