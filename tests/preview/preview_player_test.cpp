@@ -1,5 +1,6 @@
 // The player library through its binding: it plays a real clip into a real window.
 #include "codepage.h"
+#include "gui_pump.h"
 #include "preview_player_binding.h"
 #include "test_media.h"
 #include "test_support.h"
@@ -14,18 +15,10 @@
 
 namespace {
 
-void Pump(int milliseconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 // Waits until the player reports a position and length, or gives up after a few seconds.
 bool WaitForPosition(CPreviewPlayer& player, int* pos, int* len) {
     for (int i = 0; i < 300; ++i) {
-        Pump(20);
+        PumpFor(20);
         player.player_getpos(pos, len);
         if (*pos >= 0 && *len > 0) return true;
     }
@@ -50,7 +43,7 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "preview", wxDefaultPosition, wxSize(400, 300));
         surface = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(320, 240));
         frame->Show();
-        Pump(100);
+        PumpFor(100);
         window = GetX11WindowId(surface);
         ASSERT_NE(window, 0u);
         ASSERT_TRUE(player.Bind());
@@ -60,7 +53,7 @@ protected:
     void TearDown() override {
         player.player_stop();
         frame->Destroy();
-        Pump(50);
+        PumpFor(50);
     }
 
     static TempDir* s_clips;
@@ -80,16 +73,16 @@ TEST_F(PreviewPlayerTest, PlaysPausesSeeksAndStops) {
     EXPECT_EQ(len, 4);
 
     player.player_pause();
-    Pump(300);
+    PumpFor(300);
     int paused = -1;
     player.player_getpos(&paused, &len);
-    Pump(1200);
+    PumpFor(1200);
     int later = -1;
     player.player_getpos(&later, &len);
     EXPECT_EQ(paused, later); // a pause holds the position
 
     player.player_seek(75);
-    Pump(500);
+    PumpFor(500);
     player.player_getpos(&pos, &len);
     // The seek lands on the key frame at or before three seconds.
     EXPECT_GE(pos, 2);
@@ -97,7 +90,7 @@ TEST_F(PreviewPlayerTest, PlaysPausesSeeksAndStops) {
 
     player.player_resize(window);
     player.player_pause(); // resumes
-    Pump(300);
+    PumpFor(300);
 
     player.player_stop();
     player.player_getpos(&pos, &len);
@@ -109,7 +102,7 @@ TEST_F(PreviewPlayerTest, AnUnplayableFileLeavesNothingKnown) {
     TempDir dir;
     WriteBytes(dir / "not a video.avi", "plain text, not a video");
     player.player_start(ToUtf8(dir / "not a video.avi").c_str());
-    Pump(800);
+    PumpFor(800);
     int pos = 0, len = 0;
     player.player_getpos(&pos, &len);
     EXPECT_EQ(len, -1);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+
+#include "gui_pump.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <wx/bitmap.h>
@@ -27,10 +29,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-// Dispatches events (CallAfter included) for `ms` milliseconds.
-void PumpFor(int ms);
-// Dispatches events until `done` holds or `timeoutMs` passed; the result is `done()`.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 // What `window` shows on screen (its whole window, frame included), read back from the X server.
 wxBitmap CaptureWindow(wxWindow* window);
 

@@ -2,13 +2,11 @@
 #pragma once
 
 #include <functional>
+
+#include "gui_pump.h"
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
 
-// Dispatches events (CallAfter included) for `ms` milliseconds.
-void PumpFor(int ms);
-// Dispatches events until `done` holds or `timeoutMs` passed; the result is `done()`.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 
 // A dialog shown modeless at a fixed place, destroyed at the end of the test.
 class TestDialog {
