@@ -22,14 +22,14 @@ std::string Utf8(const wxString& s) {
 
 ClipSpec Clip(int width, int height, double seconds = 2, bool audio = true, int sampleRate = 44100,
               int channels = 2) {
-    ClipSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.seconds = seconds;
-    spec.audio = audio;
-    spec.sampleRate = sampleRate;
-    spec.channels = channels;
-    return spec;
+    ClipSpec clipSpec;
+    clipSpec.width = width;
+    clipSpec.height = height;
+    clipSpec.seconds = seconds;
+    clipSpec.audio = audio;
+    clipSpec.sampleRate = sampleRate;
+    clipSpec.channels = channels;
+    return clipSpec;
 }
 
 bool WaitForFile(const wxString& path, std::chrono::seconds limit = 20s) {
@@ -272,10 +272,10 @@ class RealEncoder : public ::testing::Test {
   protected:
     void SetUp() override { env.InstallRealEncoder(); }
 
-    wxString MakeClip(const wxString& name, const ClipSpec& spec) {
+    wxString MakeClip(const wxString& name, const ClipSpec& clipSpec) {
         wxString path = env / name;
         std::string error;
-        EXPECT_TRUE(MakeTestClip(Utf8(path), spec, &error)) << error;
+        EXPECT_TRUE(MakeTestClip(Utf8(path), clipSpec, &error)) << error;
         return path;
     }
 
@@ -285,7 +285,7 @@ class RealEncoder : public ::testing::Test {
 TEST_F(RealEncoder, ProbeReportParsesIntoTheClipsFacts) {
     struct Case {
         const char* name;
-        ClipSpec spec;
+        ClipSpec clipSpec;
         const char* videoCodec;
         const char* audioCodec;
         const char* size;
@@ -295,7 +295,7 @@ TEST_F(RealEncoder, ProbeReportParsesIntoTheClipsFacts) {
         {"wide.mkv", Clip(320, 120, 2, true, 48000, 1), "h264", "vorbis", "320x120"},
     };
     for (const Case& c : cases) {
-        wxString path = MakeClip(c.name, c.spec);
+        wxString path = MakeClip(c.name, c.clipSpec);
         wxString report = RunInfoProbe(path, "-i ");
         CFileInfo info;
         ASSERT_TRUE(ParseFileInfo(path, report, &info)) << report;
@@ -303,8 +303,8 @@ TEST_F(RealEncoder, ProbeReportParsesIntoTheClipsFacts) {
         EXPECT_EQ(info.m_szAudioCodec, c.audioCodec) << c.name;
         EXPECT_TRUE(info.m_szVideoSize.StartsWith(c.size)) << info.m_szVideoSize;
         EXPECT_TRUE(info.m_szFrameRate.EndsWith("tbc")) << info.m_szFrameRate;
-        EXPECT_EQ(info.m_szSampleRate, wxString::Format(" %d Hz", c.spec.sampleRate)) << c.name;
-        EXPECT_NEAR(std::stod(Utf8(info.m_szDurationSec)), c.spec.seconds, 0.15) << c.name;
+        EXPECT_EQ(info.m_szSampleRate, wxString::Format(" %d Hz", c.clipSpec.sampleRate)) << c.name;
+        EXPECT_NEAR(std::stod(Utf8(info.m_szDurationSec)), c.clipSpec.seconds, 0.15) << c.name;
         EXPECT_EQ(info.m_nHours, 0);
     }
 }

@@ -491,15 +491,15 @@ TEST_F(ConvertTest, MetadataReachesTheContainer) {
 }
 
 TEST_F(ConvertTest, OtherSourceContainersConvert) {
-    ClipSpec spec;
-    spec.seconds = 1;
-    spec.channels = 1;
-    spec.sampleRate = 22050;
+    ClipSpec clipSpec;
+    clipSpec.seconds = 1;
+    clipSpec.channels = 1;
+    clipSpec.sampleRate = 22050;
     for (const char* name :
          {"in.avi", "in.mkv", "in.webm", "in.flv", "in.wmv", "in.ogg", "in.mpg", "in.mov"}) {
         SCOPED_TRACE(name);
         std::string error;
-        ASSERT_TRUE(MakeTestClip(m_out.Path(name), spec, &error)) << error;
+        ASSERT_TRUE(MakeTestClip(m_out.Path(name), clipSpec, &error)) << error;
         EncoderRun run =
             Convert(m_out.Path(name), {"-vcodec", "libx264", "-acodec", "aac", "-ac", "2"}, "x.mp4");
         ASSERT_TRUE(run.Succeeded()) << run.output;

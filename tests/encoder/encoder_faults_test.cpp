@@ -21,10 +21,10 @@ void ExpectCleanFailure(const EncoderRun& run, const std::string& output) {
 class FaultTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ClipSpec spec;
-        spec.seconds = 1;
+        ClipSpec clipSpec;
+        clipSpec.seconds = 1;
         std::string error;
-        ASSERT_TRUE(MakeTestClip(m_dir.Path("clip.mp4"), spec, &error)) << error;
+        ASSERT_TRUE(MakeTestClip(m_dir.Path("clip.mp4"), clipSpec, &error)) << error;
     }
     std::string Clip() const { return m_dir.Path("clip.mp4"); }
     TempDir m_dir;
@@ -46,9 +46,9 @@ TEST_F(FaultTest, UnreadableInputs) {
 }
 
 TEST_F(FaultTest, TruncatedStreamConvertsWhatIsThereOrFailsCleanly) {
-    ClipSpec spec;
-    spec.seconds = 2;
-    ASSERT_TRUE(MakeTestClip(m_dir.Path("whole.avi"), spec, nullptr));
+    ClipSpec clipSpec;
+    clipSpec.seconds = 2;
+    ASSERT_TRUE(MakeTestClip(m_dir.Path("whole.avi"), clipSpec, nullptr));
     std::string whole = ReadFile(m_dir.Path("whole.avi"));
     WriteFile(m_dir.Path("cut.avi"), whole.substr(0, whole.size() * 6 / 10));
     std::string out = m_dir.Path("out.mp4");

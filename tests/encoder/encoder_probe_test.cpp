@@ -22,7 +22,7 @@ void ExpectCrLfLines(const std::string& output) {
 TEST(EncoderProbe, ReportParsesIntoTheClipsFacts) {
     struct Case {
         const char* file;
-        ClipSpec spec;
+        ClipSpec clipSpec;
         const char* videoCodec;
         const char* audioCodec;
         const char* frameRate;
@@ -54,17 +54,17 @@ TEST(EncoderProbe, ReportParsesIntoTheClipsFacts) {
         SCOPED_TRACE(c.file);
         std::string path = dir.Path(c.file);
         std::string error;
-        ASSERT_TRUE(MakeTestClip(path, c.spec, &error)) << error;
+        ASSERT_TRUE(MakeTestClip(path, c.clipSpec, &error)) << error;
         EncoderRun run = RunEncoder({"-i", path});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         ExpectCrLfLines(run.output);
         EXPECT_NE(run.output.find("Must supply at least one output file\r\n"), std::string::npos);
         ProbeInfo info = ParseProbeReport(run.output);
         ASSERT_TRUE(info.ok) << run.output;
-        EXPECT_NEAR(info.durationSec, c.spec.seconds, 0.11) << info.duration;
+        EXPECT_NEAR(info.durationSec, c.clipSpec.seconds, 0.11) << info.duration;
         EXPECT_EQ(info.videoCodec, c.videoCodec);
         std::string size =
-            std::to_string(c.spec.width) + "x" + std::to_string(c.spec.height) + " [PAR 1:1 DAR";
+            std::to_string(c.clipSpec.width) + "x" + std::to_string(c.clipSpec.height) + " [PAR 1:1 DAR";
         EXPECT_EQ(info.videoSize.rfind(size, 0), 0u) << info.videoSize;
         EXPECT_EQ(info.frameRate, c.frameRate);
         EXPECT_NE(info.videoBitrate.find(" kb/s"), std::string::npos) << info.videoBitrate;
@@ -77,9 +77,9 @@ TEST(EncoderProbe, ReportParsesIntoTheClipsFacts) {
 
 TEST(EncoderProbe, DurationFieldsFollowTheReportFormat) {
     TempDir dir;
-    ClipSpec spec;
-    spec.seconds = 1.5;
-    ASSERT_TRUE(MakeTestClip(dir.Path("clip.mp4"), spec, nullptr));
+    ClipSpec clipSpec;
+    clipSpec.seconds = 1.5;
+    ASSERT_TRUE(MakeTestClip(dir.Path("clip.mp4"), clipSpec, nullptr));
     EncoderRun run = RunEncoder({"-i", dir.Path("clip.mp4")});
     std::string d = GetInfoValue(run.output, "Duration:");
     // HH:MM:SS.ss, then start and bitrate on the same line.

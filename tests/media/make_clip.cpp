@@ -7,7 +7,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    ClipSpec spec;
+    ClipSpec clipSpec;
     std::string out;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -19,26 +19,26 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--size") {
-            if (std::sscanf(value(), "%dx%d", &spec.width, &spec.height) != 2) {
+            if (std::sscanf(value(), "%dx%d", &clipSpec.width, &clipSpec.height) != 2) {
                 std::fprintf(stderr, "--size takes WxH\n");
                 return 2;
             }
         } else if (a == "--fps") {
-            spec.fps = std::atof(value());
+            clipSpec.fps = std::atof(value());
         } else if (a == "--seconds") {
-            spec.seconds = std::atof(value());
+            clipSpec.seconds = std::atof(value());
         } else if (a == "--rate") {
-            spec.sampleRate = std::atoi(value());
+            clipSpec.sampleRate = std::atoi(value());
         } else if (a == "--channels") {
-            spec.channels = std::atoi(value());
+            clipSpec.channels = std::atoi(value());
         } else if (a == "--no-audio") {
-            spec.audio = false;
+            clipSpec.audio = false;
         } else if (a == "--no-video") {
-            spec.video = false;
+            clipSpec.video = false;
         } else if (a == "--vcodec") {
-            spec.videoCodec = value();
+            clipSpec.videoCodec = value();
         } else if (a == "--acodec") {
-            spec.audioCodec = value();
+            clipSpec.audioCodec = value();
         } else if (!a.empty() && a[0] != '-' && out.empty()) {
             out = a;
         } else {
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    if (!MakeTestClip(out, spec, &error)) {
+    if (!MakeTestClip(out, clipSpec, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }

@@ -21,7 +21,7 @@ struct ClipSpec {
 };
 
 // Writes the clip; on failure returns false and, when error is given, the reason.
-bool MakeTestClip(const std::string& path, const ClipSpec& spec, std::string* error);
+bool MakeTestClip(const std::string& path, const ClipSpec& clipSpec, std::string* error);
 
 // What the libraries see in a media file (the tests' own probe, independent of the encoder program).
 struct MediaFacts {

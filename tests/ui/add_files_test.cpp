@@ -50,10 +50,10 @@ class AddFilesTest : public MainDialogTest {
     // A real two-second clip in the media folder.
     wxString Clip(const wxString& name) {
         const wxString path = m_media + name;
-        ClipSpec spec;
-        spec.seconds = 2;
+        ClipSpec clipSpec;
+        clipSpec.seconds = 2;
         std::string error;
-        EXPECT_TRUE(MakeTestClip(std::string(path.utf8_str()), spec, &error)) << error;
+        EXPECT_TRUE(MakeTestClip(std::string(path.utf8_str()), clipSpec, &error)) << error;
         return path;
     }
 
