@@ -3,21 +3,14 @@
 
 #include "utils.h"
 
+#include "trunc_to_int.h"
+
 #include <climits>
 #include <cmath>
 #include <cwchar>
 #include <exception>
 
 namespace {
-
-// x cut toward zero to a 32-bit integer; values out of range are held at its limits, and a
-// value that is not a number gives 0, so no input leads to an undefined conversion.
-int Trunc(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(x);
-}
 
 // n + 1 for positive odd numbers, else n. In 64 bits so INT_MAX cannot overflow.
 long long Even(long long n) {
@@ -109,18 +102,18 @@ std::optional<PictureRewrite> ComputePictureRewrite(const wxString& sourceSize, 
     if (mode == kPictureCrop) {
         out.sizeText = plain;
         if (wider) {
-            auto [left, right] = Split(Trunc((*W - b * *H) * 0.5));
+            auto [left, right] = Split(TruncToInt((*W - b * *H) * 0.5));
             out.cropText = wxString::Format(" -cropleft %lld -cropright %lld", left, right);
         } else {
-            auto [top, bottom] = Split(Trunc((*H - *W / b) * 0.5));
+            auto [top, bottom] = Split(TruncToInt((*H - *W / b) * 0.5));
             out.cropText = wxString::Format(" -croptop %lld -cropbottom %lld", top, bottom);
         }
         return out;
     }
 
     // Scaled to the target width (source wider) or height (source narrower).
-    const long long h = Even(Trunc(dW / *W * *H));
-    const long long w = Even(Trunc(dH / *H * *W));
+    const long long h = Even(TruncToInt(dW / *W * *H));
+    const long long w = Even(TruncToInt(dH / *H * *W));
     if (wider) {
         if (mode == kPicturePadBottom) {
             out.sizeText = wxString::Format("%dx%lld -aspect ", dW, h) + Fmt3(b) +

@@ -3,21 +3,14 @@
 
 #include "file_info.h"
 
+#include "trunc_to_int.h"
+
 #include <climits>
 #include <cmath>
 #include <ctime>
 #include <cwchar>
 
 namespace {
-
-// Cut toward zero to an int; out-of-range values are held at the limits and NaN gives 0, so a
-// garbled progress number cannot cause an undefined conversion.
-int TruncToInt(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(x);
-}
 
 double ReadDecimal(const wxString& text) {
     std::wstring w = text.ToStdWstring();
