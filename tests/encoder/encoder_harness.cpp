@@ -1,6 +1,9 @@
 // Runs the encoder program for the tests and parses its report.
 #include "encoder_harness.h"
 
+#include "codepage.h"
+#include "file_info.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -103,69 +106,24 @@ EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds) 
 }
 
 std::string GetInfoValue(const std::string& text, const std::string& key) {
-    size_t pos = text.find(key);
-    if (pos == std::string::npos) return {};
-    size_t start = pos + key.size() + 1;
-    if (start > text.size()) return {};
-    // The converter looks no further than 100 characters for the end of the value.
-    std::string window = text.substr(start, 100);
-    size_t cr = window.find('\r');
-    return cr == std::string::npos ? std::string() : window.substr(0, cr);
+    return ToUtf8(::GetInfoValue(FromUtf8Lenient(text), FromUtf8Lenient(key)));
 }
-
-namespace {
-
-std::vector<std::string> SplitKeepEmpty(const std::string& text) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (true) {
-        size_t comma = text.find(',', start);
-        std::string piece =
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        while (!piece.empty() && std::isspace(static_cast<unsigned char>(piece.back())))
-            piece.pop_back();
-        pieces.push_back(piece);
-        if (comma == std::string::npos) return pieces;
-        start = comma + 1;
-    }
-}
-
-std::string TrimLeft(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
-        ++i;
-    return s.substr(i);
-}
-
-} // namespace
 
 ProbeInfo ParseProbeReport(const std::string& text) {
+    CFileInfo file;
     ProbeInfo info;
-    info.bitrate = GetInfoValue(text, "bitrate:");
-    std::string v = GetInfoValue(text, "Video:");
-    if (v.empty()) return info;
-    std::vector<std::string> vp = SplitKeepEmpty(v);
-    if (vp.size() <= 2) return info;
-    info.videoCodec = vp[0];
-    for (const std::string& p : vp) {
-        if (p.find('x') != std::string::npos) info.videoSize = TrimLeft(p);
-        if (p.find("kb/s") != std::string::npos) info.videoBitrate = TrimLeft(p);
-        if (p.find("tb") != std::string::npos) info.frameRate = TrimLeft(p);
-    }
-    std::vector<std::string> ap = SplitKeepEmpty(GetInfoValue(text, "Audio:"));
-    if (ap.size() <= 2) return info;
-    info.audioCodec = TrimLeft(ap[0]);
-    info.sampleRate = ap[1];
-    info.channels = ap[2];
-    if (ap.size() > 3) info.audioBitrate = ap[3];
-    std::string d = GetInfoValue(text, "Duration:");
-    int hours = d.size() >= 2 ? std::atoi(d.substr(0, 2).c_str()) : 0;
-    int minutes = d.size() >= 5 ? std::atoi(d.substr(3, 2).c_str()) : 0;
-    float seconds = d.size() >= 7 ? std::strtof(d.substr(6, 4).c_str(), nullptr) : 0;
-    info.durationSec = (hours * 60 + minutes) * 60 + seconds;
-    size_t comma = d.find(',');
-    info.duration = comma == std::string::npos ? std::string() : d.substr(0, comma);
-    info.ok = true;
+    info.ok = ParseFileInfo(wxString(), FromUtf8Lenient(text), &file);
+    info.bitrate = ToUtf8(file.m_szBitrate);
+    info.videoCodec = ToUtf8(file.m_szVideoCodec);
+    info.videoBitrate = ToUtf8(file.m_szVideoBitrate);
+    info.videoSize = ToUtf8(file.m_szVideoSize);
+    info.frameRate = ToUtf8(file.m_szFrameRate);
+    info.audioCodec = ToUtf8(file.m_szAudioCodec);
+    info.sampleRate = ToUtf8(file.m_szSampleRate);
+    info.channels = ToUtf8(file.m_szChannels);
+    info.audioBitrate = ToUtf8(file.m_szAudioBitrate);
+    info.duration = ToUtf8(file.m_szDuration);
+    info.durationSec = (file.m_nHours * 60 + file.m_nMinutes) * 60 + file.m_fSeconds;
     return info;
 }
 

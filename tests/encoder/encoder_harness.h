@@ -18,8 +18,7 @@ struct EncoderRun {
 // written, and collects its output; kills it after timeoutSeconds.
 EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds = 180);
 
-// A report parsed with the converter's own rules: the value after a key up to the next carriage
-// return, split at commas.
+// A report parsed by the converter's own parser (ParseFileInfo), in plain strings.
 struct ProbeInfo {
     bool ok = false; // video and audio descriptions found and the duration read
     std::string bitrate, videoCodec, videoBitrate, videoSize, frameRate;
