@@ -87,16 +87,19 @@ wxString GetFileExt(const wxString& path) {
 }
 
 wxString CreateFolderPath(const wxString& path) {
+    const auto fail = [&path] {
+        AppMessageBox(wxString::Format("Create  outPut file path %s Failed!", path), MB_OK);
+        return wxString();
+    };
+    // A relative path would name a folder under whatever the working folder happens to be.
+    if (!path.StartsWith("/")) return fail();
     std::vector<wxString> pieces;
     SplitString(path, &pieces, "/", false);
-    // An absolute path keeps its root.
-    wxString working = path.StartsWith("/") ? "/" + pieces[0] : pieces[0];
+    wxString working = "/" + pieces[0];
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0) working += "/" + pieces[i];
-        if (!PathExists(working) && !MakeFolder(working)) {
-            AppMessageBox(wxString::Format("Create  outPut file path %s Failed!", path), MB_OK);
-            return wxString();
-        }
+        // A file in the way is no folder: nothing could be written below it.
+        if (PathExists(working) ? !IsFolder(working) : !MakeFolder(working)) return fail();
     }
     return working;
 }

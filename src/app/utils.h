@@ -30,7 +30,8 @@ wxString VariantToString(const wxVariant& value);
 wxString GetFileExt(const wxString& path);
 
 // Creates every missing folder of `path`. Returns the path rebuilt from its pieces, or an empty
-// text after showing "Create  outPut file path %s Failed!" when a folder cannot be created.
+// text after showing "Create  outPut file path %s Failed!" when a folder cannot be created, a
+// file stands in its way, or the path is not absolute (empty included).
 wxString CreateFolderPath(const wxString& path);
 
 // The path itself when nothing exists there, else the first free "%s%s%s_%d%s" variant.

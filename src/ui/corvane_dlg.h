@@ -41,6 +41,7 @@ class wxTextCtrl;
 
 using BYTE = std::uint8_t;
 struct COptionList;
+struct CTaskItem;
 struct CEncoderCommand;
 struct CRunTotals;
 
@@ -130,6 +131,8 @@ public:
     // ---- Commands, keys, menus and layout ----
     // The dialog's key pre-translation: true when the key was consumed.
     bool PreTranslateMessage(const wxKeyEvent& event);
+    // Whether the keyboard focus is in a field that edits text (Destination, a time, a value).
+    static bool IsFocusInTextEntry();
     void LayoutControls(int cx, int cy);
     void LayoutPreviewPane(int cx, int cy);
     void SetupButtons();
@@ -168,6 +171,24 @@ public:
     void OnUpdateSelectAll(CCmdUI* pCmdUI);
     // The number of selected rows, counted from the list.
     int CountSelectedRows() const;
+    // Inserts the row of a task at `row` from its record (the status column empty); the row's index.
+    long InsertTaskRow(long row, int taskId, const CTaskItem& task);
+
+    // ---- Task selection and task-list commands ----
+    void OnClickTaskList();
+    void OnRclickTaskList();
+    void OnKillfocusDestination();
+    void OnExplore();
+    void OnMoveUp();
+    void OnMoveDown();
+    void OnOpenConvertedFolder();
+    void OnAddConvertedFile();
+    void OnUpdateOpenConvertedFolder(CCmdUI* pCmdUI);
+    void OnUpdateAddConvertedFile(CCmdUI* pCmdUI);
+    // Whether the selected row nearest the end of the list reads "Completed", in any case.
+    bool IsLastSelectedRowCompleted() const;
+    // Test hook: what showing a converted file does in place of the desktop's file manager.
+    static std::function<void(const wxString& path)> s_showFileForTesting;
 
     // ---- Adding files ----
     void OnAddFile();
@@ -241,6 +262,14 @@ private:
     // Creates the task for a path that passes the rules, appends its row and, when asked, queues it
     // for the probe thread. False when the path is skipped.
     bool AddTaskForPath(const wxString& path, bool queueForProbe, bool fromAddFile);
+    // Task selection: the shown task and the destination check deferred out of the focus change.
+    void BindTaskListEvents();
+    void ShowTask(int taskId);
+    void StopPreviewOfShownTask();
+    void RunPendingDestinationCheck();
+    void MoveTaskRow(long from, long to);
+    bool m_bDestinationCheckPending = false;
+    bool m_bCheckingDestination = false;
     // Stopped, and its socket removed, before the window goes.
     std::unique_ptr<CIpcListener> m_pIpcListener;
 };

@@ -25,6 +25,7 @@
 #include <wx/propgrid/manager.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include <wx/textentry.h>
 #include <wx/utils.h>
 
 const char* const CCorvaneDlg::kSupportMailAddress = "support@clipshift.example.com";
@@ -48,11 +49,11 @@ struct CommandRow {
 // no row handles (ID_APP_EXIT) travel on to the application object.
 const CommandRow kCommandTable[] = {
     {1039, 1039, nullptr, nullptr, nullptr},    // "Detail": OnDetail
-    {1044, 1044, nullptr, nullptr, nullptr},    // hidden "Explore": OnExplore
+    {1044, 1044, &CCorvaneDlg::OnExplore, nullptr, nullptr}, // hidden "Explore"
     {1045, 1045, &CCorvaneDlg::OnConvertAll, nullptr, nullptr},
     {1068, 1068, &CCorvaneDlg::OnAddFileButton, nullptr, nullptr},
-    {1178, 1178, nullptr, nullptr, nullptr},    // hidden "up": OnMoveUp
-    {1179, 1179, nullptr, nullptr, nullptr},    // hidden "Down": OnMoveDown
+    {1178, 1178, &CCorvaneDlg::OnMoveUp, nullptr, nullptr},   // hidden "up"
+    {1179, 1179, &CCorvaneDlg::OnMoveDown, nullptr, nullptr}, // hidden "Down"
     {1183, 1183, nullptr, nullptr, nullptr},    // "Set Start ": OnSetStart
     {1184, 1184, nullptr, nullptr, nullptr},    // "Set Stop": OnSetStop
     {1186, 1186, &CCorvaneDlg::OnConvertSelected, nullptr, nullptr},
@@ -73,8 +74,10 @@ const CommandRow kCommandTable[] = {
     {ID_PERSONAL_SET, ID_PERSONAL_SET, nullptr, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd}, // OnPersonalSet
     {ID_HELP_CONTENTS, ID_HELP_CONTENTS, &CCorvaneDlg::OnHelpContents, nullptr, nullptr},
     {ID_PLAY_CONVERTED_FILE, ID_PLAY_CONVERTED_FILE, nullptr, nullptr, nullptr},     // OnPlayConvertedFile
-    {ID_ADD_CONVERTED_FILE, ID_ADD_CONVERTED_FILE, nullptr, nullptr, nullptr},       // OnAddConvertedFile
-    {ID_OPEN_CONVERTED_FOLDER, ID_OPEN_CONVERTED_FOLDER, nullptr, nullptr, nullptr}, // OnOpenConvertedFolder
+    {ID_ADD_CONVERTED_FILE, ID_ADD_CONVERTED_FILE, &CCorvaneDlg::OnAddConvertedFile, nullptr,
+     &CCorvaneDlg::OnUpdateAddConvertedFile},
+    {ID_OPEN_CONVERTED_FOLDER, ID_OPEN_CONVERTED_FOLDER, &CCorvaneDlg::OnOpenConvertedFolder, nullptr,
+     &CCorvaneDlg::OnUpdateOpenConvertedFolder},
     {ID_VIEW_APPLOOK_FIRST, ID_VIEW_APPLOOK_LAST, nullptr, &CCorvaneDlg::OnApplicationLook,
      &CCorvaneDlg::OnUpdateApplicationLook},
     {ID_LANG_ENGLISH, ID_LANG_ENGLISH, &CCorvaneDlg::OnLangEnglish, nullptr, &CCorvaneDlg::OnUpdateLanguage},
@@ -105,6 +108,7 @@ void CCorvaneDlg::BindCommandTable() {
         }
     }
     m_cbProfile->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelchangeProfile(); });
+    BindTaskListEvents();
     Bind(wxEVT_CLOSE_WINDOW, &CCorvaneDlg::OnClose, this);
 }
 
@@ -125,16 +129,20 @@ bool CCorvaneDlg::PreTranslateMessage(const wxKeyEvent& event) {
         return true;
     case WXK_DELETE:
     case WXK_NUMPAD_DELETE:
-        // The focused control still gets the key: Delete in the destination edit deletes the
-        // selected tasks and a character.
-        OnDelete();
+        // In a text entry the key edits the text and leaves the tasks alone.
+        if (!IsFocusInTextEntry()) OnDelete();
         return false;
     case 'A':
-        if (event.RawControlDown()) OnSelectAll();
+        if (event.RawControlDown() && !IsFocusInTextEntry()) OnSelectAll();
         return false;
     default:
         return false;
     }
+}
+
+bool CCorvaneDlg::IsFocusInTextEntry() {
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus && dynamic_cast<wxTextEntry*>(focus) != nullptr;
 }
 
 // ---- Layout ----

@@ -58,17 +58,23 @@ void CCorvaneDlg::SetTaskRow(int taskId, bool update) {
     task->m_szSrcDir = parts.drive + parts.folder;
     task->m_szSrcTitle = parts.name;
 
-    const wxString name = NameWithExt(*task);
-    const long row = m_wndTaskList->InsertItem(rows, name, GetFileIconIndex(name, false, false));
-    m_wndTaskList->SetItem(row, 1, task->m_szSize.Get());
-    m_wndTaskList->SetItem(row, 2, task->m_szSrcDir.Get());
-    m_wndTaskList->SetItem(row, 4, task->m_szOutPath.Get());
-    m_wndTaskList->SetItem(row, 5, task->m_szProfileName.Get());
-    m_wndTaskList->SetItem(row, 6, task->m_szProfileDesc.Get());
     task->m_bUseGlobalSetting = 1;
-    m_wndTaskList->SetItem(row, kIdColumn, wxString::Format("%d", taskId));
+    const long row = InsertTaskRow(rows, taskId, *task);
     m_wndTaskList->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    m_wndTaskList->SetRowColors(row, kFollowsProfileColor, CListCtrlEx::kKeepColor);
+}
+
+long CCorvaneDlg::InsertTaskRow(long row, int taskId, const CTaskItem& task) {
+    const wxString name = NameWithExt(task);
+    row = m_wndTaskList->InsertItem(row, name, GetFileIconIndex(name, false, false));
+    m_wndTaskList->SetItem(row, 1, task.m_szSize.Get());
+    m_wndTaskList->SetItem(row, 2, task.m_szSrcDir.Get());
+    m_wndTaskList->SetItem(row, 4, task.m_szOutPath.Get());
+    m_wndTaskList->SetItem(row, 5, task.m_szProfileName.Get());
+    m_wndTaskList->SetItem(row, 6, task.m_szProfileDesc.Get());
+    m_wndTaskList->SetItem(row, kIdColumn, wxString::Format("%d", taskId));
+    m_wndTaskList->SetRowColors(row, task.m_bUseGlobalSetting ? kFollowsProfileColor : kOwnSettingsColor,
+                                CListCtrlEx::kKeepColor);
+    return row;
 }
 
 int CCorvaneDlg::CountSelectedRows() const {

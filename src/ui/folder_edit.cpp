@@ -7,8 +7,8 @@
 #include <wx/textctrl.h>
 
 namespace {
-wxString ChooseFolderWithDialog(wxWindow* parent, const wxString& start) {
-    wxDirDialog dialog(parent, wxDirSelectorPromptStr, start, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+wxString ChooseFolderWithDialog(wxWindow* parent, const wxString& start, const wxString& title) {
+    wxDirDialog dialog(parent, title, start, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return {};
     return dialog.GetPath();
 }
@@ -38,13 +38,17 @@ wxString CFolderEdit::GetValue() const { return m_text->GetValue(); }
 void CFolderEdit::SetValue(const wxString& text) { m_text->ChangeValue(text); }
 
 bool CFolderEdit::BrowseForFolder() {
-    wxString folder = g_folderChooser(this, m_text->GetValue());
+    wxString folder = g_folderChooser(this, m_text->GetValue(), wxDirSelectorPromptStr);
     if (folder.empty()) return false;
     m_text->ChangeValue(folder);
     m_text->SetInsertionPointEnd();
     // Leaving the field later runs the same check as a typed folder.
     m_text->SetFocus();
     return true;
+}
+
+wxString CFolderEdit::ChooseFolder(wxWindow* parent, const wxString& start, const wxString& title) {
+    return g_folderChooser(parent, start, title);
 }
 
 CFolderEdit::FolderChooser CFolderEdit::SetFolderChooserForTesting(FolderChooser chooser) {

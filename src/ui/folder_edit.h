@@ -27,9 +27,12 @@ public:
     // Opens the folder chooser at the current text; true when a folder was chosen.
     bool BrowseForFolder();
 
-    // The chooser used by BrowseForFolder: returns the chosen folder or an empty text. Tests
-    // put their own in place of the desktop's dialog.
-    using FolderChooser = wxString (*)(wxWindow* parent, const wxString& start);
+    // Opens the folder chooser titled `title` at `start`: the chosen folder or an empty text.
+    static wxString ChooseFolder(wxWindow* parent, const wxString& start, const wxString& title);
+
+    // The chooser used by BrowseForFolder and ChooseFolder: returns the chosen folder or an empty
+    // text. Tests put their own in place of the desktop's dialog.
+    using FolderChooser = wxString (*)(wxWindow* parent, const wxString& start, const wxString& title);
     static FolderChooser SetFolderChooserForTesting(FolderChooser chooser);
 
 private:

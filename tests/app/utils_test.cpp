@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/datetime.h>
+#include <wx/filefn.h>
 
 namespace {
 
@@ -103,6 +104,25 @@ TEST(CreateFolderPathTest, FailureShowsTheCallersPath) {
     ASSERT_EQ(answers.Texts().size(), 2u);
     EXPECT_EQ(answers.Texts()[0], "Create  outPut file path " + (dir / "file/sub") + " Failed!");
     EXPECT_EQ(answers.Texts()[1], "Create  outPut file path  Failed!");
+}
+
+TEST(CreateFolderPathTest, RefusesAFileAndARelativePathWithoutWritingAnything) {
+    TempDir dir;
+    ScopedMessageBoxAnswerer answers;
+    WriteBytes(dir / "file", "x");
+    const wxString cwd = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(dir.Path()));
+    const wxString refused[] = {dir / "file", dir / "file/", "videos/out", "./out", "~/out"};
+    for (const wxString& path : refused) EXPECT_EQ(CreateFolderPath(path), "") << path;
+    wxSetWorkingDirectory(cwd);
+    EXPECT_FALSE(PathExists(dir / "videos"));
+    EXPECT_FALSE(PathExists(dir / "out"));
+    EXPECT_FALSE(PathExists(dir / "~"));
+    ASSERT_EQ(answers.Texts().size(), std::size(refused));
+    EXPECT_EQ(answers.Texts()[2], "Create  outPut file path videos/out Failed!");
+    // Names beyond ASCII are made like any other.
+    EXPECT_EQ(CreateFolderPath(dir / "Vidéos/出力"), dir / "Vidéos/出力");
+    EXPECT_TRUE(IsFolder(dir / "Vidéos/出力"));
 }
 
 TEST(MakeUniqueFileNameTest, Cases) {

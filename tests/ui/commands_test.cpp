@@ -20,7 +20,8 @@ int SelectedRows(CListCtrlEx* list) {
 }
 
 void ClearSelection(CListCtrlEx* list) {
-    for (int row = 0; row < list->GetItemCount(); ++row) list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
 }
 } // namespace
 
@@ -43,47 +44,60 @@ TEST_F(MainDialogTest, EnterAndEscNeverCloseTheWindow) {
     EXPECT_TRUE(m_dlg->IsShown());
 }
 
-TEST_F(MainDialogTest, DeleteKeyInTheEditDeletesTasksAndACharacter) {
+TEST_F(MainDialogTest, DeleteAndCtrlAEditTextInAnEntryAndActOnTasksElsewhere) {
     OpenDialog();
     const wxString clip = m_dir.Path() + "a.avi";
     WriteBytes(clip, "x");
-    AddTask(clip);
-    AddTask(m_dir.Path() + "b.mp4");
-    ASSERT_EQ(SelectedRows(m_dlg->m_wndTaskList), 2);
+    for (const char* name : {"a.avi", "b.mp4", "c.mkv"})
+        AddTask(m_dir.Path() + name);
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    ClearSelection(list);
+    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxUIActionSimulator keys;
+
+    // In Destination, Ctrl+A selects the text and Delete deletes it: the tasks stay.
     wxTextCtrl* edit = m_dlg->m_edDestination->GetTextCtrl();
     edit->ChangeValue("/out");
     edit->SetFocus();
     edit->SetInsertionPoint(0);
     PumpFor(50);
-    wxUIActionSimulator keys;
     keys.Char(WXK_DELETE);
     PumpFor(80);
-    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 0);
-    EXPECT_EQ(m_dlg->m_nTaskCount, 0);
     EXPECT_EQ(edit->GetValue(), "out");
-}
-
-TEST_F(MainDialogTest, CtrlASelectsEveryRowWhereverTheFocusIs) {
-    OpenDialog();
-    for (const char* name : {"a.avi", "b.avi", "c.avi"}) AddTask(m_dir.Path() + name);
-    ClearSelection(m_dlg->m_wndTaskList);
-    wxTextCtrl* edit = m_dlg->m_edDestination->GetTextCtrl();
-    edit->ChangeValue("folder");
-    edit->SetFocus();
-    PumpFor(50);
-    wxUIActionSimulator keys;
     keys.Char('a', wxMOD_CONTROL);
     PumpFor(80);
-    EXPECT_EQ(SelectedRows(m_dlg->m_wndTaskList), 3);
+    EXPECT_EQ(edit->GetStringSelection(), "out");
+    EXPECT_EQ(SelectedRows(list), 1);
+    keys.Char(WXK_DELETE);
+    PumpFor(80);
+    EXPECT_EQ(edit->GetValue(), "");
+    EXPECT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(m_dlg->m_nTaskCount, 3);
+
+    // In the task list, Ctrl+A selects every row and Delete deletes the selected tasks.
+    list->SetFocus();
+    PumpFor(50);
+    keys.Char('a', wxMOD_CONTROL);
+    PumpFor(80);
+    EXPECT_EQ(SelectedRows(list), 3);
     EXPECT_EQ(m_dlg->m_nSelCount, 3);
-    // The edit got the key as well.
-    EXPECT_EQ(edit->GetStringSelection(), "folder");
-    // A plain "a" selects nothing.
-    ClearSelection(m_dlg->m_wndTaskList);
-    edit->SetFocus();
-    keys.Char('a');
-    PumpFor(60);
-    EXPECT_EQ(SelectedRows(m_dlg->m_wndTaskList), 0);
+    ClearSelection(list);
+    list->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    keys.Char(WXK_DELETE);
+    PumpFor(80);
+    EXPECT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(m_dlg->m_nTaskCount, 2);
+
+    // The same in a time field.
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxTextCtrl* time = m_dlg->m_ctlStartTime->GetTextCtrl();
+    time->SetFocus();
+    PumpFor(50);
+    keys.Char('a', wxMOD_CONTROL);
+    keys.Char(WXK_DELETE);
+    PumpFor(80);
+    EXPECT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(SelectedRows(list), 1);
 }
 
 TEST_F(MainDialogTest, KeyRulesAsATable) {
@@ -94,9 +108,9 @@ TEST_F(MainDialogTest, KeyRulesAsATable) {
         bool consumed;
     };
     const Case cases[] = {
-        {WXK_RETURN, 0, true}, {WXK_NUMPAD_ENTER, 0, true}, {WXK_ESCAPE, 0, true},
-        {WXK_DELETE, 0, false}, {'A', wxMOD_CONTROL, false}, {'A', 0, false}, {'B', wxMOD_CONTROL, false},
-        {WXK_F1, 0, false},
+        {WXK_RETURN, 0, true},       {WXK_NUMPAD_ENTER, 0, true}, {WXK_ESCAPE, 0, true},
+        {WXK_DELETE, 0, false},      {'A', wxMOD_CONTROL, false}, {'A', 0, false},
+        {'B', wxMOD_CONTROL, false}, {WXK_F1, 0, false},
     };
     for (const Case& c : cases) {
         wxKeyEvent event(wxEVT_CHAR_HOOK);
@@ -151,7 +165,8 @@ TEST_F(MainDialogTest, UpdateHandlersGreyAndTickTheMenus) {
     AddTask(m_dir.Path() + "a.avi");
     ASSERT_TRUE(OpenMenuWith(1, [](wxMenu* menu) {
         EXPECT_FALSE(menu->IsEnabled(ToWxId(ID_EDIT_SELECT_ALL)));
-        for (int id : {ID_EDIT_DELETE, ID_EDIT_PLAY, ID_PERSONAL_SET}) EXPECT_TRUE(menu->IsEnabled(ToWxId(id))) << id;
+        for (int id : {ID_EDIT_DELETE, ID_EDIT_PLAY, ID_PERSONAL_SET})
+            EXPECT_TRUE(menu->IsEnabled(ToWxId(id))) << id;
     }));
     AddTask(m_dir.Path() + "b.avi");
     ClearSelection(m_dlg->m_wndTaskList);
@@ -172,8 +187,8 @@ TEST_F(MainDialogTest, UpdateHandlersGreyAndTickTheMenus) {
 TEST_F(MainDialogTest, CommandTableListsEveryCommandAndLeavesExitToTheApplication) {
     OpenDialog();
     CCommandRouter* router = m_dlg->GetCommandRouter();
-    for (int id : {ID_EDIT_DELETE, ID_EDIT_SELECT_ALL, ID_HELP_CONTENTS, ID_HELP, ID_HELP_FEEDBACK, ID_LANG_ENGLISH,
-                   ID_LANG_SPANISH, ID_VIEW_APPLOOK_2000, ID_VIEW_APPLOOK_VS2008})
+    for (int id : {ID_EDIT_DELETE, ID_EDIT_SELECT_ALL, ID_HELP_CONTENTS, ID_HELP, ID_HELP_FEEDBACK,
+                   ID_LANG_ENGLISH, ID_LANG_SPANISH, ID_VIEW_APPLOOK_2000, ID_VIEW_APPLOOK_VS2008})
         EXPECT_TRUE(router->HasHandler(id)) << id;
     EXPECT_FALSE(router->HasHandler(ID_APP_EXIT));
 
@@ -205,8 +220,16 @@ TEST_F(MainDialogTest, ContextMenuShowsOnlyOverTheTaskList) {
         labels = Labels(menu);
         playEnabled = menu->IsEnabled(ToWxId(ID_EDIT_PLAY));
     }));
-    const std::vector<wxString> expected = {"&Add File", "&Delete", "-", "&Task Info", "-", "&Play",
-                                            "Play Converted File", "-", "&Open Converted Files Folder", "-",
+    const std::vector<wxString> expected = {"&Add File",
+                                            "&Delete",
+                                            "-",
+                                            "&Task Info",
+                                            "-",
+                                            "&Play",
+                                            "Play Converted File",
+                                            "-",
+                                            "&Open Converted Files Folder",
+                                            "-",
                                             "Propert&y"};
     EXPECT_EQ(labels, expected);
     EXPECT_TRUE(playEnabled);
@@ -233,7 +256,8 @@ TEST_F(MainDialogTest, ContentsOpensTheHelpBookAtItsTopic) {
     CHelpViewer* viewer = m_dlg->GetHelpViewer();
     ASSERT_TRUE(viewer);
     EXPECT_TRUE(viewer->IsShown());
-    EXPECT_TRUE(viewer->GetOpenedPage().EndsWith("z-clipshift/02-geting-help.html")) << viewer->GetOpenedPage();
+    EXPECT_TRUE(viewer->GetOpenedPage().EndsWith("z-clipshift/02-geting-help.html"))
+        << viewer->GetOpenedPage();
     EXPECT_EQ(m_answers->Texts().size(), messages);
     // The framework's Help command opens the same page.
     viewer->Close();

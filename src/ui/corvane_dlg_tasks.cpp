@@ -1,0 +1,257 @@
+// Task selection and the commands on selected rows: showing the clicked task's settings, the
+// destination folder, moving rows, and the converted files' folder.
+#include "corvane_dlg.h"
+
+#include "desktop_shell.h"
+#include "folder_edit.h"
+#include "list_ctrl_ex.h"
+#include "profile_list.h"
+#include "settings.h"
+#include "slider_ctrl_ex.h"
+#include "startup.h"
+#include "task_item.h"
+#include "time_span_ctrl.h"
+#include "utils.h"
+
+#include <wx/choice.h>
+#include <wx/filefn.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
+
+std::function<void(const wxString& path)> CCorvaneDlg::s_showFileForTesting;
+
+namespace {
+constexpr int kStatusColumn = 3;
+constexpr int kOutPathColumn = 4;
+constexpr int kIdColumn = 7;
+// The folder browser hands back paths through a buffer of this many characters.
+constexpr size_t kBrowsePathChars = 512;
+
+bool IsRowSelected(const wxListCtrl* list, long row) {
+    return (list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) != 0;
+}
+
+long RowTaskId(const wxListCtrl* list, long row) {
+    long id = 0;
+    if (!list->GetItemText(row, kIdColumn).ToLong(&id)) return 0;
+    return id;
+}
+
+// The selected row with the highest index, or -1.
+long LastSelectedRow(const wxListCtrl* list) {
+    for (long row = list->GetItemCount() - 1; row >= 0; --row)
+        if (IsRowSelected(list, row)) return row;
+    return -1;
+}
+
+// Selects the first entry after `start` whose text begins with `name` without regard to case,
+// wrapping around to the entries up to `start`; the selection stays when none matches. No
+// selection event is sent, so the current profile does not change.
+void SelectEntryStartingWith(wxChoice* box, int start, const wxString& name) {
+    const int count = static_cast<int>(box->GetCount());
+    if (count == 0) return;
+    const wxString prefix = name.Lower();
+    for (int step = 1; step <= count; ++step) {
+        const int index = (start + step) % count;
+        if (box->GetString(index).Lower().StartsWith(prefix)) {
+            box->SetSelection(index);
+            return;
+        }
+    }
+}
+
+// What a click shows of a task, read under the lock that guards the fields workers write.
+struct ShownTask {
+    bool hasFileInfo = false;
+    int duration = 0;
+    int start = 0;
+    int stop = 0;
+};
+
+ShownTask ReadShownTask(const CTaskItem& task) {
+    std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+    return {task.m_pFileInfo != nullptr, task.m_nDuration, task.m_nStartTime, task.m_nStopTime};
+}
+} // namespace
+
+// ---- Task selection ----
+
+void CCorvaneDlg::BindTaskListEvents() {
+    // A click is a press and release of the mouse on the rows (not the header); the selection has
+    // changed once the list has seen the release.
+    wxWindow* rows = m_wndTaskList->GetTargetWindow();
+    rows->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        event.Skip();
+        CallAfter([this] { OnClickTaskList(); });
+    });
+    rows->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& event) {
+        event.Skip();
+        OnRclickTaskList();
+    });
+    m_edDestination->GetTextCtrl()->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        if (IsBeingDeleted() || m_bClosing || m_bCheckingDestination) return;
+        // The check may show a message box, which must not open inside the focus change.
+        m_bDestinationCheckPending = true;
+        CallAfter([this] { RunPendingDestinationCheck(); });
+    });
+}
+
+void CCorvaneDlg::OnClickTaskList() {
+    // Leaving Destination for the list checks the folder typed there before a task's folder
+    // replaces the text.
+    RunPendingDestinationCheck();
+    m_nSelCount = 0;
+    bool shownRowMet = false;
+    for (long row = m_wndTaskList->GetItemCount() - 1; row >= 0; --row) {
+        if (!IsRowSelected(m_wndTaskList, row)) continue;
+        ++m_nSelCount;
+        if (shownRowMet) continue;
+        shownRowMet = true;
+        ShowTask(static_cast<int>(RowTaskId(m_wndTaskList, row)));
+    }
+    if (!shownRowMet) StopPreviewOfShownTask();
+    UpdateStatusPanes();
+}
+
+void CCorvaneDlg::ShowTask(int taskId) {
+    // The controls already show this task; a playing preview of it goes on.
+    if (taskId == m_nPrevTaskId) return;
+    StopPreviewOfShownTask();
+    std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(taskId));
+    if (!task) return;
+    const ShownTask shown = ReadShownTask(*task);
+    // Without media information there is no duration to show: the controls keep the task shown
+    // before, and a click after the probe has finished shows this one.
+    if (!shown.hasFileInfo) return;
+    m_nPrevTaskId = taskId;
+    m_nCurTaskId = taskId;
+
+    if (task->m_bUseGlobalSetting) {
+        SelectEntryStartingWith(m_cbProfile, 0, g_GlobalSetting.m_szProfileName);
+        m_edDestination->SetValue(g_GlobalSetting.m_szOutDir);
+    } else {
+        m_edDestination->SetValue(task->m_szOutDir.Get());
+        m_wndSeekSlider->SetRange(0, shown.duration, false);
+        SelectEntryStartingWith(m_cbProfile, 0, task->m_szProfileName.Get());
+    }
+    // The property list shows the task's own tree when it has one, else the current profile's.
+
+    if (shown.start >= 0) m_ctlStartTime->SetTotalSeconds(shown.start);
+    if (shown.stop == 0)
+        m_ctlStopTime->SetTotalSeconds(shown.duration);
+    else if (shown.stop > 0)
+        m_ctlStopTime->SetTotalSeconds(shown.stop);
+}
+
+void CCorvaneDlg::StopPreviewOfShownTask() {
+    if (m_nPreviewState != 2 && m_nPreviewState != 3) return;
+    // A playing or paused preview belongs to the task shown so far: OnStop.
+}
+
+void CCorvaneDlg::OnRclickTaskList() {
+    // The context menu comes from the context-menu event, wherever the click was.
+}
+
+// ---- Destination ----
+
+void CCorvaneDlg::RunPendingDestinationCheck() {
+    if (!m_bDestinationCheckPending || m_bCheckingDestination) return;
+    OnKillfocusDestination();
+}
+
+void CCorvaneDlg::OnKillfocusDestination() {
+    m_bDestinationCheckPending = false;
+    m_bCheckingDestination = true;
+    // Shows its own message when the folder cannot be made; the text stays as typed.
+    const wxString folder = CreateFolderPath(m_edDestination->GetValue());
+    m_bCheckingDestination = false;
+    if (folder.empty()) return;
+    g_SystemSettings.SetSavedPath(folder);
+    auto lock = LockCurrentProfile();
+    g_GlobalSetting.m_szOutDir = folder;
+}
+
+void CCorvaneDlg::OnExplore() {
+    const wxString desktop = wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop);
+    const wxString folder =
+        CFolderEdit::ChooseFolder(this, desktop, g_SystemSettings.m_LangTable.Lookup("@108"));
+    if (folder.empty() || folder.length() >= kBrowsePathChars) return;
+    m_edDestination->SetValue(folder);
+    OnKillfocusDestination();
+}
+
+// ---- Moving rows ----
+
+void CCorvaneDlg::MoveTaskRow(long from, long to) {
+    const int id = static_cast<int>(RowTaskId(m_wndTaskList, from));
+    std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(id));
+    // A row is rebuilt from its record; one without a record stays where it is.
+    if (!task) return;
+    m_wndTaskList->DeleteItem(from);
+    // The status is not carried over: the moved row starts empty there.
+    const long row = InsertTaskRow(to, id, *task);
+    const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+    m_wndTaskList->SetItemState(row, state, state);
+}
+
+void CCorvaneDlg::OnMoveDown() {
+    const long rows = m_wndTaskList->GetItemCount();
+    if (rows < 2) return;
+    // A selected row moves past an unselected one only, so a block keeps its order and a block
+    // that reaches the last row stays where it is.
+    for (long row = rows - 2; row >= 0; --row) {
+        if (IsRowSelected(m_wndTaskList, row) && !IsRowSelected(m_wndTaskList, row + 1))
+            MoveTaskRow(row, row + 1);
+    }
+}
+
+void CCorvaneDlg::OnMoveUp() {
+    const long rows = m_wndTaskList->GetItemCount();
+    if (rows < 2) return;
+    for (long row = 1; row < rows; ++row) {
+        if (IsRowSelected(m_wndTaskList, row) && !IsRowSelected(m_wndTaskList, row - 1))
+            MoveTaskRow(row, row - 1);
+    }
+}
+
+// ---- Converted files ----
+
+bool CCorvaneDlg::IsLastSelectedRowCompleted() const {
+    const long row = LastSelectedRow(m_wndTaskList);
+    return row >= 0 && m_wndTaskList->GetItemText(row, kStatusColumn).IsSameAs("Completed", false);
+}
+
+void CCorvaneDlg::OnUpdateOpenConvertedFolder(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(IsLastSelectedRowCompleted());
+}
+
+void CCorvaneDlg::OnUpdateAddConvertedFile(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(IsLastSelectedRowCompleted());
+}
+
+void CCorvaneDlg::OnOpenConvertedFolder() {
+    // The output column holds the path the last conversion wrote; the record of a task that
+    // follows the profile keeps the path it was added with.
+    for (long row = 0; row < m_wndTaskList->GetItemCount(); ++row) {
+        if (!IsRowSelected(m_wndTaskList, row)) continue;
+        const wxString path = m_wndTaskList->GetItemText(row, kOutPathColumn);
+        if (path.empty()) continue;
+        if (s_showFileForTesting)
+            s_showFileForTesting(path);
+        else
+            ShowFileInFileManager(path);
+    }
+}
+
+void CCorvaneDlg::OnAddConvertedFile() {
+    // Rows this appends are selected and visited too; their files do not exist yet, so AddFile
+    // passes them by.
+    for (long row = 0; row < m_wndTaskList->GetItemCount(); ++row) {
+        if (!IsRowSelected(m_wndTaskList, row)) continue;
+        try {
+            AddFile(m_wndTaskList->GetItemText(row, kOutPathColumn));
+        } catch (const std::exception&) {
+        }
+    }
+}
