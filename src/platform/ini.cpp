@@ -138,6 +138,17 @@ int GetPrivateProfileInt(const wxString& section, const wxString& key, int def, 
     return static_cast<int>(static_cast<unsigned int>(n));
 }
 
+std::vector<wxString> GetPrivateProfileSectionNames(const wxString& file) {
+    std::vector<wxString> names;
+    auto text = LoadFile(file);
+    if (!text) return names;
+    for (const wxString& line : text->lines) {
+        wxString name;
+        if (IsSectionLine(wxString(line).Strip(wxString::both), &name)) names.push_back(name);
+    }
+    return names;
+}
+
 bool WritePrivateProfileString(const wxString& section, const wxString& key, const wxString& value,
                                const wxString& file) {
     std::lock_guard<std::mutex> lock(g_iniWriteLock);

@@ -2,6 +2,7 @@
 // language, profile and parameter files rely on.
 #pragma once
 
+#include <vector>
 #include <wx/string.h>
 
 // Every text of the system's INI files is read through a buffer of this many characters:
@@ -17,6 +18,9 @@ wxString GetPrivateProfileString(const wxString& section, const wxString& key, c
 // Reads the value as an integer: its leading decimal number (optional sign), 0 when it holds
 // no number, `def` when the file, section or key is missing.
 int GetPrivateProfileInt(const wxString& section, const wxString& key, int def, const wxString& file);
+
+// The names of the sections of `file`, in file order; none for a missing file.
+std::vector<wxString> GetPrivateProfileSectionNames(const wxString& file);
 
 // Writes `value` under `key` in `section`, creating the file, the section and the key as needed.
 // The file keeps its encoding (UTF-16LE with BOM, UTF-8 with or without BOM) and line ends, and

@@ -6,6 +6,7 @@
 #include "profile_list.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -111,10 +112,17 @@ bool CParamTree::Load(const wxString& path) {
     m_pRoot->Enable = 1;
     m_pRoot->nValueType = kValueTypeGroup;
 
-    const int count = GetPrivateProfileInt("allset", "numbersofnodes", 0, path);
+    const int count = std::min(GetPrivateProfileInt("allset", "numbersofnodes", 0, path), kMaxParamNodes);
     m_strValues = ReadText("allset", "values", path);
 
+    // Section names match without regard to case, as every read does.
+    std::set<wxString> sections;
+    for (const wxString& name : GetPrivateProfileSectionNames(path))
+        sections.insert(name.Lower());
+
     for (int i = 0; i < count; ++i) {
+        // A missing section would make an empty node, which is no cell of the profile.
+        if (!sections.contains(wxString::Format("node%d", i))) continue;
         std::unique_ptr<CMpegStructs> node(ReadNode(wxString::Format("node%d", i), path));
         node->strSwitch = Clip("-" + wxString(node->strCelltName).Trim(false), kSwitchChars);
         auto unit = m_mapUnits.find(node->strCelltName);

@@ -17,6 +17,9 @@ constexpr size_t kUnitChars = 10;      // strUnit
 constexpr size_t kValueChars = 200;    // each entry of sValues, SValue
 constexpr int kMaxStrValues = 40;      // entries of sValues
 constexpr int kMaxChildren = 30;       // slots of pChildren
+// Node sections read from one parameter file at most: a damaged "numbersofnodes" must not keep
+// the window reading for minutes. Profiles hold a few dozen cells.
+constexpr int kMaxParamNodes = 1000;
 
 // Value types of a cell.
 constexpr int kValueTypeList = 1;

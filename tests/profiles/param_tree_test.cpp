@@ -147,15 +147,32 @@ TEST_F(ParamTreeTest, NodesAttachToEarlierParentsOnly) {
     EXPECT_EQ(FindNode(root, "r"), nullptr);
 }
 
-TEST_F(ParamTreeTest, MissingSectionsAreDiscardedUnlessANodeHasAnEmptyKey) {
+TEST_F(ParamTreeTest, OnlyNodeSectionsThatExistAreRead) {
     CMpegStructs* root = LoadText("[allset]\nnumbersofnodes=3\n[node0]\nstrCelltName=a\nstrFatherName=TOP\n");
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->nChildCount, 1);
-    root = LoadText("[allset]\nnumbersofnodes=3\n[node0]\nstrFatherName=TOP\n");
+    // A node with an empty key: missing sections, whose empty parent key would name it, add nothing.
+    root = LoadText("[allset]\nnumbersofnodes=3\n[node0]\nstrFatherName=TOP\n[NODE2]\nstrCelltName=b\n"
+                    "strFatherName=TOP\n");
     ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->nChildCount, 1);
-    // node1 and node2 are missing: their empty parent key names node0, found before its children.
-    EXPECT_EQ(root->pChildren[0]->nChildCount, 2);
+    ASSERT_EQ(root->nChildCount, 2);
+    EXPECT_EQ(root->pChildren[0]->nChildCount, 0);
+    EXPECT_EQ(root->pChildren[1]->strCelltName, "b");
+}
+
+TEST_F(ParamTreeTest, ADamagedNodeCountIsBounded) {
+    // Read section by section, two billion nodes would keep the window from appearing for months.
+    for (const char* count : {"2147483647", "100000"}) {
+        SCOPED_TRACE(count);
+        std::string text = std::string("[allset]\nnumbersofnodes=") + count + "\n";
+        for (int i : {0, 1, kMaxParamNodes - 1, kMaxParamNodes})
+            text += "[node" + std::to_string(i) + "]\nstrCelltName=n" + std::to_string(i) +
+                    "\nstrFatherName=TOP\n";
+        CMpegStructs* root = LoadText(text);
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->nChildCount, 3);
+        EXPECT_EQ(root->pChildren[2]->strCelltName, wxString::Format("n%d", kMaxParamNodes - 1));
+    }
 }
 
 TEST_F(ParamTreeTest, LimitsAreKeptWithoutOverrun) {
