@@ -51,14 +51,22 @@ bool IsSizeSwitch(const wxString& token) {
     return token.CmpNoCase("-s") == 0;
 }
 
-// The index of the size token: the token after the last "-s" of the walk (a size token is never
-// itself taken as a "-s"). Nothing when there is none or it is empty.
+// Switches of the encoder that take no value: every other switch takes the token after it.
+bool TakesNoValue(const wxString& token) {
+    return token == "-y" || token == "-vn" || token == "-an";
+}
+
+// The index of the size token: the token after the last "-s" in option position. A value is
+// never a switch, even one that reads "-s" (a title, say); a word in option position that is no
+// switch is the rest of a value with blanks and takes nothing after it. Nothing when there is no
+// size token or it is empty.
 std::optional<size_t> FindSizeToken(const std::vector<wxString>& tokens) {
     std::optional<size_t> found;
     for (size_t i = 0; i < tokens.size(); ++i) {
-        if (!IsSizeSwitch(tokens[i]) || i + 1 >= tokens.size()) continue;
-        found = i + 1;
-        ++i; // the walk goes on after the size token
+        const wxString& token = tokens[i];
+        if (!token.StartsWith("-") || TakesNoValue(token)) continue;
+        if (IsSizeSwitch(token) && i + 1 < tokens.size()) found = i + 1;
+        ++i; // the value
     }
     if (found && tokens[*found].empty()) return std::nullopt;
     return found;

@@ -31,9 +31,9 @@ struct PictureRewrite {
 std::optional<PictureRewrite> ComputePictureRewrite(const wxString& sourceSize, const wxString& sizeToken,
                                                     int mode);
 
-// Rewrites the option string for a task: the token after the last "-s" becomes the new size
-// text (and in crop mode the crop options go before "-s"); the tokens are joined again, each
-// after one blank. Returns `options` exactly as given when no rule applies.
+// Rewrites the option string for a task: the token after the last "-s" in option position (never
+// a value that reads "-s") becomes the new size text (and in crop mode the crop options go before
+// "-s"); the tokens are joined again, each after one blank. Returns `options` exactly as given when no rule applies.
 wxString ApplyPictureMode(const wxString& sourceSize, const wxString& options, int aspectMode);
 
 // The same rewrite on options held as separate arguments, the form the encoder is started

@@ -48,6 +48,13 @@ const Case kCases[] = {
     {"640x480", "-S 320x180", 1, " -S 320x180 -aspect 1.778"},
     {"640x480", "-s 320x240 ", 1, " -s 320x240 -aspect 1.333 "},
     {"  640x480", "-s 320x240", 1, " -s 320x240 -aspect 1.333"}, // width left-trimmed
+    // The size option is the switch in option position, never a value that reads "-s".
+    {"640x480", "-s 320x180 -title -s -author x", 3,
+     " -s 240x180 -aspect 1.778 -padleft 40 -padright 40 -title -s -author x"},
+    {"640x480", "-title -s 320x180 -r 25", 1, nullptr},
+    {"640x480", "-title -s -s 320x180", 1, " -title -s -s 320x180 -aspect 1.778"},
+    {"640x480", "-y -an -s 320x180", 1, " -y -an -s 320x180 -aspect 1.778"},
+    {"640x480", "-title My Movie -s 320x180", 1, " -title My Movie -s 320x180 -aspect 1.778"},
     // The shape limits themselves pass.
     {"10000x100", "-s 320x240", 1, " -s 320x240 -aspect 1.333"},
     {"100x10000", "-s 320x240", 1, " -s 320x240 -aspect 1.333"},
@@ -99,6 +106,11 @@ TEST(ApplyPictureMode, ArgumentFormKeepsValuesWithBlanksWhole) {
     std::vector<wxString> expected = {"-title", "My -s 1x1 Movie", "-croptop", "60",    "-cropbottom", "60",
                                       "-s",     "320x180",         "-aspect",  "1.778", "-r",          "25"};
     EXPECT_EQ(ApplyPictureModeArgs("640x480", args, 2), expected);
+
+    // A value that reads "-s" is no size option.
+    std::vector<wxString> titled = {"-s", "320x180", "-title", "-s", "-author", "x"};
+    EXPECT_EQ(ApplyPictureModeArgs("640x480", titled, 1),
+              (std::vector<wxString>{"-s", "320x180", "-aspect", "1.778", "-title", "-s", "-author", "x"}));
 
     // Crop before a leading "-s".
     EXPECT_EQ(ApplyPictureModeArgs("1280x720", {"-s", "640x480"}, 2),
