@@ -33,3 +33,22 @@ wxString COutputDecoder::Flush() {
     m_pending.clear();
     return text;
 }
+
+wxString COutputChunks::Add(const char* bytes, size_t size) {
+    // A line longer than this is no line of the encoder's: it is passed on as it stands rather
+    // than held back without end.
+    constexpr size_t kMaxHeldChars = 8192;
+    m_held += m_decoder.Decode(bytes, size);
+    const size_t end = m_held.find_last_of("\r\n");
+    if (end == wxString::npos && m_held.length() <= kMaxHeldChars) return wxString();
+    const size_t cut = end == wxString::npos ? m_held.length() : end + 1;
+    wxString text = m_held.Left(cut);
+    m_held.erase(0, cut);
+    return text;
+}
+
+wxString COutputChunks::Finish() {
+    wxString text = m_held + m_decoder.Flush();
+    m_held.clear();
+    return text;
+}

@@ -17,3 +17,20 @@ class COutputDecoder {
   private:
     std::string m_pending;
 };
+
+// The encoder's output as the window examines it, read by read. A read that ends inside a line
+// keeps that unfinished line back and puts it before the next read's text, so a marker that a
+// read boundary splits ("global headers:", "time=" ... "bitrate=") is still matched whole; each
+// read's text is still examined as one chunk. Lines end at "\r" or "\n".
+class COutputChunks {
+  public:
+    // The text to examine after a read: what was held back and the read's text up to its last
+    // line end. Empty when the read ended no line.
+    wxString Add(const char* bytes, size_t size);
+    // What is left at the end of the output.
+    wxString Finish();
+
+  private:
+    COutputDecoder m_decoder;
+    wxString m_held;
+};

@@ -473,12 +473,14 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
     EncoderRegistration registration(process.get());
 
     CTaskProgress progress(length, *run);
-    COutputDecoder decoder;
+    COutputChunks chunks;
     char buffer[2048];
-    for (;;) {
+    for (bool ended = false; !ended;) {
         const size_t got = process->Read(buffer, sizeof buffer - 1);
-        if (got == 0) break;
-        const wxString text = decoder.Decode(buffer, got) + "\r\n";
+        ended = got == 0;
+        const wxString piece = ended ? chunks.Finish() : chunks.Add(buffer, got);
+        if (piece.empty()) continue;
+        const wxString text = piece + "\r\n";
         const ProgressStep step = progress.OnChunk(text);
         if (!step.percentChanged && !step.seeking && !step.showChunk && !step.overallChanged) continue;
         OnUi([&] {

@@ -1,5 +1,6 @@
 // The progress rule: task percentage, overall value, "seeking...", head and outcome.
 #include "file_info.h"
+#include "output_text.h"
 #include "progress.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,42 @@ TEST(TaskProgress, OutcomeFollowsSuccessThenStop) {
     EXPECT_EQ(OutcomeStatus(TaskOutcome::Completed), "Completed");
     EXPECT_EQ(OutcomeStatus(TaskOutcome::Stopped), "Stoped");
     EXPECT_EQ(OutcomeStatus(TaskOutcome::Failed), "Failed");
+}
+
+TEST(TaskProgress, MarkersSplitByAReadAreMatchedWhole) {
+    const std::string output = "Input #0, avi, from clip\r\nOutput #0, mp4\r\n"
+                               "frame=   25 fps= 50 size=   12kB time=1.00 bitrate=  98.3kbits/s speed=2x\r\n"
+                               "video:9kB audio:3kB subtitle:0kB other streams:0kB global headers:0kB muxing "
+                               "overhead: 1.0%\r\n";
+    // Every place a read can end, with "\r" lines (another encoder's progress) as well.
+    for (const std::string& text : {output, std::string("frame= 1 time=1.00 bitrate= 9kbits/s\r") + output}) {
+        for (size_t cut = 1; cut < text.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            CTaskProgress progress(4, CRunTotals{4, 0});
+            COutputChunks chunks;
+            int percent = 0;
+            auto examine = [&](const wxString& piece) {
+                if (piece.empty()) return;
+                const ProgressStep step = progress.OnChunk(piece + "\r\n");
+                if (step.percentChanged) percent = step.percent;
+            };
+            examine(chunks.Add(text.data(), cut));
+            examine(chunks.Add(text.data() + cut, text.size() - cut));
+            examine(chunks.Finish());
+            EXPECT_TRUE(progress.Succeeded());
+            EXPECT_EQ(percent, 25);
+        }
+    }
+
+    // Output that never ends a line is held back only so far, and all of it comes out at the end.
+    COutputChunks chunks;
+    const std::string block(3000, 'x');
+    wxString all;
+    for (int i = 0; i < 4; ++i)
+        all += chunks.Add(block.data(), block.size());
+    EXPECT_FALSE(all.empty());
+    all += chunks.Finish();
+    EXPECT_EQ(all.length(), 4 * block.size());
 }
 
 TEST(TaskProgress, StatusMessages) {

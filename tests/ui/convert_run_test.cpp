@@ -354,6 +354,28 @@ TEST_F(ConvertRunTest, AFailedTaskLosesItsOutputAndShowsTheEncoderOutput) {
     EXPECT_FALSE(seen.emailShown);
 }
 
+TEST_F(ConvertRunTest, AStatisticsLineSplitByAReadStillCompletesTheTask) {
+    // 2,032 bytes of head and the statistics line in one write: the window's read of 2,047 bytes
+    // ends inside "global headers:".
+    std::string output;
+    while (output.size() + 64 <= 2032)
+        output += std::string(62, 'n') + "\r\n";
+    output += std::string(2032 - output.size() - 2, 'n') + "\r\n";
+    output += "video:1kB global headers:0kB muxing overhead: 1.0%\r\n";
+    WriteBytes(m_dir / "stdout.txt", output);
+    UseFakeEncoder("printf 'converted' > \"$out\"\n"
+                   "exec cat \"$here/stdout.txt\" >&2\n");
+    Open();
+    AddProbedTask(m_dir / "split.avi");
+    CInfoDialogCloser closer;
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "Completed");
+    EXPECT_TRUE(wxFileExists(m_dest + "split." + Extension()));
+    EXPECT_TRUE(closer.shown.empty()) << (closer.shown.empty() ? wxString() : closer.shown[0].edit);
+}
+
 TEST_F(ConvertRunTest, StopConvertEndsTheRunningTaskAsStoppedAndTheRun) {
     UseFakeEncoder(kSlowEncoder);
     Open();
