@@ -338,7 +338,10 @@ bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, wxStrin
                                     COptionList* options) {
     try {
         const SplitPathParts parts = SplitPath(source);
-        const wxString profile = OnUi([this] { return m_cbProfile->GetStringSelection(); });
+        // The file type comes from the profile whose options convert the task: the profile box
+        // may show another task's own profile since that task was clicked.
+        CurrentProfileSnapshot current = SnapshotCurrentProfile();
+        const wxString profile = current.profileName;
         SetTaskCell(this, taskId, kProfileColumn, profile);
         const wxString ext = GetProfileTargetType(profile);
 
@@ -351,7 +354,6 @@ bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, wxStrin
         *output = MakeUniqueFileName(*output);
         SetTaskCell(this, taskId, kOutPathColumn, *output);
 
-        CurrentProfileSnapshot current = SnapshotCurrentProfile();
         *options = OptionsOfTree(current.root.get());
         return true;
     } catch (const std::exception&) {
@@ -414,6 +416,8 @@ void CCorvaneDlg::ConvertTasks() {
                 if (!wxDirExists(dest)) CreateFolderPath(dest);
                 outPath = MakeUniqueFileName(snap->m_strOutPath);
                 StoreOutPath(snap->m_pTask, outPath);
+                // The row shows the file this run writes, as it does for a task of the profile.
+                SetTaskCell(this, view.id, kOutPathColumn, outPath);
                 options = OptionsOfTree(snap->m_pParamRoot.get());
             } else {
                 if (!PrepareTaskOutput(snap->m_strSrcPath, view.id, &outPath, &options)) continue;

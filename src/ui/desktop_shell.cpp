@@ -1,10 +1,10 @@
 // The file manager's ShowItems call over D-Bus, with xdg-open on the folder as the fallback.
 #include "desktop_shell.h"
 
+#include "paths.h"
+
 #include <gio/gio.h>
 #include <memory>
-#include <wx/filefn.h>
-#include <wx/filename.h>
 
 namespace {
 // A file manager that does not answer within this time counts as none.
@@ -88,10 +88,10 @@ void OnBusReady(GObject*, GAsyncResult* result, gpointer data) {
 } // namespace
 
 void ShowFileInFileManager(const wxString& path) {
-    const wxFileName name(path);
-    const wxString folder = name.GetPath();
-    if (!wxFileExists(path)) {
-        if (!folder.empty() && wxDirExists(folder)) OpenWithDesktop(FileUri(folder));
+    const SplitPathParts parts = SplitPath(path);
+    const wxString folder = parts.drive + parts.folder;
+    if (!IsRegularFile(path)) {
+        if (IsFolder(folder)) OpenWithDesktop(FileUri(folder));
         return;
     }
     auto request = std::make_unique<ShowRequest>();

@@ -53,8 +53,11 @@ TEST(SecondsToHMSTest, Cases) {
     const struct {
         float seconds;
         int whole, h, m, s;
-    } cases[] = {{3725.5f, 3725, 1, 2, 5}, {0.f, 0, 0, 0, 0}, {59.99f, 59, 0, 0, 59},
-                 {0.99999994f, 1, 0, 0, 1}, {86399.f, 86399, 23, 59, 59}};
+    } cases[] = {{3725.5f, 3725, 1, 2, 5},
+                 {0.f, 0, 0, 0, 0},
+                 {59.99f, 59, 0, 0, 59},
+                 {0.99999994f, 1, 0, 0, 1},
+                 {86399.f, 86399, 23, 59, 59}};
     for (const auto& c : cases) {
         int whole = -1, h = -1, m = -1, s = -1;
         EXPECT_TRUE(SecondsToHMS(c.seconds, &whole, &h, &m, &s));
@@ -113,7 +116,8 @@ TEST(CreateFolderPathTest, RefusesAFileAndARelativePathWithoutWritingAnything) {
     const wxString cwd = wxGetCwd();
     ASSERT_TRUE(wxSetWorkingDirectory(dir.Path()));
     const wxString refused[] = {dir / "file", dir / "file/", "videos/out", "./out", "~/out"};
-    for (const wxString& path : refused) EXPECT_EQ(CreateFolderPath(path), "") << path;
+    for (const wxString& path : refused)
+        EXPECT_EQ(CreateFolderPath(path), "") << path;
     wxSetWorkingDirectory(cwd);
     EXPECT_FALSE(PathExists(dir / "videos"));
     EXPECT_FALSE(PathExists(dir / "out"));
@@ -121,8 +125,9 @@ TEST(CreateFolderPathTest, RefusesAFileAndARelativePathWithoutWritingAnything) {
     ASSERT_EQ(answers.Texts().size(), std::size(refused));
     EXPECT_EQ(answers.Texts()[2], "Create  outPut file path videos/out Failed!");
     // Names beyond ASCII are made like any other.
-    EXPECT_EQ(CreateFolderPath(dir / "Vidéos/出力"), dir / "Vidéos/出力");
-    EXPECT_TRUE(IsFolder(dir / "Vidéos/出力"));
+    const wxString named = dir / wxString::FromUTF8("Vidéos/出力");
+    EXPECT_EQ(CreateFolderPath(named), named);
+    EXPECT_TRUE(IsFolder(named));
 }
 
 TEST(MakeUniqueFileNameTest, Cases) {

@@ -492,6 +492,43 @@ TEST_F(ConvertRunTest, ADestinationThatCannotBeMadeSkipsTheTask) {
     EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 5), m_dlg->m_cbProfile->GetStringSelection());
 }
 
+TEST_F(ConvertRunTest, AfterClickingATaskOfItsOwnTheOthersKeepTheCurrentProfilesFileType) {
+    UseFakeEncoder(kSucceedingEncoder);
+    Open();
+    wxChoice* box = m_dlg->m_cbProfile;
+    const wxString current = box->GetStringSelection();
+    const wxString type = Extension();
+    wxString other;
+    for (unsigned i = 0; i < box->GetCount() && other.empty(); ++i)
+        if (GetProfileTargetType(box->GetString(i)) != type) other = box->GetString(i);
+    ASSERT_FALSE(other.empty());
+    AddProbedTask(m_dir / "a.avi");
+    const int ownId = AddProbedTask(m_dir / "b.avi");
+    std::shared_ptr<CTaskItem> own = FindTask(ownId);
+    own->m_bUseGlobalSetting = 0;
+    own->m_szProfileName = other;
+    own->m_szOutDir = m_dest;
+    own->m_szOutPath = m_dest + "b.own";
+    wxMkdir(m_dest);
+    WriteBytes(m_dest + "b.own", "an earlier run's file");
+
+    // The click shows the task's own profile in the box; the current profile stays.
+    ClickRow(1);
+    ASSERT_EQ(box->GetStringSelection(), other);
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    EXPECT_EQ(Cell(list, 0, 3), "Completed");
+    EXPECT_EQ(Cell(list, 0, 4), m_dest + "a." + type);
+    EXPECT_EQ(Cell(list, 0, 5), current);
+    EXPECT_TRUE(wxFileExists(m_dest + "a." + type));
+    // The task of its own shows the file this run wrote.
+    EXPECT_EQ(Cell(list, 1, 3), "Completed");
+    EXPECT_EQ(Cell(list, 1, 4), m_dest + "b_0.own");
+    EXPECT_EQ(own->m_szOutPath.Get(), m_dest + "b_0.own");
+}
+
 TEST_F(ConvertRunTest, ClosingDuringARunAsksThenStopsWaitsAndFreesTheTasks) {
     UseFakeEncoder(kSlowEncoder);
     Open();

@@ -26,6 +26,7 @@
 #include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 wxBitmap CaptureWindow(wxWindow* window) {
     window->Refresh();
@@ -166,6 +167,20 @@ int MainDialogTest::AddTask(const wxString& path, const wxString& outPath) {
     ++m_dlg->m_nTaskCount;
     m_dlg->UpdateStatusPanes();
     return id;
+}
+
+void MainDialogTest::ClickRow(int row, bool add) {
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    wxRect rect;
+    ASSERT_TRUE(list->GetItemRect(row, rect));
+    wxUIActionSimulator sim;
+    sim.MouseMove(list->ClientToScreen(wxPoint(rect.x + 20, rect.y + rect.height / 2)));
+    PumpFor(30);
+    if (add) sim.KeyDown(WXK_CONTROL);
+    sim.MouseClick();
+    if (add) sim.KeyUp(WXK_CONTROL);
+    // The click is handled once the list has taken it; a modifier's release takes a while longer.
+    PumpFor(add ? 250 : 80);
 }
 
 bool MainDialogTest::OpenMenuWith(int pos, std::function<void(wxMenu*)> action) {

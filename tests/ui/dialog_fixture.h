@@ -52,6 +52,9 @@ protected:
     // Adds a task for `path` as the adding of files does: record, id, map, row, counters.
     int AddTask(const wxString& path, const wxString& outPath = wxString());
 
+    // Clicks row `row` of the task list with the mouse, holding Ctrl when `add` is set.
+    void ClickRow(int row, bool add = false);
+
     // Opens popup `pos` of the menu bar and runs `action` while it is open; false when it never
     // opened.
     bool OpenMenuWith(int pos, std::function<void(wxMenu*)> action);

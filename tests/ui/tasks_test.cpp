@@ -6,11 +6,14 @@
 #include "desktop_shell.h"
 #include "file_info.h"
 #include "ini.h"
+#include "paths.h"
 #include "profile_list.h"
 #include "startup.h"
 #include "task_item.h"
 
 #include <gio/gio.h>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/uiaction.h>
 
@@ -30,19 +33,6 @@ void SelectOnly(CListCtrlEx* list, std::initializer_list<int> rows) {
 void MarkProbed(int id, int duration) {
     auto info = std::make_unique<CFileInfo>();
     ASSERT_TRUE(StoreFileInfo(FindTask(id), std::move(info), duration));
-}
-
-// A real click of the mouse on a row, with Ctrl held when `add` is set.
-void ClickRow(CListCtrlEx* list, int row, bool add = false) {
-    wxRect rect;
-    ASSERT_TRUE(list->GetItemRect(row, rect));
-    wxUIActionSimulator sim;
-    sim.MouseMove(list->ClientToScreen(wxPoint(rect.x + 20, rect.y + rect.height / 2)));
-    PumpFor(30);
-    if (add) sim.KeyDown(WXK_CONTROL);
-    sim.MouseClick();
-    if (add) sim.KeyUp(WXK_CONTROL);
-    PumpFor(add ? 250 : 80);
 }
 
 // The task ids of the rows in order, read from the hidden column.
@@ -78,11 +68,11 @@ TEST_F(MainDialogTest, ClickShowsTheBottomMostSelectedTask) {
     SelectOnly(list, {});
 
     // Rows 2 and 4 selected by clicks: the lower one is shown and both are counted.
-    ClickRow(list, 2);
+    ClickRow(2);
     EXPECT_EQ(m_dlg->m_nCurTaskId, ids[2]);
     EXPECT_EQ(m_dlg->m_ctlStartTime->GetTotalSeconds(), 0);
     EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), 40);
-    ClickRow(list, 4, true);
+    ClickRow(4, true);
     EXPECT_EQ(SelectedRows(list), (std::vector<int>{2, 4}));
     EXPECT_EQ(m_dlg->m_nSelCount, 2);
     EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(3), "2");
@@ -98,7 +88,7 @@ TEST_F(MainDialogTest, ClickShowsTheBottomMostSelectedTask) {
     // A click that leaves the shown task the bottom-most changes nothing but the count: a trim
     // typed meanwhile stays.
     m_dlg->m_ctlStartTime->SetTotalSeconds(7);
-    ClickRow(list, 2, true);
+    ClickRow(2, true);
     EXPECT_EQ(SelectedRows(list), (std::vector<int>{4}));
     EXPECT_EQ(m_dlg->m_nSelCount, 1);
     EXPECT_EQ(m_dlg->m_ctlStartTime->GetTotalSeconds(), 7);
@@ -109,7 +99,7 @@ TEST_F(MainDialogTest, ClickShowsTheBottomMostSelectedTask) {
     own->m_szOutDir = "/own/folder";
     own->m_szProfileName = m_dlg->m_cbProfile->GetString(m_dlg->m_cbProfile->GetCount() - 1).Upper();
     SelectOnly(list, {});
-    ClickRow(list, 1);
+    ClickRow(1);
     EXPECT_EQ(SelectedRows(list), (std::vector<int>{1}));
     EXPECT_EQ(m_dlg->m_nCurTaskId, ids[1]);
     EXPECT_EQ(m_dlg->m_edDestination->GetValue(), "/own/folder");
@@ -131,7 +121,7 @@ TEST_F(MainDialogTest, ClickShowsTheBottomMostSelectedTask) {
     EXPECT_EQ(m_dlg->m_nCurTaskId, ids[1]);
 
     // A selection made with the keyboard shows nothing.
-    ClickRow(list, 0);
+    ClickRow(0);
     EXPECT_EQ(m_dlg->m_nCurTaskId, ids[0]);
     sim.Char(WXK_DOWN);
     PumpFor(80);
@@ -146,12 +136,12 @@ TEST_F(MainDialogTest, ClickOnATaskNotYetProbedShowsItOnceProbed) {
     AddTask(m_dir.Path() + "b.avi");
     const int waiting = AddTask(m_dir.Path() + "c.avi");
     MarkProbed(probed, 20);
-    ClickRow(list, 0);
+    ClickRow(0);
     ASSERT_EQ(m_dlg->m_nCurTaskId, probed);
 
     // Rows 0 and 2 selected, row 2 not probed yet: the time controls keep editing the task shown
     // before, and the count and panes still cover every selected row.
-    ClickRow(list, 2, true);
+    ClickRow(2, true);
     EXPECT_EQ(m_dlg->m_nCurTaskId, probed);
     EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), 20);
     EXPECT_EQ(m_dlg->m_nSelCount, 2);
@@ -160,7 +150,7 @@ TEST_F(MainDialogTest, ClickOnATaskNotYetProbedShowsItOnceProbed) {
     // Once its probe has finished, the same click shows it.
     MarkProbed(waiting, 75);
     SelectOnly(list, {});
-    ClickRow(list, 2);
+    ClickRow(2);
     EXPECT_EQ(m_dlg->m_nCurTaskId, waiting);
     EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), 75);
 }
@@ -184,9 +174,9 @@ TEST_F(MainDialogTest, ProfileBoxSearchStartsAtTheSecondEntryAndWrapsAround) {
     } cases[] = {{"MP4", 1}, {"mp4 hd", 0}, {"MP4 HD", 0}, {"webm", 2}, {"A", 3}, {"Ogg", 3}};
     for (const Case& c : cases) {
         task->m_szProfileName = c.profile;
-        ClickRow(list, 1); // another task first, so the next click shows this one again
+        ClickRow(1); // another task first, so the next click shows this one again
         box->SetSelection(3);
-        ClickRow(list, 0);
+        ClickRow(0);
         EXPECT_EQ(box->GetSelection(), c.selected) << c.profile;
     }
 }
@@ -218,12 +208,12 @@ TEST_F(MainDialogTest, DestinationMakesTheFolderRemembersItAndNewTasksFollow) {
         << m_dlg->m_wndTaskList->GetItemText(0, 4);
 
     // Names beyond ASCII, left with the mouse for the list.
-    const wxString other = m_dir.Path() + "Vidéos/出力";
+    const wxString other = m_dir.Path() + wxString::FromUTF8("Vidéos/出力");
     edit->SetFocus();
     PumpFor(30);
     edit->ChangeValue(other);
-    ClickRow(m_dlg->m_wndTaskList, 0);
-    EXPECT_TRUE(wxDirExists(other));
+    ClickRow(0);
+    EXPECT_TRUE(IsFolder(other));
     EXPECT_EQ(g_GlobalSetting.m_szOutDir, other);
     EXPECT_EQ(m_answers->Texts().size(), messages);
 
@@ -300,4 +290,230 @@ TEST_F(MainDialogTest, ExploreTakesTheChosenFolderAsTyped) {
     m_dlg->OnExplore();
     EXPECT_EQ(g_GlobalSetting.m_szOutDir, m_dir.Path() + "picked/sub");
     CFolderEdit::SetFolderChooserForTesting(previous);
+}
+
+TEST_F(MainDialogTest, MovingRowsUpAndDownAlwaysEnds) {
+    OpenDialog();
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    struct Case {
+        int button; // 1178 up, 1179 down
+        std::initializer_list<int> selected;
+        std::vector<long> order; // task ids, 1 to 4, row by row afterwards
+        std::vector<int> selectedAfter;
+    };
+    const Case cases[] = {
+        {1179, {1, 2}, {1, 4, 2, 3}, {2, 3}},
+        {1178, {2, 3}, {1, 3, 4, 2}, {1, 2}},
+        // A block at the end it moves toward stays put.
+        {1179, {2, 3}, {1, 2, 3, 4}, {2, 3}},
+        {1178, {0, 1}, {1, 2, 3, 4}, {0, 1}},
+        {1179, {0, 3}, {2, 1, 3, 4}, {1, 3}},
+        {1178, {0, 3}, {1, 2, 4, 3}, {0, 2}},
+        {1178, {1, 3}, {2, 1, 4, 3}, {0, 2}},
+        {1179, {0, 1, 2, 3}, {1, 2, 3, 4}, {0, 1, 2, 3}},
+        {1179, {}, {1, 2, 3, 4}, {}},
+        {1178, {}, {1, 2, 3, 4}, {}},
+    };
+    for (const Case& c : cases) {
+        FreeAllTasks();
+        list->DeleteAllItems();
+        m_dlg->m_nLastTaskId = 0;
+        for (const char* name : {"a.avi", "b.avi", "c.avi", "d.avi"})
+            AddTask(m_dir.Path() + name);
+        FindTask(3)->m_bUseGlobalSetting = 0;
+        m_dlg->RefreshTaskRow(3);
+        for (int row = 0; row < 4; ++row)
+            list->SetItem(row, 3, "Completed");
+        SelectOnly(list, c.selected);
+        wxCommandEvent press(wxEVT_BUTTON, c.button);
+        press.SetEventObject(m_dlg->GetDlgItem(c.button));
+        m_dlg->GetDlgItem(c.button)->GetEventHandler()->ProcessEvent(press);
+        const std::string label = (c.button == 1178 ? "up " : "down ") + std::to_string(c.selected.size());
+        EXPECT_EQ(RowIds(list), c.order) << label;
+        EXPECT_EQ(SelectedRows(list), c.selectedAfter) << label;
+        for (int row = 0; row < 4; ++row) {
+            const long id = RowIds(list)[row];
+            std::shared_ptr<CTaskItem> task = FindTask(id);
+            // The row shows its own task; a moved row loses its status, its colour follows the task.
+            EXPECT_EQ(list->GetItemText(row, 0), task->m_szSrcTitle.Get() + ".avi") << label;
+            const bool moved =
+                c.order[row] != row + 1 &&
+                std::find(c.selectedAfter.begin(), c.selectedAfter.end(), row) != c.selectedAfter.end();
+            EXPECT_EQ(list->GetItemText(row, 3), moved ? "" : "Completed") << label << " row " << row;
+            EXPECT_EQ(list->GetRowTextColor(row), std::optional<COLORREF>(id == 3 ? 0x000080 : 0x000000))
+                << label;
+        }
+    }
+    // One row: nothing to move.
+    FreeAllTasks();
+    list->DeleteAllItems();
+    AddTask(m_dir.Path() + "only.avi");
+    m_dlg->OnMoveDown();
+    m_dlg->OnMoveUp();
+    EXPECT_EQ(list->GetItemCount(), 1);
+}
+
+TEST_F(MainDialogTest, ConvertedFilesFolderFollowsTheBottomMostSelectedRow) {
+    OpenDialog();
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    std::vector<wxString> shown;
+    CCorvaneDlg::s_showFileForTesting = [&](const wxString& path) { shown.push_back(path); };
+    for (const char* name : {"a.avi", "b.avi", "c.avi"})
+        AddTask(m_dir.Path() + name);
+    for (int row = 0; row < 3; ++row)
+        list->SetItem(row, 4, wxString::Format("/out/%d.mp4", row));
+    list->SetItem(0, 3, "Completed");
+    list->SetItem(1, 3, "Failed");
+    list->SetItem(2, 3, "cOMPLETED");
+    const wxRect rect = list->GetScreenRect();
+    const auto enabled = [&] {
+        bool on = false;
+        EXPECT_TRUE(ContextMenuWith(rect.GetPosition() + wxPoint(20, 40), [&](wxMenu* menu) {
+            on = menu->IsEnabled(ToWxId(ID_OPEN_CONVERTED_FOLDER));
+        }));
+        CCmdUI add(ID_ADD_CONVERTED_FILE);
+        m_dlg->GetCommandRouter()->Update(&add);
+        EXPECT_EQ(add.m_bEnabled, on);
+        return on;
+    };
+    struct Case {
+        std::initializer_list<int> selected;
+        bool enabled;
+    } cases[] = {{{0, 1}, false}, {{1, 2}, true}, {{2}, true}, {{0}, true}, {{1}, false}, {{}, false}};
+    for (const Case& c : cases) {
+        SelectOnly(list, c.selected);
+        EXPECT_EQ(enabled(), c.enabled) << c.selected.size();
+    }
+
+    // Every selected row is shown, from the first, by the path its row shows.
+    SelectOnly(list, {1, 2});
+    ASSERT_TRUE(ContextMenuWith(rect.GetPosition() + wxPoint(20, 40),
+                                [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_OPEN_CONVERTED_FOLDER)); }));
+    EXPECT_EQ(shown, (std::vector<wxString>{"/out/1.mp4", "/out/2.mp4"}));
+    CCorvaneDlg::s_showFileForTesting = nullptr;
+}
+
+TEST_F(MainDialogTest, AddConvertedFileAddsTheOutputsThatExist) {
+    OpenDialog();
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    for (const char* name : {"a.avi", "b.avi", "c.avi"})
+        AddTask(m_dir.Path() + name);
+    const wxString made = m_dir.Path() + "made.mp4";
+    WriteBytes(made, "x");
+    list->SetItem(0, 4, made);
+    list->SetItem(1, 4, m_dir.Path() + "never.mp4");
+    list->SetItem(2, 4, m_dir.Path() + "skipped.mp4");
+    WriteBytes(m_dir.Path() + "skipped.mp4", "x");
+    SelectOnly(list, {0, 1});
+    list->SetItem(1, 3, "Completed");
+    ASSERT_TRUE(m_dlg->GetCommandRouter()->Execute(ID_ADD_CONVERTED_FILE));
+    ASSERT_EQ(list->GetItemCount(), 4);
+    EXPECT_EQ(list->GetItemText(3, 0), "made.mp4");
+    EXPECT_EQ(m_dlg->m_nTaskCount, 4);
+}
+
+// A session bus of the test's own, with a file manager that records what it was asked to show.
+class FileManagerBus {
+  public:
+    FileManagerBus() {
+        gchar* argv[] = {const_cast<gchar*>("dbus-daemon"), const_cast<gchar*>("--session"),
+                         const_cast<gchar*>("--nofork"), const_cast<gchar*>("--print-address"), nullptr};
+        gint out = -1;
+        const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD);
+        if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, flags, nullptr, nullptr, &m_pid, nullptr, &out,
+                                      nullptr, nullptr))
+            return;
+        std::string address;
+        char c = 0;
+        while (::read(out, &c, 1) == 1 && c != '\n')
+            address += c;
+        ::close(out);
+        g_setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), TRUE);
+        m_bus = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+    }
+    ~FileManagerBus() {
+        if (m_registration) g_dbus_connection_unregister_object(m_bus, m_registration);
+        if (m_bus) g_object_unref(m_bus);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool IsUp() const { return m_bus != nullptr; }
+
+    // Answers ShowItems under the file manager's name.
+    void Serve() {
+        static const char* xml = "<node><interface name='org.freedesktop.FileManager1'>"
+                                 "<method name='ShowItems'><arg type='as' direction='in'/>"
+                                 "<arg type='s' direction='in'/></method></interface></node>";
+        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
+        static const GDBusInterfaceVTable vtable = {
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params,
+               GDBusMethodInvocation* invocation, gpointer self) {
+                GVariantIter* uris = nullptr;
+                const gchar* startup = nullptr;
+                g_variant_get(params, "(as&s)", &uris, &startup);
+                const gchar* uri = nullptr;
+                while (g_variant_iter_next(uris, "&s", &uri))
+                    static_cast<FileManagerBus*>(self)->shown.push_back(uri);
+                g_variant_iter_free(uris);
+                g_dbus_method_invocation_return_value(invocation, nullptr);
+            },
+            nullptr,
+            nullptr,
+            {}};
+        m_registration = g_dbus_connection_register_object(
+            m_bus, "/org/freedesktop/FileManager1", info->interfaces[0], &vtable, this, nullptr, nullptr);
+        g_dbus_node_info_unref(info);
+        GVariant* reply = g_dbus_connection_call_sync(
+            m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", "org.freedesktop.FileManager1", 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
+            nullptr, nullptr);
+        if (reply) g_variant_unref(reply);
+    }
+
+    std::vector<std::string> shown;
+
+  private:
+    GPid m_pid = 0;
+    GDBusConnection* m_bus = nullptr;
+    guint m_registration = 0;
+};
+
+TEST(DesktopShellTest, ShowsTheFileThroughTheFileManagerElseOpensItsFolder) {
+    TempDir dir;
+    const wxString file = dir.Path() + wxString::FromUTF8("out \"x\" é.mp4");
+    WriteBytes(file, "x");
+    std::vector<std::vector<std::string>> launched;
+    SetDesktopLauncherForTesting([&](const std::vector<std::string>& argv) { launched.push_back(argv); });
+
+    FileManagerBus bus;
+    if (!bus.IsUp()) GTEST_SKIP() << "no dbus-daemon";
+    // No file manager on the bus: its folder opens with xdg-open, as one argument.
+    ShowFileInFileManager(file);
+    ASSERT_TRUE(PumpUntil([&] { return !launched.empty(); }, 5000));
+    gchar* folderUri = g_filename_to_uri(dir.Path().utf8_str(), nullptr, nullptr);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", folderUri}));
+    g_free(folderUri);
+
+    // With one, the file itself is shown and nothing is started.
+    bus.Serve();
+    ShowFileInFileManager(file);
+    ASSERT_TRUE(PumpUntil([&] { return !bus.shown.empty(); }, 5000));
+    gchar* fileUri = g_filename_to_uri(file.utf8_str(), nullptr, nullptr);
+    EXPECT_EQ(bus.shown, (std::vector<std::string>{fileUri}));
+    g_free(fileUri);
+    PumpFor(50);
+    EXPECT_EQ(launched.size(), 1u);
+
+    // A file that is gone: its folder opens; a folder that is gone too: nothing.
+    ShowFileInFileManager(dir.Path() + "gone.mp4");
+    EXPECT_EQ(launched.size(), 2u);
+    ShowFileInFileManager("/no/such/folder/gone.mp4");
+    EXPECT_EQ(launched.size(), 2u);
+    SetDesktopLauncherForTesting(nullptr);
 }
