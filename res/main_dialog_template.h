@@ -14,6 +14,7 @@ enum class DlgControlKind {
     GroupBox,
     ProgressBar,
     Trackbar,
+    CheckBox,
 };
 
 // Style notes of a template control that the program turns into window styles.

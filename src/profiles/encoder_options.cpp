@@ -68,9 +68,16 @@ std::vector<OptionItem> CollectOptions(const CMpegStructs* root) {
 wxString DescriptionPiece(const CMpegStructs* root, const wxString& key) {
     const CMpegStructs* node = FindNode(root, key);
     if (!node || node->nValueType != kValueTypeList) return wxString();
-    wxString text = node->UsedType == kUsedTypeTypedValue
-                        ? wxString::Format("%s %s", node->SValue, node->strUnit)
-                        : GetValueLabel(GetSelectedValue(node));
+    wxString text;
+    if (node->UsedType != kUsedTypeTypedValue) {
+        text = GetValueLabel(GetSelectedValue(node));
+    } else if (const int entry = node->SValue.empty() ? -1 : FindEntryByValuePart(node, node->SValue);
+               entry >= 0) {
+        // A property list stores the chosen entry's value: the description shows its label.
+        text = GetValueLabel(node->sValues[entry]);
+    } else {
+        text = wxString::Format("%s %s", node->SValue, node->strUnit);
+    }
     // A typed value may hold "|": only its first non-blank piece is shown, so every key keeps
     // its own place in the description.
     std::vector<wxString> pieces;
@@ -98,6 +105,14 @@ wxString GetValueLabel(const wxString& entry) {
     SplitString(entry, &pieces, "|", true);
     if (pieces.empty()) return wxString();
     return pieces.size() > 1 ? pieces[1] : pieces[0];
+}
+
+int FindEntryByValuePart(const CMpegStructs* cell, const wxString& value) {
+    if (!cell) return -1;
+    const int count = std::clamp<int>(cell->nStrArraySize, 0, kMaxStrValues);
+    for (int i = 0; i < count; ++i)
+        if (cell->sValues[i].Find('|') != wxNOT_FOUND && GetValuePart(cell->sValues[i]) == value) return i;
+    return -1;
 }
 
 wxString GetSelectedValue(const CMpegStructs* node) {

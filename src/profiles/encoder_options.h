@@ -19,6 +19,10 @@ wxString GetValueLabel(const wxString& entry);
 // sDefault (empty when sDefault is outside the entries).
 wxString GetSelectedValue(const CMpegStructs* node);
 
+// The index of the first entry of a list cell that has a "|" and whose value part is `value`;
+// -1 when none.
+int FindEntryByValuePart(const CMpegStructs* cell, const wxString& value);
+
 // The encoder options of a tree: " -switch value" for each enabled direct child that gives one,
 // in slot order. Empty for a null root. Shows a message and returns an empty text on failure.
 wxString GetParamFromTree(const CMpegStructs* m_SetParamCells);

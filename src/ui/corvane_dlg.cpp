@@ -172,6 +172,8 @@ void CCorvaneDlg::CreateControls() {
             case DlgControlKind::GroupBox:
                 window = new wxStaticBox(this, wid, text, pos, size);
                 break;
+            case DlgControlKind::CheckBox:
+                break; // template 102 has none
             case DlgControlKind::Static:
                 if (def.id == 1177)
                     window = new CPreviewSurface(this, wid, pos, size);
@@ -315,6 +317,7 @@ bool CCorvaneDlg::OnInitDialog() {
     for (wxWindow* child : m_wndPropList->GetChildren())
         if (dynamic_cast<wxStaticText*>(child)) child->SetForegroundColour(ColourFromRef(0x000080));
     m_wndPropList->Refresh();
+    BindPropListEvents();
 
     const wxSize client = GetClientSize();
     LayoutControls(client.x, client.y);

@@ -33,6 +33,7 @@ class wxFileDialog;
 class wxCloseEvent;
 class wxMenu;
 class wxPanel;
+class wxPGProperty;
 class wxPropertyGridManager;
 class wxStaticBitmap;
 class wxStaticLine;
@@ -208,6 +209,16 @@ public:
     // ---- Profiles ----
     bool LoadProfiles(const wxString& iniPath);
     void OnSelchangeProfile();
+
+    // ---- Parameters and task settings ----
+    void BuildParamDisplayNames();
+    // A value of the hidden property list changed: the first selected task's own tree or the
+    // current profile's tree takes it.
+    void OnPropertyChanged(wxPGProperty* prop);
+    void BindPropListEvents();
+    void OnDetail();
+    void OnPersonalSet();
+    void OnTaskInfo();
 
     // ---- Conversion run ----
     void OnConvertAll();

@@ -48,7 +48,7 @@ struct CommandRow {
 // comment names the handler); until it is filled in, their command does nothing. Commands that
 // no row handles (ID_APP_EXIT) travel on to the application object.
 const CommandRow kCommandTable[] = {
-    {1039, 1039, nullptr, nullptr, nullptr},    // "Detail": OnDetail
+    {1039, 1039, &CCorvaneDlg::OnDetail, nullptr, nullptr},
     {1044, 1044, &CCorvaneDlg::OnExplore, nullptr, nullptr}, // hidden "Explore"
     {1045, 1045, &CCorvaneDlg::OnConvertAll, nullptr, nullptr},
     {1068, 1068, &CCorvaneDlg::OnAddFileButton, nullptr, nullptr},
@@ -66,12 +66,12 @@ const CommandRow kCommandTable[] = {
     {ID_SAVE_TASK, ID_SAVE_TASK, nullptr, nullptr, nullptr},       // OnSaveTask, OnUpdateSaveTask
     {ID_EDIT_PLAY, ID_EDIT_PLAY, nullptr, nullptr, &CCorvaneDlg::OnUpdatePlay}, // OnPlayMenu → OnPlay
     {ID_EDIT_DELETE, ID_EDIT_DELETE, &CCorvaneDlg::OnDelete, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd},
-    {ID_TASK_INFO, ID_TASK_INFO, nullptr, nullptr, nullptr},       // OnTaskInfo
+    {ID_TASK_INFO, ID_TASK_INFO, &CCorvaneDlg::OnTaskInfo, nullptr, nullptr},
     {ID_OPTIONS, ID_OPTIONS, nullptr, nullptr, nullptr},           // hidden "Options": OnOptions
     {ID_VIEW_PROPERTY, ID_VIEW_PROPERTY, nullptr, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd}, // OnProperty
     {ID_HELP_ABOUT, ID_HELP_ABOUT, nullptr, nullptr, nullptr},     // OnAbout: the About dialog
     {ID_HELP_FEEDBACK, ID_HELP_FEEDBACK, &CCorvaneDlg::OnFeedback, nullptr, nullptr},
-    {ID_PERSONAL_SET, ID_PERSONAL_SET, nullptr, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd}, // OnPersonalSet
+    {ID_PERSONAL_SET, ID_PERSONAL_SET, &CCorvaneDlg::OnPersonalSet, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd},
     {ID_HELP_CONTENTS, ID_HELP_CONTENTS, &CCorvaneDlg::OnHelpContents, nullptr, nullptr},
     {ID_PLAY_CONVERTED_FILE, ID_PLAY_CONVERTED_FILE, nullptr, nullptr, nullptr},     // OnPlayConvertedFile
     {ID_ADD_CONVERTED_FILE, ID_ADD_CONVERTED_FILE, &CCorvaneDlg::OnAddConvertedFile, nullptr,

@@ -78,8 +78,8 @@ wxString MenuText(const wxString& text) { return text.empty() ? wxString(" ") : 
 } // namespace
 
 void CCorvaneDlg::ApplyLanguage() {
-    // The option labels of the property lists are rebuilt with the property-list presentation;
-    // the list is not refilled here.
+    // A list shows the new property names from its next filling on; none is refilled here.
+    BuildParamDisplayNames();
 
     for (const ControlText& t : kControlTexts) {
         wxWindow* window = GetDlgItem(t.id);

@@ -2,6 +2,7 @@
 #include "corvane_dlg.h"
 
 #include "msgbox.h"
+#include "param_prop_list.h"
 #include "profile_list.h"
 #include "startup.h"
 
@@ -27,7 +28,7 @@ bool CCorvaneDlg::LoadProfiles(const wxString& iniPath) {
             auto lock = LockCurrentProfile();
             g_GlobalSetting.m_szOutDir = g_SystemSettings.GetSavedPath();
         }
-        // The property list is filled with the tree once its presentation exists.
+        FillPropertyList(m_wndPropList, g_pParamRoot);
         return true;
     } catch (const std::exception&) {
     } catch (...) {
@@ -41,4 +42,5 @@ void CCorvaneDlg::OnSelchangeProfile() {
     const wxString name = selection == wxNOT_FOUND ? wxString() : m_cbProfile->GetString(selection);
     // The output folder stays; the tree, name, file, picture mode and description change.
     SelectCurrentProfile(name);
+    FillPropertyList(m_wndPropList, g_pParamRoot);
 }

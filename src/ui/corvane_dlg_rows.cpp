@@ -4,6 +4,7 @@
 
 #include "file_icons.h"
 #include "list_ctrl_ex.h"
+#include "param_prop_list.h"
 #include "paths.h"
 #include "profile_list.h"
 #include "task_item.h"
@@ -43,7 +44,7 @@ void CCorvaneDlg::SetTaskRow(int taskId, bool update) {
             if (task->m_bUseGlobalSetting) {
                 m_wndTaskList->SetRowColors(row, kFollowsProfileColor, CListCtrlEx::kKeepColor);
             } else {
-                // The property list shows the task's own tree once its presentation exists.
+                FillPropertyList(m_wndPropList, task->m_pParamRoot.get());
                 m_wndTaskList->SetRowColors(row, kOwnSettingsColor, CListCtrlEx::kKeepColor);
             }
             return;

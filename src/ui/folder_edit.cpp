@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/textctrl.h>
 
 namespace {
@@ -13,7 +14,16 @@ wxString ChooseFolderWithDialog(wxWindow* parent, const wxString& start, const w
     return dialog.GetPath();
 }
 
+wxString ChooseFileWithDialog(wxWindow* parent, const wxString& start, bool forSaving) {
+    wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxString(), start, wxFileSelectorDefaultWildcardStr,
+                        forSaving ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST));
+    if (!start.empty()) dialog.SetPath(start);
+    if (dialog.ShowModal() != wxID_OK) return {};
+    return dialog.GetPath();
+}
+
 CFolderEdit::FolderChooser g_folderChooser = ChooseFolderWithDialog;
+CFolderEdit::FileChooser g_fileChooser = ChooseFileWithDialog;
 } // namespace
 
 CFolderEdit::CFolderEdit(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
@@ -31,6 +41,11 @@ void CFolderEdit::EnableFolderBrowseButton(bool enable) {
     LayoutChildren();
 }
 
+void CFolderEdit::EnableFileBrowseButton(bool forSaving) {
+    m_browseKind = forSaving ? Browse::SaveFile : Browse::OpenFile;
+    EnableFolderBrowseButton(true);
+}
+
 bool CFolderEdit::HasBrowseButton() const { return m_browse->IsShown(); }
 
 wxString CFolderEdit::GetValue() const { return m_text->GetValue(); }
@@ -38,7 +53,9 @@ wxString CFolderEdit::GetValue() const { return m_text->GetValue(); }
 void CFolderEdit::SetValue(const wxString& text) { m_text->ChangeValue(text); }
 
 bool CFolderEdit::BrowseForFolder() {
-    wxString folder = g_folderChooser(this, m_text->GetValue(), wxDirSelectorPromptStr);
+    wxString folder = m_browseKind == Browse::Folder
+                          ? g_folderChooser(this, m_text->GetValue(), wxDirSelectorPromptStr)
+                          : g_fileChooser(this, m_text->GetValue(), m_browseKind == Browse::SaveFile);
     if (folder.empty()) return false;
     m_text->ChangeValue(folder);
     m_text->SetInsertionPointEnd();
@@ -54,6 +71,12 @@ wxString CFolderEdit::ChooseFolder(wxWindow* parent, const wxString& start, cons
 CFolderEdit::FolderChooser CFolderEdit::SetFolderChooserForTesting(FolderChooser chooser) {
     FolderChooser previous = g_folderChooser;
     g_folderChooser = chooser ? chooser : ChooseFolderWithDialog;
+    return previous;
+}
+
+CFolderEdit::FileChooser CFolderEdit::SetFileChooserForTesting(FileChooser chooser) {
+    FileChooser previous = g_fileChooser;
+    g_fileChooser = chooser ? chooser : ChooseFileWithDialog;
     return previous;
 }
 

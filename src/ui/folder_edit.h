@@ -15,6 +15,9 @@ public:
 
     // Shows or hides the browse button; without it the field takes the whole width.
     void EnableFolderBrowseButton(bool enable = true);
+    // Shows the browse button as a file chooser instead: an existing file to open, or a file name
+    // to save to (no default extension, no filter).
+    void EnableFileBrowseButton(bool forSaving);
     bool HasBrowseButton() const;
 
     wxString GetValue() const;
@@ -24,7 +27,7 @@ public:
     wxTextCtrl* GetTextCtrl() const { return m_text; }
     wxButton* GetBrowseButton() const { return m_browse; }
 
-    // Opens the folder chooser at the current text; true when a folder was chosen.
+    // Opens the folder (or file) chooser at the current text; true when one was chosen.
     bool BrowseForFolder();
 
     // Opens the folder chooser titled `title` at `start`: the chosen folder or an empty text.
@@ -34,6 +37,8 @@ public:
     // text. Tests put their own in place of the desktop's dialog.
     using FolderChooser = wxString (*)(wxWindow* parent, const wxString& start, const wxString& title);
     static FolderChooser SetFolderChooserForTesting(FolderChooser chooser);
+    using FileChooser = wxString (*)(wxWindow* parent, const wxString& start, bool forSaving);
+    static FileChooser SetFileChooserForTesting(FileChooser chooser);
 
 private:
     void OnSize(wxSizeEvent& event);
@@ -41,4 +46,5 @@ private:
 
     wxTextCtrl* m_text = nullptr;
     wxButton* m_browse = nullptr;
+    enum class Browse { Folder, OpenFile, SaveFile } m_browseKind = Browse::Folder;
 };

@@ -1,11 +1,15 @@
-// Pictures of the main window for the design notes: two looks in two languages. Runs only when
-// CORVANE_SCREENSHOT_DIR names a folder to write them to.
+// Pictures for the design notes: the main window in two looks and two languages, and the Detail
+// and Personal Set dialogs. Runs only when CORVANE_SCREENSHOT_DIR names a folder to write them to.
 #include "dialog_fixture.h"
 
 #include "command_ids.h"
+#include "param_grid_dlg.h"
+#include "personal_set_dlg.h"
 #include "profile_list.h"
+#include "task_item.h"
 
 #include <cstdlib>
+#include <wx/app.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
 
@@ -47,4 +51,43 @@ TEST_F(MainDialogTest, ScreenshotsOfTwoLooksInTwoLanguages) {
         m_dlg->ChangeLanguage(0);
         CloseDialog();
     }
+}
+
+// Pictures of the Detail and Personal Set dialogs for the design notes.
+TEST_F(MainDialogTest, ScreenshotsOfTheDetailAndPersonalSetDialogs) {
+    const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR");
+    if (!folder || !*folder) GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
+    wxInitAllImageHandlers();
+    OpenDialog(wxSize(800, 600));
+    m_dlg->OnApplicationLook(ID_VIEW_APPLOOK_2007_BLUE);
+    const wxString path = m_dir.Path() + "Holiday 2023.avi";
+    WriteBytes(path, std::string(150000, 'x'));
+    const int id = AddTask(path);
+    // A task with settings of its own, so its list is enabled.
+    FindTask(id)->m_bUseGlobalSetting = 0;
+    FindTask(id)->m_pParamRoot.reset(CloneParamNode(g_pParamRoot));
+    FindTask(id)->m_szOutPath = "/home/user/Videos/Holiday 2023.mp4";
+    bool shot = false;
+    auto capture = [&](wxDialog* dlg, const char* file) {
+        wxTheApp->CallAfter([&shot, dlg, file, folder] {
+            PumpFor(300);
+            const wxBitmap picture = CaptureWindow(dlg);
+            shot = picture.SaveFile(wxString(folder) + "/" + file, wxBITMAP_TYPE_PNG);
+            dlg->EndModal(wxID_CANCEL);
+        });
+    };
+    CParamGridDlg detail(nullptr);
+    detail.m_pRoot = g_pParamRoot;
+    detail.m_strCaption = m_dlg->m_cbProfile->GetStringSelection();
+    capture(&detail, "detail-dialog.png");
+    detail.DoModal();
+    EXPECT_TRUE(shot);
+    shot = false;
+    CPersonalSetDlg personal(nullptr);
+    personal.m_nTaskId = id;
+    personal.m_pGlobalRoot = g_pParamRoot;
+    personal.m_pMainDlg = m_dlg;
+    capture(&personal, "personal-set-dialog.png");
+    personal.DoModal();
+    EXPECT_TRUE(shot);
 }

@@ -1,0 +1,19 @@
+// Controls of the smaller dialogs' templates, made at their template places.
+#pragma once
+
+#include "main_dialog_template.h"
+
+#include <wx/gdicmn.h>
+
+class wxWindow;
+
+// Sizes the client area of `dialog` to the template's size in dialog units.
+void SizeToTemplate(wxWindow* dialog, const DialogTemplateDef& tpl);
+
+// Creates the plain control of `def` on `dialog` under the template's id (push button, static,
+// group box, one-line edit, drop-down list, check box), hidden when the template hides it; its
+// labels follow the look. Null for the kinds that need a control of their own.
+wxWindow* CreateTemplateControl(wxWindow* dialog, const DialogControlDef& def);
+
+// Where `def` lies in `dialog`, in pixels.
+wxRect TemplateRect(wxWindow* dialog, const DialogControlDef& def);

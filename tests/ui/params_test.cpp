@@ -1,0 +1,427 @@
+// Parameters in the real main dialog: the Detail dialog on the current profile, Task Info /
+// Personal Set on single tasks, in three languages, and what reaches the trees, the tasks, the
+// encoder's command line and the converted files.
+#include "dialog_fixture.h"
+
+#include "command_ids.h"
+#include "convert_run.h"
+#include "encoder_options.h"
+#include "folder_edit.h"
+#include "param_grid_dlg.h"
+#include "personal_set_dlg.h"
+#include "profile_list.h"
+#include "startup.h"
+#include "task_item.h"
+#include "test_media.h"
+
+#include <filesystem>
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/propgrid/props.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+namespace {
+// Runs `action` once on each modal dialog of kind D that opens while it is the newest driver.
+// A dialog it has handled is marked: the next one may well take the same address.
+template <class D> class CModalDriver : public wxTimer {
+  public:
+    explicit CModalDriver(std::function<void(D*)> action)
+        : m_action(std::move(action)), m_previous(s_newest) {
+        s_newest = this;
+        Start(20);
+    }
+    ~CModalDriver() override { s_newest = m_previous; }
+    void Notify() override {
+        if (s_newest != this) return;
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dlg = dynamic_cast<D*>(window);
+            if (!dlg || !dlg->IsModal() || dlg->GetClientData()) continue;
+            dlg->SetClientData(this);
+            ++count;
+            // Not from inside the timer: the action may run loops of its own.
+            wxTheApp->CallAfter([this, dlg] { m_action(dlg); });
+            return;
+        }
+    }
+    int count = 0;
+
+  private:
+    static inline CModalDriver* s_newest = nullptr;
+    std::function<void(D*)> m_action;
+    CModalDriver* m_previous;
+};
+
+void Click(wxWindow* button) {
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+// Changes a property as the user's editor does: through the list's check and change events.
+bool Choose(wxPropertyGridManager* list, const char* key, const wxString& text) {
+    wxPGProperty* prop = list->GetPropertyByName(key);
+    if (!prop) return false;
+    if (dynamic_cast<wxEnumProperty*>(prop) && !dynamic_cast<wxEditEnumProperty*>(prop)) {
+        const int index = prop->GetChoices().Index(text);
+        return index >= 0 && list->GetGrid()->ChangePropertyValue(prop, wxVariant(static_cast<long>(index)));
+    }
+    return list->GetGrid()->ChangePropertyValue(prop, wxVariant(text));
+}
+
+// Types `text` into the property's editor and presses Enter, with the keyboard.
+void TypeInto(wxPropertyGridManager* list, const char* key, const wxString& text) {
+    wxPGProperty* prop = list->GetPropertyByName(key);
+    ASSERT_TRUE(prop);
+    list->GetGrid()->SetFocus();
+    list->GetGrid()->SelectProperty(prop, true);
+    PumpFor(50);
+    wxUIActionSimulator keys;
+    keys.Char('a', wxMOD_CONTROL);
+    keys.Text(text.utf8_str());
+    keys.Char(WXK_RETURN);
+    PumpFor(100);
+}
+
+CMpegStructs* CurrentCell(const char* key) {
+    return FindNode(g_pParamRoot, key);
+}
+
+class ParamsTest : public MainDialogTest {
+  protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        m_dest = m_dir.Path() + "out/";
+    }
+    CCorvaneDlg* Open() {
+        OpenDialog();
+        m_dlg->m_edDestination->SetValue(m_dest);
+        {
+            auto lock = LockCurrentProfile();
+            g_GlobalSetting.m_szOutDir = m_dest;
+        }
+        m_answers = std::make_unique<ScopedMessageBoxAnswerer>();
+        return m_dlg;
+    }
+    wxString MakeClip(const wxString& name) {
+        ClipSpec clipSpec;
+        clipSpec.seconds = 1;
+        const wxString path = m_dir / name;
+        std::string error;
+        EXPECT_TRUE(MakeTestClip(std::string(path.utf8_str()), clipSpec, &error)) << error;
+        return path;
+    }
+    void SelectOnly(int row) {
+        CListCtrlEx* list = m_dlg->m_wndTaskList;
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            list->SetItemState(r, r == row ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    }
+    int ProfileIndex(const wxString& prefix) {
+        for (unsigned i = 0; i < m_dlg->m_cbProfile->GetCount(); ++i)
+            if (m_dlg->m_cbProfile->GetString(i).StartsWith(prefix)) return static_cast<int>(i);
+        return -1;
+    }
+    // In an open Personal Set dialog: turns the task to settings of its own and chooses a profile.
+    static void OwnSettingsWithProfile(CPersonalSetDlg* dlg, const wxString& prefix) {
+        dlg->m_chkUseGlobal->SetValue(false);
+        wxCommandEvent tick(wxEVT_CHECKBOX, dlg->m_chkUseGlobal->GetId());
+        tick.SetEventObject(dlg->m_chkUseGlobal);
+        dlg->m_chkUseGlobal->GetEventHandler()->ProcessEvent(tick);
+        for (unsigned i = 0; i < dlg->m_cbProfile->GetCount(); ++i) {
+            if (!dlg->m_cbProfile->GetString(i).StartsWith(prefix)) continue;
+            dlg->m_cbProfile->SetSelection(static_cast<int>(i));
+            wxCommandEvent change(wxEVT_CHOICE, dlg->m_cbProfile->GetId());
+            change.SetEventObject(dlg->m_cbProfile);
+            change.SetInt(static_cast<int>(i));
+            dlg->m_cbProfile->GetEventHandler()->ProcessEvent(change);
+        }
+    }
+
+    wxString m_dest;
+};
+} // namespace
+
+TEST_F(ParamsTest, DetailEditsTheCurrentProfileAndOkRebuildsItsDescription) {
+    Open();
+    const wxString profile = m_dlg->m_cbProfile->GetStringSelection();
+    const wxString descBefore = g_GlobalSetting.m_szProfileDesc;
+    struct Seen {
+        wxString caption;
+        std::vector<wxString> groups;
+        bool cancelShown = true;
+        bool refused = false;
+        wxString vbShown;
+        wxString aspectLabel;
+    } seen;
+    CModalDriver<CParamGridDlg> driver([&](CParamGridDlg* dlg) {
+        seen.caption = dlg->GetTitle();
+        wxPGProperty* root = dlg->m_wndPropList->GetPage(0)->GetRoot();
+        for (unsigned i = 0; i < root->GetChildCount(); ++i)
+            seen.groups.push_back(root->Item(i)->GetLabel());
+        seen.cancelShown = dlg->FindWindow(2)->IsShown();
+        // Chosen from the list, typed, and refused: a negative bitrate leaves the old value.
+        EXPECT_TRUE(Choose(dlg->m_wndPropList, "s", "320x240"));
+        EXPECT_TRUE(Choose(dlg->m_wndPropList, "vb", "1500"));
+        seen.refused = !Choose(dlg->m_wndPropList, "ab", "-128");
+        seen.vbShown = dlg->m_wndPropList->GetPropertyByName("vb")->GetValueAsString();
+        seen.aspectLabel = dlg->m_wndPropList->GetPropertyByName("aspect")->GetLabel();
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->m_btnDetail->Click();
+    ASSERT_EQ(driver.count, 1);
+    EXPECT_EQ(seen.caption, profile);
+    EXPECT_EQ(seen.groups, (std::vector<wxString>{"Video", "Audio", "Metadata"}));
+    EXPECT_FALSE(seen.cancelShown);
+    EXPECT_TRUE(seen.refused);
+    EXPECT_EQ(seen.vbShown, "1500");
+    EXPECT_EQ(seen.aspectLabel, "Aspect Ratio");
+
+    EXPECT_EQ(CurrentCell("s")->SValue, "320x240");
+    EXPECT_EQ(CurrentCell("vb")->SValue, "1500k");
+    EXPECT_NE(CurrentCell("ab")->UsedType, kUsedTypeTypedValue);
+    const wxString options = GetParamFromTree(g_pParamRoot);
+    EXPECT_TRUE(options.Contains(" -s 320x240 ")) << options;
+    EXPECT_TRUE(options.Contains(" -vb 1500k ")) << options;
+    EXPECT_NE(g_GlobalSetting.m_szProfileDesc, descBefore);
+    EXPECT_TRUE(g_GlobalSetting.m_szProfileDesc.Contains("size:320x240,BitRate:1500,"))
+        << g_GlobalSetting.m_szProfileDesc;
+
+    // Closed with the close box or Escape: the edit stays in the tree, the description stays as
+    // it was.
+    const wxString descAfterOk = g_GlobalSetting.m_szProfileDesc;
+    for (const char* size : {"640x480", "480x272"}) {
+        CModalDriver<CParamGridDlg> closer([&](CParamGridDlg* dlg) {
+            EXPECT_TRUE(Choose(dlg->m_wndPropList, "s", size));
+            if (size == wxString("640x480")) {
+                dlg->Close();
+            } else {
+                dlg->GetOkButton()->SetFocus();
+                wxUIActionSimulator().Char(WXK_ESCAPE);
+            }
+        });
+        m_dlg->m_btnDetail->Click();
+        ASSERT_EQ(closer.count, 1);
+        EXPECT_EQ(CurrentCell("s")->SValue, size);
+        EXPECT_EQ(g_GlobalSetting.m_szProfileDesc, descAfterOk);
+    }
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+TEST_F(ParamsTest, SameToSourceDisablesTheAspectPropertyOfTheDialogsOwnList) {
+    Open();
+    bool disabled = false, enabledAgain = false, mainListTouched = true;
+    CModalDriver<CParamGridDlg> driver([&](CParamGridDlg* dlg) {
+        wxPGProperty* aspect = dlg->m_wndPropList->GetPropertyByName("aspect");
+        EXPECT_TRUE(Choose(dlg->m_wndPropList, "s", "same to source"));
+        disabled = !aspect->IsEnabled();
+        mainListTouched = !m_dlg->m_wndPropList->GetPropertyByName("aspect")->IsEnabled();
+        EXPECT_TRUE(Choose(dlg->m_wndPropList, "s", "640x480"));
+        enabledAgain = aspect->IsEnabled();
+        EXPECT_TRUE(Choose(dlg->m_wndPropList, "s", "same to source"));
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->m_btnDetail->Click();
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(enabledAgain);
+    EXPECT_FALSE(mainListTouched);
+    EXPECT_TRUE(CurrentCell("aspect")->nUserMode & kUserModeDisabled);
+    EXPECT_FALSE(GetParamFromTree(g_pParamRoot).Contains("-s "));
+    // The next filling shows the aspect property disabled.
+    m_dlg->OnSelchangeProfile();
+    EXPECT_TRUE(m_dlg->m_wndPropList->GetPropertyByName("aspect")->IsEnabled());
+}
+
+TEST_F(ParamsTest, EditsTypedInFrenchAndJapaneseReachTheTree) {
+    Open();
+    struct Step {
+        int language;
+        const char* key;
+        const char* typed;
+        const char* stored;
+        const char* label; // the property's name in that language
+    } steps[] = {
+        {4, "vb", "2100", "2100000", "Débit vidéo"},
+        {2, "ab", "100", "100000", ""},
+    };
+    for (const Step& step : steps) {
+        // The language comes from the menu bar's own popup, as the user picks it.
+        const int id = step.language == 4 ? ID_LANG_FRENCH : ID_LANG_JAPANESE;
+        ASSERT_TRUE(OpenMenuWith(2, [id](wxMenu* menu) { menu->SendEvent(ToWxId(id)); }));
+        PumpFor(50);
+        const wxString expectedLabel =
+            g_SystemSettings.m_LangTable.Lookup(step.key == wxString("vb") ? "@78" : "@72");
+        ASSERT_FALSE(expectedLabel.empty());
+        if (*step.label) {
+            EXPECT_EQ(expectedLabel, wxString::FromUTF8(step.label));
+        }
+        wxString label;
+        CModalDriver<CParamGridDlg> driver([&](CParamGridDlg* dlg) {
+            label = dlg->m_wndPropList->GetPropertyByName(step.key)->GetLabel();
+            TypeInto(dlg->m_wndPropList, step.key, step.typed);
+            Click(dlg->GetOkButton());
+        });
+        m_dlg->m_btnDetail->Click();
+        ASSERT_EQ(driver.count, 1);
+        EXPECT_EQ(label, expectedLabel);
+        EXPECT_EQ(CurrentCell(step.key)->SValue, step.stored) << step.key;
+        EXPECT_EQ(CurrentCell(step.key)->UsedType, kUsedTypeTypedValue);
+    }
+    EXPECT_TRUE(GetParamFromTree(g_pParamRoot).Contains(" -vb 2100000 "));
+    EXPECT_TRUE(GetParamFromTree(g_pParamRoot).Contains(" -ab 100000 "));
+}
+
+TEST_F(ParamsTest, PersonalSetStoresOnTheSpotAndOnOk) {
+    Open();
+    const wxString src = m_dir.Path() + "holiday.avi";
+    WriteBytes(src, "x");
+    const int id = AddTask(src);
+    std::shared_ptr<CTaskItem> task = FindTask(id);
+
+    // Opened and left with Cancel: a following task still takes the global profile and a target
+    // in the global folder.
+    wxString caption;
+    bool targetEnabled = true, listEnabled = true, ticked = false;
+    CModalDriver<CPersonalSetDlg> cancel([&](CPersonalSetDlg* dlg) {
+        caption = dlg->GetTitle();
+        targetEnabled = dlg->m_edTarget->IsEnabled();
+        listEnabled = dlg->m_wndPropList->IsEnabled();
+        ticked = dlg->m_chkUseGlobal->GetValue();
+        Click(dlg->GetCancelButton());
+    });
+    m_dlg->m_btnTaskInfo->Click();
+    ASSERT_EQ(cancel.count, 1);
+    EXPECT_EQ(caption, "Personal Set");
+    EXPECT_FALSE(targetEnabled);
+    EXPECT_FALSE(listEnabled);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(task->m_szProfileName.Get(), g_GlobalSetting.m_szProfileName);
+    EXPECT_EQ(task->m_szOutPath.Get(), m_dest + "holiday.mp4");
+    EXPECT_FALSE(task->m_pParamRoot);
+
+    // From the Edit menu: own settings, another profile, a size from its list, Ok.
+    CModalDriver<CPersonalSetDlg> own([&](CPersonalSetDlg* dlg) {
+        OwnSettingsWithProfile(dlg, "AVI XviD");
+        EXPECT_TRUE(dlg->m_wndPropList->IsEnabled());
+        EXPECT_EQ(dlg->m_edTarget->GetValue(), m_dest + "holiday.avi");
+        EXPECT_TRUE(Choose(dlg->m_wndPropList, "s", "320x240"));
+        Click(dlg->GetOkButton());
+    });
+    ASSERT_TRUE(OpenMenuWith(1, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PERSONAL_SET)); }));
+    PumpUntil([&] { return own.count == 1 && !task->m_bUseGlobalSetting; });
+    PumpFor(50);
+    ASSERT_EQ(own.count, 1);
+    EXPECT_EQ(task->m_bUseGlobalSetting, 0);
+    ASSERT_TRUE(task->m_pParamRoot);
+    EXPECT_EQ(FindNode(task->m_pParamRoot.get(), "s")->SValue, "320x240");
+    EXPECT_TRUE(GetParamFromTree(task->m_pParamRoot.get()).Contains("-vcodec libxvid"));
+    EXPECT_EQ(task->m_szOutPath.Get(), m_dest + "holiday.avi");
+    EXPECT_TRUE(task->m_szProfileName.Get().StartsWith("AVI XviD"));
+    EXPECT_EQ(task->m_szSrcExt.Get(), "avi");
+    // The current profile is untouched; the row shows the task's own settings.
+    EXPECT_NE(CurrentCell("s")->SValue, "320x240");
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 5), task->m_szProfileName.Get());
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetRowTextColor(0), std::optional<COLORREF>(0x000080));
+
+    // Ticking the box again: the task follows the profile and its own tree is gone; clearing it
+    // once more gives a fresh copy of the current tree.
+    CModalDriver<CPersonalSetDlg> back([&](CPersonalSetDlg* dlg) {
+        EXPECT_FALSE(dlg->m_chkUseGlobal->GetValue());
+        EXPECT_EQ(dlg->m_wndPropList->GetPropertyByName("s")->GetValueAsString(), "320x240");
+        for (bool follow : {true, false}) {
+            dlg->m_chkUseGlobal->SetValue(follow);
+            wxCommandEvent tick(wxEVT_CHECKBOX, dlg->m_chkUseGlobal->GetId());
+            dlg->m_chkUseGlobal->GetEventHandler()->ProcessEvent(tick);
+            if (follow) {
+                EXPECT_FALSE(task->m_pParamRoot);
+            }
+        }
+        EXPECT_EQ(dlg->m_cbProfile->GetCount(), m_dlg->m_cbProfile->GetCount());
+        Click(dlg->GetCancelButton());
+    });
+    m_dlg->m_btnTaskInfo->Click();
+    ASSERT_EQ(back.count, 1);
+    EXPECT_EQ(task->m_bUseGlobalSetting, 0);
+    ASSERT_TRUE(task->m_pParamRoot);
+    EXPECT_EQ(GetParamFromTree(task->m_pParamRoot.get()), GetParamFromTree(g_pParamRoot));
+}
+
+TEST_F(ParamsTest, PersonalSetOpensOneDialogPerSelectedRowAndSurvivesItsTaskBeingDeleted) {
+    Open();
+    std::vector<int> ids;
+    for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
+        WriteBytes(m_dir.Path() + name, "x");
+        ids.push_back(AddTask(m_dir.Path() + name));
+    }
+    // No row selected: no dialog.
+    for (int r = 0; r < 3; ++r)
+        m_dlg->m_wndTaskList->SetItemState(r, 0, wxLIST_STATE_SELECTED);
+    CModalDriver<CPersonalSetDlg> none([](CPersonalSetDlg* dlg) { dlg->EndModal(wxID_CANCEL); });
+    m_dlg->OnPersonalSet();
+    EXPECT_EQ(none.count, 0);
+
+    // Every row selected: three dialogs, top row first; the second task's row goes while its
+    // dialog is open, and Ok then stores nothing into it.
+    for (int r = 0; r < 3; ++r)
+        m_dlg->m_wndTaskList->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    std::vector<int> order;
+    std::weak_ptr<CTaskItem> deleted = FindTask(ids[1]);
+    CModalDriver<CPersonalSetDlg> each([&](CPersonalSetDlg* dlg) {
+        order.push_back(dlg->m_nTaskId);
+        EXPECT_TRUE(dlg->m_strOutDir == m_dest || dlg->m_strOutDir.empty());
+        if (dlg->m_nTaskId == ids[1]) {
+            OwnSettingsWithProfile(dlg, "MP3");
+            SelectOnly(1);
+            m_dlg->OnDelete();
+            EXPECT_FALSE(deleted.expired()); // the dialog still holds it
+            dlg->m_edSource->SetValue(m_dir.Path() + "elsewhere.avi");
+        }
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->OnPersonalSet();
+    // The row of the deleted task went, so the walk moved on to the third after the second.
+    EXPECT_EQ(order, (std::vector<int>{ids[0], ids[1]}));
+    EXPECT_TRUE(deleted.expired());
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 2);
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+TEST_F(ParamsTest, ATaskWithItsOwnSizeAndCodecConvertsSoWhileItsNeighbourFollowsTheProfile) {
+    std::filesystem::create_symlink(CORVANE_APP_DIR "zarvocore.exe",
+                                    std::string((m_dir / "zarvocore.exe").utf8_str()));
+    Open();
+    const int ownId = AddTask(MakeClip("own.avi"));
+    AddTask(MakeClip("neighbour.avi"));
+    SelectOnly(0);
+    g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
+    CModalDriver<CPersonalSetDlg> driver([&](CPersonalSetDlg* dlg) {
+        OwnSettingsWithProfile(dlg, "MP4 MPEG-4");
+        EXPECT_TRUE(Choose(dlg->m_wndPropList, "s", "320x240"));
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->m_btnTaskInfo->Click();
+    ASSERT_EQ(driver.count, 1);
+    const wxString ownOut = FindTask(ownId)->m_szOutPath;
+    EXPECT_EQ(ownOut, m_dest + "own.mp4");
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(PumpUntil([this] { return g_pConvertThread == nullptr && !m_dlg->m_bConverting; }, 60000));
+    g_SystemSettings.m_strRunMode.clear();
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(1, 3), "Completed");
+
+    const MediaFacts own = InspectMedia(std::string(ownOut.utf8_str()));
+    ASSERT_TRUE(own.ok) << own.error;
+    EXPECT_EQ(own.videoCodec, "mpeg4");
+    EXPECT_EQ(own.width, 320);
+    EXPECT_EQ(own.height, 240);
+    const MediaFacts neighbour = InspectMedia(std::string((m_dest + "neighbour.mp4").utf8_str()));
+    ASSERT_TRUE(neighbour.ok) << neighbour.error;
+    EXPECT_EQ(neighbour.videoCodec, "h264");
+    EXPECT_NE(neighbour.width, 320);
+
+    const std::string log = ReadBytes(m_dir / "run.log");
+    const wxString text(log.data() + 2, wxMBConvUTF16LE(), log.size() - 2);
+    EXPECT_TRUE(text.Contains("-vcodec mpeg4")) << text;
+    EXPECT_TRUE(text.Contains("-s 320x240")) << text;
+    EXPECT_TRUE(text.Contains("-vcodec libx264")) << text;
+}
