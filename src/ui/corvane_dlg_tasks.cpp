@@ -5,6 +5,7 @@
 #include "desktop_shell.h"
 #include "folder_edit.h"
 #include "list_ctrl_ex.h"
+#include "param_prop_list.h"
 #include "profile_list.h"
 #include "settings.h"
 #include "slider_ctrl_ex.h"
@@ -136,6 +137,8 @@ void CCorvaneDlg::ShowTask(int taskId) {
         SelectEntryStartingWith(m_cbProfile, 0, task->m_szProfileName.Get());
     }
     // The property list shows the task's own tree when it has one, else the current profile's.
+    const bool ownTree = !task->m_bUseGlobalSetting && task->m_pParamRoot;
+    FillPropertyList(m_wndPropList, ownTree ? task->m_pParamRoot.get() : g_pParamRoot);
 
     if (shown.start >= 0) m_ctlStartTime->SetTotalSeconds(shown.start);
     if (shown.stop == 0)

@@ -6,6 +6,8 @@
 #include "command_ids.h"
 #include "convert_run.h"
 #include "encoder_options.h"
+#include "file_info.h"
+#include "param_edit.h"
 #include "folder_edit.h"
 #include "param_grid_dlg.h"
 #include "personal_set_dlg.h"
@@ -424,4 +426,33 @@ TEST_F(ParamsTest, ATaskWithItsOwnSizeAndCodecConvertsSoWhileItsNeighbourFollows
     EXPECT_TRUE(text.Contains("-vcodec mpeg4")) << text;
     EXPECT_TRUE(text.Contains("-s 320x240")) << text;
     EXPECT_TRUE(text.Contains("-vcodec libx264")) << text;
+}
+
+TEST_F(ParamsTest, AClickedTaskShowsItsOwnTreeAndTheHiddenListEditsIt) {
+    Open();
+    const int own = AddTask(m_dir.Path() + "own.avi");
+    const int follows = AddTask(m_dir.Path() + "follows.avi");
+    for (int id : {own, follows})
+        ASSERT_TRUE(StoreFileInfo(FindTask(id), std::make_unique<CFileInfo>(), 10));
+    {
+        std::shared_ptr<CTaskItem> task = FindTask(own);
+        task->m_bUseGlobalSetting = 0;
+        task->m_pParamRoot.reset(CloneParamNode(g_pParamRoot));
+        FindNode(task->m_pParamRoot.get(), "s")->SValue = "320x240";
+        FindNode(task->m_pParamRoot.get(), "s")->UsedType = kUsedTypeTypedValue;
+    }
+    wxPropertyGridManager* list = m_dlg->m_wndPropList;
+    SelectOnly(0);
+    m_dlg->OnClickTaskList();
+    EXPECT_EQ(list->GetPropertyByName("s")->GetValueAsString(), "320x240");
+    // An edit of the hidden list goes into the first selected task's own tree.
+    EXPECT_TRUE(Choose(list, "vb", "300"));
+    EXPECT_EQ(FindNode(FindTask(own)->m_pParamRoot.get(), "vb")->SValue, "300k");
+    EXPECT_NE(CurrentCell("vb")->SValue, "300k");
+
+    SelectOnly(1);
+    m_dlg->OnClickTaskList();
+    EXPECT_EQ(list->GetPropertyByName("s")->GetValueAsString(), PresentCell(CurrentCell("s")).value);
+    EXPECT_TRUE(Choose(list, "vb", "300"));
+    EXPECT_EQ(CurrentCell("vb")->SValue, "300k");
 }
