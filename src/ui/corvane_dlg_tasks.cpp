@@ -91,7 +91,9 @@ void CCorvaneDlg::BindTaskListEvents() {
     });
     m_edDestination->GetTextCtrl()->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
-        if (IsBeingDeleted() || m_bClosing || m_bCheckingDestination) return;
+        // The folder chooser that the field's own button opens does not leave the field: the
+        // chosen folder is checked when the field is left afterwards.
+        if (IsBeingDeleted() || m_bClosing || m_bCheckingDestination || m_edDestination->IsBrowsing()) return;
         // The check may show a message box, which must not open inside the focus change.
         m_bDestinationCheckPending = true;
         CallAfter([this] { RunPendingDestinationCheck(); });

@@ -30,6 +30,9 @@ CFolderEdit::CFolderEdit(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE) {
     m_text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN);
     m_browse = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    // Part of the field rather than a control of its own: it never takes the focus, so pressing
+    // it does not leave the field and Tab goes on to the next control.
+    m_browse->SetCanFocus(false);
     m_browse->Hide();
     m_browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseForFolder(); });
     Bind(wxEVT_SIZE, &CFolderEdit::OnSize, this);
@@ -53,9 +56,11 @@ wxString CFolderEdit::GetValue() const { return m_text->GetValue(); }
 void CFolderEdit::SetValue(const wxString& text) { m_text->ChangeValue(text); }
 
 bool CFolderEdit::BrowseForFolder() {
+    m_bBrowsing = true;
     wxString folder = m_browseKind == Browse::Folder
                           ? g_folderChooser(this, m_text->GetValue(), wxDirSelectorPromptStr)
                           : g_fileChooser(this, m_text->GetValue(), m_browseKind == Browse::SaveFile);
+    m_bBrowsing = false;
     if (folder.empty()) return false;
     m_text->ChangeValue(folder);
     m_text->SetInsertionPointEnd();

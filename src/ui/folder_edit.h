@@ -29,6 +29,8 @@ public:
 
     // Opens the folder (or file) chooser at the current text; true when one was chosen.
     bool BrowseForFolder();
+    // True while the chooser of BrowseForFolder is open.
+    bool IsBrowsing() const { return m_bBrowsing; }
 
     // Opens the folder chooser titled `title` at `start`: the chosen folder or an empty text.
     static wxString ChooseFolder(wxWindow* parent, const wxString& start, const wxString& title);
@@ -47,4 +49,5 @@ private:
     wxTextCtrl* m_text = nullptr;
     wxButton* m_browse = nullptr;
     enum class Browse { Folder, OpenFile, SaveFile } m_browseKind = Browse::Folder;
+    bool m_bBrowsing = false;
 };

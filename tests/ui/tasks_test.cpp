@@ -517,3 +517,41 @@ TEST(DesktopShellTest, ShowsTheFileThroughTheFileManagerElseOpensItsFolder) {
     EXPECT_EQ(launched.size(), 2u);
     SetDesktopLauncherForTesting(nullptr);
 }
+
+TEST_F(MainDialogTest, TheBrowseButtonIsPartOfDestination) {
+    OpenDialog();
+    static wxString s_answer;
+    CFolderEdit::FolderChooser previous = CFolderEdit::SetFolderChooserForTesting(
+        [](wxWindow*, const wxString&, const wxString&) { return s_answer; });
+    const size_t messages = m_answers->Texts().size();
+    wxTextCtrl* edit = m_dlg->m_edDestination->GetTextCtrl();
+    wxButton* browse = m_dlg->m_edDestination->GetBrowseButton();
+    ASSERT_TRUE(browse->IsShown());
+    edit->ChangeValue("");
+    edit->SetFocus();
+    PumpFor(50);
+
+    // Pressing the button of an empty field, cancelled: the field was not left, nothing is said.
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(browse->GetScreenRect().GetPosition() + wxPoint(4, 4));
+    PumpFor(30);
+    mouse.MouseClick();
+    PumpFor(150);
+    EXPECT_EQ(m_answers->Texts().size(), messages);
+    EXPECT_EQ(wxWindow::FindFocus(), edit);
+
+    // A chosen folder is checked once the field is left.
+    s_answer = m_dir.Path() + "browsed";
+    mouse.MouseClick();
+    PumpFor(150);
+    EXPECT_EQ(edit->GetValue(), s_answer);
+    EXPECT_EQ(m_answers->Texts().size(), messages);
+    EXPECT_FALSE(wxDirExists(s_answer));
+    wxUIActionSimulator keys;
+    keys.Char(WXK_TAB);
+    PumpFor(150);
+    EXPECT_TRUE(wxDirExists(s_answer));
+    EXPECT_EQ(g_GlobalSetting.m_szOutDir, s_answer);
+    EXPECT_EQ(m_answers->Texts().size(), messages);
+    CFolderEdit::SetFolderChooserForTesting(previous);
+}
