@@ -1,10 +1,13 @@
 // Console output of the encoder: line writer, marker defusing and the libraries' log hook.
 #include "console.h"
 
+#include "shutdown.h"
+
 extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <array>
@@ -25,7 +28,14 @@ void WriteAll(const std::string& text) {
         ssize_t n = ::write(STDERR_FILENO, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return; // nobody is listening any more; keep working, the output file still matters
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready{STDERR_FILENO, POLLOUT, 0};
+                ::poll(&ready, 1, -1);
+                continue;
+            }
+            // Nobody can learn how the run ends, so an output would be kept that no one knows
+            // to be whole: the run ends here, without it.
+            AbandonRun(1);
         }
         p += n;
         left -= static_cast<size_t>(n);

@@ -2,12 +2,14 @@
 #include "console.h"
 #include "options.h"
 #include "probe.h"
+#include "shutdown.h"
 #include "transcoder.h"
 
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+    zarvo::InstallShutdownHandlers();
     zarvo::InstallLibraryLog();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {

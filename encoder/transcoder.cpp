@@ -5,6 +5,7 @@
 #include "encoder_settings.h"
 #include "media_input.h"
 #include "probe.h"
+#include "shutdown.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -304,6 +305,16 @@ bool CTranscoder::SetupVideo() {
         rate = supported;
     }
     if (IsMpegVideoFamily(codec->id)) av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+    // The fps filter puts frames at whole steps of 1/rate, rounded to the nearest: below half a
+    // step in the part to convert, not one frame would fall in it and the output would lack its video.
+    if (m_input->duration != AV_NOPTS_VALUE && m_input->duration > o.startUs) {
+        double length = (m_input->duration - o.startUs) / 1e6;
+        if (o.durationUs >= 0) length = std::min(length, o.durationUs / 1e6);
+        if (length > 0 && length * av_q2d(rate) < 0.5)
+            return Fail(Format("At %.3f fps not one video frame falls within the %.2f s to convert; "
+                               "choose a higher frame rate.",
+                               av_q2d(rate), length));
+    }
 
     AVRational sar{1, 1};
     if (o.aspect.num) {
@@ -519,6 +530,7 @@ bool CTranscoder::OpenOutputFile() {
         if (ret < 0)
             return Fail("Could not open the output file " + Quoted(m_options.output) + ": " + ErrorText(ret));
         m_fileCreated = true;
+        ArmOutputRemoval(m_options.output);
     }
     PrintLine("Output #0, " + std::string(m_muxer->name) + ", to " + Quoted(m_options.output) + ":");
     for (const CStream* s : {&m_video, &m_audio}) {
@@ -596,9 +608,12 @@ bool CTranscoder::Transcode() {
         if (!s->ended && !DecodePacket(*s, nullptr)) return false;
         if (!s->ended && s->graph && !CloseGraph(*s)) return false;
         if (!EncodeFrame(*s, nullptr)) return false;
+        const char* kind = s->type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
         if (s->decodeErrors)
-            PrintLine(Format("Note: %d damaged %s packet(s) were skipped.", s->decodeErrors,
-                             s->type == AVMEDIA_TYPE_VIDEO ? "video" : "audio"));
+            PrintLine(Format("Note: %d damaged %s packet(s) were skipped.", s->decodeErrors, kind));
+        if (s->timestampsRepaired)
+            PrintLine(
+                Format("Note: %d %s packet(s) were moved forward in time.", s->timestampsRepaired, kind));
     }
     return true;
 }
@@ -800,7 +815,9 @@ bool CTranscoder::WriteEncoded(CStream& s, AVFrame* frame, std::string& error) {
         }
         pkt->stream_index = s.out->index;
         av_packet_rescale_ts(pkt, enc->time_base, s.out->time_base);
+        RepairTimestamps(s, pkt);
         s.bytesWritten += pkt->size;
+        ++s.packetsWritten;
         std::lock_guard lock(m_muxLock);
         ret = av_interleaved_write_frame(m_output.get(), pkt);
         if (ret < 0) {
@@ -808,6 +825,24 @@ bool CTranscoder::WriteEncoded(CStream& s, AVFrame* frame, std::string& error) {
             return false;
         }
     }
+}
+
+void CTranscoder::RepairTimestamps(CStream& s, AVPacket* pkt) {
+    // One damaged input timestamp can send a stream back in time, and the muxer refuses a packet
+    // that does not come after the one before: the packet is moved to just after it, so a damaged
+    // packet costs that packet's timing, not the conversion.
+    if (pkt->dts != AV_NOPTS_VALUE && s.lastMuxDts != AV_NOPTS_VALUE) {
+        const int64_t least = s.lastMuxDts + ((m_muxer->flags & AVFMT_TS_NONSTRICT) ? 0 : 1);
+        if (pkt->dts < least) {
+            if (s.timestampsRepaired++ == 0)
+                PrintLine(Format("Warning: the %s timestamps go back (%" PRId64 " after %" PRId64
+                                 "); such packets are moved to just after the one before.",
+                                 s.type == AVMEDIA_TYPE_VIDEO ? "video" : "audio", pkt->dts, s.lastMuxDts));
+            if (pkt->pts != AV_NOPTS_VALUE && pkt->pts >= pkt->dts) pkt->pts = std::max(pkt->pts, least);
+            pkt->dts = least;
+        }
+    }
+    if (pkt->dts != AV_NOPTS_VALUE) s.lastMuxDts = pkt->dts;
 }
 
 bool CTranscoder::Finish() {
@@ -818,6 +853,11 @@ bool CTranscoder::Finish() {
                        m_options.startUs / 1e6));
         return Fail("Nothing was converted: no frame of the input could be decoded.");
     }
+    // A run that asked for video must not end as a success without it.
+    if (m_video.active && m_video.packetsWritten == 0)
+        return Fail(Format("No video frame was converted: at %.3f fps none falls within the converted part "
+                           "of the input, or none of its video could be decoded.",
+                           av_q2d(m_video.encoder->framerate)));
     int ret = av_write_trailer(m_output.get());
     if (ret < 0) return Fail("Could not finish the output file: " + ErrorText(ret));
     if (m_output->pb && !(m_muxer->flags & AVFMT_NOFILE)) {
@@ -836,6 +876,7 @@ bool CTranscoder::Finish() {
                      "kB subtitle:0kB other streams:0kB global headers:%" PRId64 "kB muxing overhead: %.6f%%",
                      (m_video.bytesWritten + 1023) / 1024, (m_audio.bytesWritten + 1023) / 1024,
                      (headers + 1023) / 1024, overhead));
+    DisarmOutputRemoval();
     return true;
 }
 
@@ -861,6 +902,7 @@ void CTranscoder::RemovePartialOutput() {
     if (!m_fileCreated) return;
     if (m_output && m_output->pb) avio_closep(&m_output->pb);
     ::unlink(m_options.output.c_str());
+    DisarmOutputRemoval();
 }
 
 } // namespace zarvo

@@ -64,6 +64,9 @@ class CTranscoder {
         int64_t nextAudioPts = AV_NOPTS_VALUE;
         int64_t framesEncoded = 0;
         std::atomic<int64_t> bytesWritten{0};
+        int64_t packetsWritten = 0;          // on the stream's worker until it has finished
+        int64_t lastMuxDts = AV_NOPTS_VALUE; // in the output stream's time base
+        int timestampsRepaired = 0;
         int decodeErrors = 0;
         CVideoChain chain; // the video chain's fixed part
 
@@ -93,6 +96,7 @@ class CTranscoder {
     bool PullFrames(CStream& s);
     bool EncodeFrame(CStream& s, AVFrame* frame);
     bool WriteEncoded(CStream& s, AVFrame* frame, std::string& error); // on the stream's worker
+    void RepairTimestamps(CStream& s, AVPacket* pkt);
     void StopWorkers();
     bool Finish();
     void ReportProgress(bool final);

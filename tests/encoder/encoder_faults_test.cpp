@@ -18,6 +18,35 @@ void ExpectCleanFailure(const EncoderRun& run, const std::string& output) {
     EXPECT_FALSE(FileExists(output)) << "a partial output was left behind";
 }
 
+// Moves the presentation time of the `which`-th audio packet (MPEG audio, stream 0xC0) of an
+// MPEG program stream by `delta` ticks of 90 kHz. False when there is no such packet.
+bool DamageAudioTimestamp(std::string& ps, int which, int64_t delta) {
+    int seen = 0;
+    for (size_t i = ps.find(std::string("\0\0\1\xC0", 4)); i != std::string::npos;
+         i = ps.find(std::string("\0\0\1\xC0", 4), i + 4)) {
+        size_t p = i + 6;
+        auto byte = [&](size_t at) { return static_cast<uint8_t>(ps[at]); };
+        if ((byte(p) & 0xC0) == 0x80) { // MPEG-2 header: flags, header length, then the fields
+            p += 3;
+        } else { // MPEG-1: stuffing, an optional buffer size, then the fields
+            while (byte(p) == 0xFF)
+                ++p;
+            if ((byte(p) & 0xC0) == 0x40) p += 2;
+        }
+        if ((byte(p) & 0xE0) != 0x20 || seen++ != which) continue;
+        int64_t pts = (int64_t(byte(p) >> 1 & 7) << 30) | (int64_t(byte(p + 1)) << 22) |
+                      (int64_t(byte(p + 2) >> 1) << 15) | (int64_t(byte(p + 3)) << 7) | (byte(p + 4) >> 1);
+        pts += delta;
+        ps[p] = static_cast<char>((byte(p) & 0xF0) | ((pts >> 30 & 7) << 1) | 1);
+        ps[p + 1] = static_cast<char>(pts >> 22 & 0xFF);
+        ps[p + 2] = static_cast<char>((pts >> 15 & 0x7F) << 1 | 1);
+        ps[p + 3] = static_cast<char>(pts >> 7 & 0xFF);
+        ps[p + 4] = static_cast<char>((pts & 0x7F) << 1 | 1);
+        return true;
+    }
+    return false;
+}
+
 class FaultTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -62,6 +91,28 @@ TEST_F(FaultTest, TruncatedStreamConvertsWhatIsThereOrFailsCleanly) {
         EXPECT_LT(f.videoSeconds, 2.0);
     } else {
         ExpectCleanFailure(run, out);
+    }
+}
+
+TEST_F(FaultTest, ADamagedAudioTimestampCostsAPacketNotTheFile) {
+    ClipSpec clipSpec;
+    clipSpec.seconds = 4;
+    ASSERT_TRUE(MakeTestClip(m_dir.Path("clip.mpg"), clipSpec, nullptr));
+    std::string ps = ReadFile(m_dir.Path("clip.mpg"));
+    // Half a second back in the middle of the file.
+    ASSERT_TRUE(DamageAudioTimestamp(ps, 12, -45000));
+    WriteFile(m_dir.Path("damaged.mpg"), ps);
+    for (const char* name : {"out.mp4", "out.mkv", "out.avi"}) {
+        SCOPED_TRACE(name);
+        const std::string out = m_dir.Path(name);
+        EncoderRun run = RunEncoder({"-y", "-i", m_dir.Path("damaged.mpg"), out});
+        ASSERT_TRUE(run.Succeeded()) << run.output;
+        EXPECT_NE(run.output.find("moved forward"), std::string::npos) << run.output;
+        MediaFacts facts = InspectMedia(out);
+        ASSERT_TRUE(facts.ok) << facts.error;
+        EXPECT_TRUE(facts.hasVideo);
+        EXPECT_TRUE(facts.hasAudio);
+        EXPECT_NEAR(facts.duration, 4.0, 0.3);
     }
 }
 

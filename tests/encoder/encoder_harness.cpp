@@ -30,26 +30,41 @@ bool EncoderRun::Succeeded() const {
     return exitCode == 0 && output.find("global headers:") != std::string::npos;
 }
 
-EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds) {
-    EncoderRun run;
+EncoderProcess StartEncoder(const std::vector<std::string>& args, const EncoderStart& how) {
+    EncoderProcess process;
     int out[2], in[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return run;
+    if (pipe2(out, O_CLOEXEC) != 0) return process;
     if (pipe2(in, O_CLOEXEC) != 0) {
         close(out[0]);
         close(out[1]);
-        return run;
+        return process;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t mask, defaults;
+    sigemptyset(&mask);
+    if (how.blockBrokenPipe) sigaddset(&mask, SIGPIPE);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE); // a test program may ignore it; the encoder must not inherit that
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::string program = EncoderPath();
+    std::vector<std::string> words;
+    if (how.underShell) {
+        // The shell passes the arguments on as they are; it stays the encoder's parent.
+        words = {"/bin/sh", "-c", "\"$0\" \"$@\" & wait", EncoderPath()};
+    } else {
+        words = {EncoderPath()};
+    }
+    words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy)
+    for (std::string& a : words)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
@@ -71,15 +86,27 @@ EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds) 
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(out[1]);
     close(in[0]);
     if (rc != 0) {
         close(out[0]);
         close(in[1]);
-        return run;
+        return process;
     }
+    process.pid = pid;
+    process.output = out[0];
+    process.input = in[1];
+    return process;
+}
+
+EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds) {
+    EncoderRun run;
+    const EncoderProcess process = StartEncoder(args);
+    if (process.pid < 0) return run;
+    const pid_t pid = process.pid;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     char buf[4096];
     while (true) {
@@ -90,17 +117,17 @@ EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds) 
             kill(pid, SIGKILL);
             break;
         }
-        pollfd p{out[0], POLLIN, 0};
+        pollfd p{process.output, POLLIN, 0};
         int n = poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 1000)));
         if (n <= 0) continue;
-        ssize_t got = read(out[0], buf, sizeof buf);
+        ssize_t got = read(process.output, buf, sizeof buf);
         if (got <= 0) break;
         run.output.append(buf, static_cast<size_t>(got));
     }
-    close(out[0]);
+    close(process.output);
     int status = 0;
     waitpid(pid, &status, 0);
-    close(in[1]);
+    close(process.input);
     run.exitCode = (!run.timedOut && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
     return run;
 }

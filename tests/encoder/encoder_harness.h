@@ -18,6 +18,18 @@ struct EncoderRun {
 // written, and collects its output; kills it after timeoutSeconds.
 EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds = 180);
 
+// An encoder started without waiting: the test reads its output and ends it as it likes.
+struct EncoderProcess {
+    int pid = -1;    // the encoder, or the shell it runs under
+    int output = -1; // read end of its standard output and error
+    int input = -1;  // write end of its standard input, never written
+};
+struct EncoderStart {
+    bool blockBrokenPipe = false; // starts it with SIGPIPE blocked, so a broken pipe is a write error
+    bool underShell = false;      // its parent is a shell ("sh -c"), which is pid, and not the test
+};
+EncoderProcess StartEncoder(const std::vector<std::string>& args, const EncoderStart& how = {});
+
 // A report parsed by the converter's own parser (ParseFileInfo), in plain strings.
 struct ProbeInfo {
     bool ok = false; // video and audio descriptions found and the duration read

@@ -1,0 +1,256 @@
+// Early ends of a conversion through the real encoder program: signals, a console that can no
+// longer be written and a parent that dies leave no partial output behind; an output that lacks
+// the video it asked for is a failure, also when the input's length is unknown.
+#include "encoder_harness.h"
+#include "test_media.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Feeds data into a named pipe that the encoder reads as its input: the first part at once, the
+// rest when released, so the encoder waits mid-run for as long as the test likes.
+class CPipeFeeder {
+  public:
+    CPipeFeeder(const std::string& fifo, const std::string& data, size_t firstPart) : m_fifo(fifo) {
+        ::unlink(fifo.c_str());
+        if (::mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+        m_released = firstPart >= data.size();
+        m_thread = std::thread([this, data, firstPart] { Feed(data, firstPart); });
+    }
+    ~CPipeFeeder() {
+        {
+            std::lock_guard lock(m_lock);
+            m_closing = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+        ::unlink(m_fifo.c_str());
+    }
+    void Release() {
+        {
+            std::lock_guard lock(m_lock);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+  private:
+    void Feed(const std::string& data, size_t firstPart) {
+        // A reader that has gone makes a write fail here instead of ending the test program.
+        sigset_t brokenPipe;
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+        int fd = -1;
+        while ((fd = ::open(m_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+            std::unique_lock lock(m_lock);
+            if (m_changed.wait_for(lock, 10ms, [this] { return m_closing; })) return;
+        }
+        ::fcntl(fd, F_SETFL, 0);
+        bool ok = WriteAll(fd, data.data(), std::min(firstPart, data.size()));
+        {
+            std::unique_lock lock(m_lock);
+            m_changed.wait(lock, [this] { return m_released || m_closing; });
+        }
+        if (ok && firstPart < data.size()) WriteAll(fd, data.data() + firstPart, data.size() - firstPart);
+        ::close(fd);
+    }
+    static bool WriteAll(int fd, const char* p, size_t size) {
+        while (size > 0) {
+            ssize_t n = ::write(fd, p, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    std::string m_fifo;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    bool m_closing = false;
+    std::thread m_thread;
+};
+
+// The started encoder (or its shell), killed and reaped when the test leaves it running.
+class CStartedEncoder {
+  public:
+    CStartedEncoder(const std::vector<std::string>& args, const EncoderStart& how = {})
+        : m_process(StartEncoder(args, how)) {}
+    ~CStartedEncoder() {
+        if (m_process.pid > 0 && !m_reaped) {
+            ::kill(m_process.pid, SIGKILL);
+            Wait();
+        }
+        CloseOutput();
+        if (m_process.input >= 0) ::close(m_process.input);
+    }
+    pid_t Pid() const { return m_process.pid; }
+
+    // Reads its output until the output file has its header and the run is under way.
+    bool WaitUntilWriting(const std::string& output) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        struct stat st {};
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (m_log.find("Output #0") != std::string::npos && ::stat(output.c_str(), &st) == 0 &&
+                st.st_size > 0) {
+                std::this_thread::sleep_for(200ms);
+                return true;
+            }
+            if (!ReadSome(100)) return false;
+        }
+        return false;
+    }
+    // Reads its output until it ends (every writer has closed it); false after `timeout`.
+    bool WaitForOutputEnd(std::chrono::seconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline)
+            if (!ReadSome(100)) return true;
+        return false;
+    }
+    void CloseOutput() {
+        if (m_process.output >= 0) ::close(m_process.output);
+        m_process.output = -1;
+    }
+    int Wait() {
+        int status = 0;
+        ::waitpid(m_process.pid, &status, 0);
+        m_reaped = true;
+        return status;
+    }
+    const std::string& Log() const { return m_log; }
+
+  private:
+    // False once the output has ended.
+    bool ReadSome(int timeoutMs) {
+        pollfd ready{m_process.output, POLLIN, 0};
+        if (::poll(&ready, 1, timeoutMs) <= 0) return true;
+        char buffer[4096];
+        ssize_t got = ::read(m_process.output, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        m_log.append(buffer, static_cast<size_t>(got));
+        return true;
+    }
+
+    EncoderProcess m_process;
+    bool m_reaped = false;
+    std::string m_log;
+};
+
+class EarlyEndTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        s_dir = std::make_unique<TempDir>();
+        ClipSpec clipSpec;
+        clipSpec.seconds = 6;
+        std::string error;
+        ASSERT_TRUE(MakeTestClip(s_dir->Path("clip.mkv"), clipSpec, &error)) << error;
+        clipSpec.seconds = 3;
+        ASSERT_TRUE(MakeTestClip(s_dir->Path("clip.ts"), clipSpec, &error)) << error;
+    }
+    static void TearDownTestSuite() { s_dir.reset(); }
+
+    std::string Fifo() const { return m_dir.Path("input.mkv"); }
+    std::string Out() const { return m_dir.Path("out.mp4"); }
+    static std::string Clip(const char* name) { return ReadFile(s_dir->Path(name)); }
+
+    static std::unique_ptr<TempDir> s_dir;
+    TempDir m_dir;
+};
+std::unique_ptr<TempDir> EarlyEndTest::s_dir;
+
+} // namespace
+
+TEST_F(EarlyEndTest, EndingSignalsRemoveThePartialOutput) {
+    const std::string clip = Clip("clip.mkv");
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        CPipeFeeder feeder(Fifo(), clip, clip.size() * 4 / 10);
+        CStartedEncoder encoder({"-y", "-i", Fifo(), Out()});
+        ASSERT_TRUE(encoder.WaitUntilWriting(Out())) << encoder.Log();
+        ::kill(encoder.Pid(), sig);
+        const int status = encoder.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_FALSE(FileExists(Out())) << "a partial output was left behind";
+    }
+}
+
+TEST_F(EarlyEndTest, AConsoleThatCannotBeWrittenEndsTheRunWithoutItsOutput) {
+    const std::string clip = Clip("clip.mkv");
+    // A closed pipe raises SIGPIPE; with the signal blocked, the write fails instead.
+    for (bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "write error" : "SIGPIPE");
+        CPipeFeeder feeder(Fifo(), clip, clip.size() * 4 / 10);
+        EncoderStart how;
+        how.blockBrokenPipe = blocked;
+        CStartedEncoder encoder({"-y", "-i", Fifo(), Out()}, how);
+        ASSERT_TRUE(encoder.WaitUntilWriting(Out())) << encoder.Log();
+        encoder.CloseOutput();
+        feeder.Release();
+        const int status = encoder.Wait();
+        if (blocked)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+        EXPECT_FALSE(FileExists(Out())) << "a partial output was left behind";
+    }
+}
+
+TEST_F(EarlyEndTest, TheEncoderEndsWithItsParentAndRemovesItsOutput) {
+    const std::string clip = Clip("clip.mkv");
+    CPipeFeeder feeder(Fifo(), clip, clip.size() * 4 / 10);
+    EncoderStart how;
+    how.underShell = true;
+    CStartedEncoder shell({"-y", "-i", Fifo(), Out()}, how);
+    ASSERT_TRUE(shell.WaitUntilWriting(Out())) << shell.Log();
+    ::kill(shell.Pid(), SIGKILL);
+    shell.Wait();
+    // The orphan would wait for its input for ever; it must end by itself.
+    const bool ended = shell.WaitForOutputEnd(20s);
+    if (!ended) feeder.Release(); // let an orphan finish rather than linger
+    EXPECT_TRUE(ended) << "the encoder outlived its parent";
+    EXPECT_FALSE(FileExists(Out())) << "a partial output was left behind";
+}
+
+TEST_F(EarlyEndTest, AnOutputWithoutTheVideoItAskedForFails) {
+    // 3 s at 0.1 fps: the nearest frame step lies beyond the end, so no frame falls within it.
+    // Read from a file, the input's length is known: the rate is refused before anything is written.
+    EncoderRun run = RunEncoder({"-y", "-i", s_dir->Path("clip.ts"), "-r", "0.1", Out()});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("choose a higher frame rate"), std::string::npos) << run.output;
+    EXPECT_FALSE(FileExists(Out()));
+
+    // Through a pipe a transport stream has no known length: only the end of the run can tell.
+    const std::string clip = Clip("clip.ts");
+    {
+        CPipeFeeder feeder(m_dir.Path("input.ts"), clip, clip.size());
+        run = RunEncoder({"-y", "-i", m_dir.Path("input.ts"), "-r", "0.1", Out()});
+    }
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.output.find("global headers:"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("No video frame was converted"), std::string::npos) << run.output;
+    EXPECT_FALSE(FileExists(Out())) << "a partial output was left behind";
+
+    // Without video asked for, the same rate is no fault.
+    run = RunEncoder({"-y", "-i", s_dir->Path("clip.ts"), "-vn", "-r", "0.1", Out()});
+    EXPECT_TRUE(run.Succeeded()) << run.output;
+}
