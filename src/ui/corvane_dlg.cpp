@@ -14,7 +14,7 @@
 #include "msgbox.h"
 #include "profile_list.h"
 #include "progress_ctrl_ex.h"
-#include "slider_ctrl_ex.h"
+#include "seek_slider.h"
 #include "startup.h"
 #include "static_ex.h"
 #include "status_bar_ex.h"
@@ -94,6 +94,7 @@ CCorvaneDlg::CCorvaneDlg(wxWindow* parent) {
 CCorvaneDlg::~CCorvaneDlg() {
     // A worker still running reaches into the window: it is stopped and waited for first.
     EndConvertRunForDestroy();
+    StopPreviewForDestroy();
     // The list must not keep pointing at the icons once they go.
     if (m_wndTaskList) m_wndTaskList->SetImageList(nullptr, wxIMAGE_LIST_SMALL);
     m_pHelpViewer.reset();
@@ -167,7 +168,7 @@ void CCorvaneDlg::CreateControls() {
                 window = new CProgressCtrlEx(this, wid, pos, size);
                 break;
             case DlgControlKind::Trackbar:
-                window = new CSliderCtrlEx(this, wid, pos, size);
+                window = new CSeekSlider(this, wid, pos, size);
                 break;
             case DlgControlKind::GroupBox:
                 window = new wxStaticBox(this, wid, text, pos, size);

@@ -7,12 +7,14 @@
 #include <memory>
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>
+#include <wx/timer.h>
 
 #include "command_router.h"
 #include "ipc.h"
 #include "preview_player_binding.h"
 
 #include <string>
+#include <vector>
 #include <wx/arrstr.h>
 
 class CConvertWorkers;
@@ -23,7 +25,7 @@ class CImageButton;
 class CListCtrlEx;
 class CMenuBarCtrl;
 class CProgressCtrlEx;
-class CSliderCtrlEx;
+class CSeekSlider;
 class CStaticEx;
 class CStatusBarEx;
 class CTimeSpanCtrl;
@@ -81,7 +83,7 @@ public:
     wxStaticText* m_stcArrow2 = nullptr;       // 1180, hidden
     wxStaticText* m_stcArrow1 = nullptr;       // 1111, hidden
     CStaticEx* m_stcTime = nullptr;            // 1182
-    CSliderCtrlEx* m_wndSeekSlider = nullptr;  // 1185
+    CSeekSlider* m_wndSeekSlider = nullptr;    // 1185
     wxButton* m_btnDown = nullptr;             // 1179, hidden
     wxButton* m_btnUp = nullptr;               // 1178, hidden
     wxPanel* m_wndPreview = nullptr;           // 1177, the preview surface
@@ -143,6 +145,25 @@ public:
     void OnFeedback();
     void OnUpdatePlay(CCmdUI* pCmdUI);
 
+    // ---- Preview ----
+    void OnPlay();
+    void OnPlayMenu();
+    void OnPause();
+    // Also run for the conversion worker, on this thread, at the start of every run.
+    void OnStop();
+    void OnTimer(int id);
+    void OnPlayConvertedFile();
+    void OnUpdatePlayConvertedFile(CCmdUI* pCmdUI);
+    void OnReleasedCaptureSlider();
+    void OnSetStart();
+    void OnSetStop();
+    // The trim of the current task from the two time controls: its length, 0 when nothing was
+    // stored, -1 without a current task.
+    int UpdateTrimRange();
+    void OnKillfocusTimeEdit();
+    void OnViewPreview();
+    void OnUpdateViewPreview(CCmdUI* pCmdUI);
+
     // ---- Looks ----
     void OnApplicationLook(int id);
     void OnUpdateApplicationLook(CCmdUI* pCmdUI);
@@ -190,6 +211,8 @@ public:
     bool IsLastSelectedRowCompleted() const;
     // Test hook: what showing a converted file does in place of the desktop's file manager.
     static std::function<void(const wxString& path)> s_showFileForTesting;
+    // The task id that a row's hidden column holds (0 when it holds none).
+    long TaskIdOfRow(long row) const;
 
     // ---- Adding files ----
     void OnAddFile();
@@ -264,6 +287,18 @@ private:
     void PlaceOver(wxWindow* window, wxWindow* placeholder);
     void BuildMenuBar();
     void OnMenuClose(wxMenuEvent& event);
+    void BindPreviewHandlers();
+    // Runs `then` once the player has had `ms` to settle, from a timer: the window goes on working.
+    void AfterPreviewSettles(int ms, std::function<void()> then);
+    void CancelPreviewSettle();
+    void OnPreviewSettled();
+    bool IsPreviewSettling() const;
+    // True when the player reports a position and a length.
+    bool PlayerAnswers();
+    void ResizePreview();
+    void ShowPreviewTime(int position, int length);
+    void SetTrimFromPreview(CTimeSpanCtrl* control);
+    void StopPreviewForDestroy();
 
     wxWindow* m_pParentWnd = nullptr;
     std::unique_ptr<CFileIconCache> m_pFileIcons;
@@ -283,4 +318,8 @@ private:
     bool m_bCheckingDestination = false;
     // Stopped, and its socket removed, before the window goes.
     std::unique_ptr<CIpcListener> m_pIpcListener;
+    wxTimer m_tmPreview; // timer 1: the playing position, every 500 ms
+    wxTimer m_tmSettle;
+    std::vector<std::function<void()>> m_afterSettle;
+    int m_nSettleExtraMs = 0;
 };

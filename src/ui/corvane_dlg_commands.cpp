@@ -18,8 +18,6 @@
 #include "time_span_ctrl.h"
 #include "visual_manager.h"
 
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/propgrid/manager.h>
@@ -54,17 +52,17 @@ const CommandRow kCommandTable[] = {
     {1068, 1068, &CCorvaneDlg::OnAddFileButton, nullptr, nullptr},
     {1178, 1178, &CCorvaneDlg::OnMoveUp, nullptr, nullptr},   // hidden "up"
     {1179, 1179, &CCorvaneDlg::OnMoveDown, nullptr, nullptr}, // hidden "Down"
-    {1183, 1183, nullptr, nullptr, nullptr},    // "Set Start ": OnSetStart
-    {1184, 1184, nullptr, nullptr, nullptr},    // "Set Stop": OnSetStop
+    {1183, 1183, &CCorvaneDlg::OnSetStart, nullptr, nullptr},
+    {1184, 1184, &CCorvaneDlg::OnSetStop, nullptr, nullptr},
     {1186, 1186, &CCorvaneDlg::OnConvertSelected, nullptr, nullptr},
-    {1192, 1192, nullptr, nullptr, nullptr},    // "Stop": OnStop
-    {1194, 1194, nullptr, nullptr, nullptr},    // "Play": OnPlay
-    {1195, 1195, nullptr, nullptr, nullptr},    // "Pause": OnPause
+    {1192, 1192, &CCorvaneDlg::OnStop, nullptr, nullptr},
+    {1194, 1194, &CCorvaneDlg::OnPlay, nullptr, nullptr},
+    {1195, 1195, &CCorvaneDlg::OnPause, nullptr, nullptr},
     {1204, 1204, &CCorvaneDlg::OnStopConvert, nullptr, nullptr},
     {ID_FILE_ADD, ID_FILE_ADD, &CCorvaneDlg::OnAddFile, nullptr, nullptr},
-    {ID_VIEW_PREVIEW, ID_VIEW_PREVIEW, nullptr, nullptr, nullptr}, // OnViewPreview, OnUpdateViewPreview
+    {ID_VIEW_PREVIEW, ID_VIEW_PREVIEW, &CCorvaneDlg::OnViewPreview, nullptr, &CCorvaneDlg::OnUpdateViewPreview},
     {ID_SAVE_TASK, ID_SAVE_TASK, nullptr, nullptr, nullptr},       // OnSaveTask, OnUpdateSaveTask
-    {ID_EDIT_PLAY, ID_EDIT_PLAY, nullptr, nullptr, &CCorvaneDlg::OnUpdatePlay}, // OnPlayMenu → OnPlay
+    {ID_EDIT_PLAY, ID_EDIT_PLAY, &CCorvaneDlg::OnPlayMenu, nullptr, &CCorvaneDlg::OnUpdatePlay},
     {ID_EDIT_DELETE, ID_EDIT_DELETE, &CCorvaneDlg::OnDelete, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd},
     {ID_TASK_INFO, ID_TASK_INFO, &CCorvaneDlg::OnTaskInfo, nullptr, nullptr},
     {ID_OPTIONS, ID_OPTIONS, nullptr, nullptr, nullptr},           // hidden "Options": OnOptions
@@ -73,7 +71,8 @@ const CommandRow kCommandTable[] = {
     {ID_HELP_FEEDBACK, ID_HELP_FEEDBACK, &CCorvaneDlg::OnFeedback, nullptr, nullptr},
     {ID_PERSONAL_SET, ID_PERSONAL_SET, &CCorvaneDlg::OnPersonalSet, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd},
     {ID_HELP_CONTENTS, ID_HELP_CONTENTS, &CCorvaneDlg::OnHelpContents, nullptr, nullptr},
-    {ID_PLAY_CONVERTED_FILE, ID_PLAY_CONVERTED_FILE, nullptr, nullptr, nullptr},     // OnPlayConvertedFile
+    {ID_PLAY_CONVERTED_FILE, ID_PLAY_CONVERTED_FILE, &CCorvaneDlg::OnPlayConvertedFile, nullptr,
+     &CCorvaneDlg::OnUpdatePlayConvertedFile},
     {ID_ADD_CONVERTED_FILE, ID_ADD_CONVERTED_FILE, &CCorvaneDlg::OnAddConvertedFile, nullptr,
      &CCorvaneDlg::OnUpdateAddConvertedFile},
     {ID_OPEN_CONVERTED_FOLDER, ID_OPEN_CONVERTED_FOLDER, &CCorvaneDlg::OnOpenConvertedFolder, nullptr,
@@ -110,6 +109,7 @@ void CCorvaneDlg::BindCommandTable() {
     m_cbProfile->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelchangeProfile(); });
     BindTaskListEvents();
     Bind(wxEVT_CLOSE_WINDOW, &CCorvaneDlg::OnClose, this);
+    BindPreviewHandlers();
 }
 
 // ---- Keys ----
@@ -157,15 +157,7 @@ void CCorvaneDlg::LayoutControls(int cx, int cy) {
 
     if ((m_nPreviewState == 2 || m_nPreviewState == 3) && m_bPlayerLoaded && m_Player.player_resize) {
         // The player refits its picture once the window's size has settled.
-        CallAfter([this] {
-            try {
-                GtkWidget* widget = static_cast<GtkWidget*>(m_wndPreview->GetHandle());
-                GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
-                if (gdkWindow && GDK_IS_X11_WINDOW(gdkWindow))
-                    m_Player.player_resize(static_cast<unsigned long>(gdk_x11_window_get_xid(gdkWindow)));
-            } catch (...) {
-            }
-        });
+        CallAfter([this] { ResizePreview(); });
     }
 
     struct Place {
@@ -204,32 +196,6 @@ void CCorvaneDlg::LayoutControls(int cx, int cy) {
     PlaceOver(m_wndStatusBar, m_stcStatusBarPlace);
 
     UpdateStatusPanes();
-}
-
-void CCorvaneDlg::LayoutPreviewPane(int cx, int cy) {
-    wxWindow* pane[] = {m_wndPreview,  m_btnPlay,     m_btnPause,    m_btnStop, m_btnSetStart,
-                        m_ctlStartTime, m_btnSetStop, m_ctlStopTime, m_stcTime, m_wndSeekSlider};
-    if (g_SystemSettings.GetHidePreview()) {
-        m_wndTaskList->SetSize(4, 108, cx - 8, cy - 230);
-        for (wxWindow* w : pane) w->Hide();
-        return;
-    }
-    const int h = cx / 2;
-    m_wndTaskList->SetSize(4, 108, h - 6, cy - 230);
-    m_wndPreview->SetSize(h + 2, 108, h - 6, cy - 300);
-    m_btnPlay->SetSize(h + 5, cy - 145, 25, 22);
-    m_btnPause->SetSize(h + 33, cy - 145, 25, 22);
-    m_btnStop->SetSize(h + 61, cy - 145, 25, 22);
-    m_btnSetStart->SetSize(cx - 230, cy - 145, 25, 22);
-    m_ctlStartTime->SetSize(cx - 200, cy - 145, 68, 22);
-    m_btnSetStop->SetSize(cx - 113, cy - 145, 25, 22);
-    m_ctlStopTime->SetSize(cx - 83, cy - 145, 68, 22);
-    m_stcTime->SetSize(cx - 130, cy - 185, 120, 15);
-    m_wndSeekSlider->SetSize(h + 5, cy - 174, h - 8, 25);
-    for (wxWindow* w : pane) {
-        w->Refresh();
-        w->Show();
-    }
 }
 
 void CCorvaneDlg::OnSize(wxSizeEvent& event) {

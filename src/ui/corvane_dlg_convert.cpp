@@ -366,7 +366,7 @@ void CCorvaneDlg::ConvertTasks() {
     if (!m_bConverting.compare_exchange_strong(expected, 1)) return;
     m_bStopRequested = 0;
     RunEnd end{this};
-    // The preview's playback is not part of this window yet, so there is nothing to stop here.
+    OnUi([this] { OnStop(); });
 
     try {
         CRunTotals run;

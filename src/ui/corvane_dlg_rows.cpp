@@ -78,6 +78,10 @@ long CCorvaneDlg::InsertTaskRow(long row, int taskId, const CTaskItem& task) {
     return row;
 }
 
+long CCorvaneDlg::TaskIdOfRow(long row) const {
+    return RowTaskId(m_wndTaskList, row);
+}
+
 int CCorvaneDlg::CountSelectedRows() const {
     // The list's own selected count goes stale when selected rows are deleted, so the rows are
     // counted.

@@ -151,7 +151,8 @@ void CCorvaneDlg::ShowTask(int taskId) {
 
 void CCorvaneDlg::StopPreviewOfShownTask() {
     if (m_nPreviewState != 2 && m_nPreviewState != 3) return;
-    // A playing or paused preview belongs to the task shown so far: OnStop.
+    // A playing or paused preview belongs to the task shown so far.
+    OnStop();
 }
 
 void CCorvaneDlg::OnRclickTaskList() {

@@ -15,7 +15,7 @@
 #include "list_ctrl_ex.h"
 #include "menu_bar.h"
 #include "progress_ctrl_ex.h"
-#include "slider_ctrl_ex.h"
+#include "seek_slider.h"
 #include "static_ex.h"
 #include "status_bar_ex.h"
 #include "test_support.h"

@@ -1,15 +1,19 @@
-// Pictures for the design notes: the main window in two looks and two languages, and the Detail
-// and Personal Set dialogs. Runs only when CORVANE_SCREENSHOT_DIR names a folder to write them to.
+// Pictures for the design notes: the main window in two looks and two languages (the first while a
+// clip plays in the preview with a trim set), and the Detail and Personal Set dialogs. Runs only
+// when CORVANE_SCREENSHOT_DIR names a folder to write them to.
 #include "dialog_fixture.h"
 
+#include "codepage.h"
 #include "command_ids.h"
 #include "param_grid_dlg.h"
 #include "personal_set_dlg.h"
 #include "profile_list.h"
 #include "task_item.h"
+#include "test_media.h"
 
 #include <cstdlib>
 #include <wx/app.h>
+#include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
 
@@ -21,18 +25,43 @@ TEST_F(MainDialogTest, ScreenshotsOfTwoLooksInTwoLanguages) {
         int look;
         int language;
         const char* file;
+        bool playing;
     } shots[] = {
-        {ID_VIEW_APPLOOK_2007_BLUE, 0, "main-window-blue-english.png"},
-        {ID_VIEW_APPLOOK_2007_BLACK, 4, "main-window-black-french.png"},
+        {ID_VIEW_APPLOOK_2007_BLUE, 0, "main-window-blue-english.png", true},
+        {ID_VIEW_APPLOOK_2007_BLACK, 4, "main-window-black-french.png", false},
     };
+    const wxString library = wxString(CORVANE_APP_DIR) + "preview.dll";
+    ASSERT_TRUE(wxFileExists(library));
+    ASSERT_TRUE(wxCopyFile(library, m_dir.Path() + "preview.dll"));
+    ClipSpec clipSpec;
+    clipSpec.width = 320;
+    clipSpec.height = 240;
+    clipSpec.seconds = 12;
+    std::string error;
+    ASSERT_TRUE(MakeTestClip(ToUtf8(m_dir.Path() + "Holiday 2023.mp4"), clipSpec, &error)) << error;
     for (const auto& shot : shots) {
         OpenDialog(wxSize(800, 600));
         for (const char* name : {"Holiday 2023.mp4", "Interview.avi", "Clip.Part1.mkv"}) {
             const wxString path = m_dir.Path() + name;
-            WriteBytes(path, std::string(150000, 'x'));
+            if (!wxFileExists(path)) WriteBytes(path, std::string(150000, 'x'));
             AddTask(path, "/home/user/Videos/" + wxString(name).BeforeLast('.') + ".mp4");
         }
-        m_dlg->m_wndTaskList->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+        if (shot.playing) {
+            // The first task plays; its trim runs from second 2 to second 5.
+            for (int row : {1, 2})
+                m_dlg->m_wndTaskList->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+            StoreFileInfo(FindTask(1), std::make_unique<CFileInfo>(), 12);
+            m_dlg->m_nCurTaskId = 1;
+            auto position = [this] { return m_dlg->m_wndSeekSlider->GetPos(); };
+            m_dlg->m_btnPlay->Click();
+            ASSERT_TRUE(PumpUntil([&] { return position() >= 2; }, 20000));
+            m_dlg->m_btnSetStart->Click();
+            ASSERT_TRUE(PumpUntil([&] { return position() >= 5; }, 20000));
+            m_dlg->m_btnSetStop->Click();
+            ASSERT_TRUE(PumpUntil([&] { return position() >= 6; }, 20000));
+        } else {
+            m_dlg->m_wndTaskList->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+        }
         m_dlg->m_wndTaskList->SetItem(1, 3, "Completed");
         m_dlg->m_wndTaskList->SetRowColors(1, 0x808080, CListCtrlEx::kKeepColor);
         m_dlg->m_wndProgress->SetPos(40);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <gtk/gtk.h>
 #include <wx/dcbuffer.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -82,6 +83,15 @@ CTimeSpanCtrl::CTimeSpanCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos
     m_pText = new wxTextCtrl(this, wxID_ANY, FormatSpan(0), wxDefaultPosition, wxDefaultSize,
                              wxTE_PROCESS_ENTER | wxTE_CENTRE);
     m_pText->SetMaxLength(8);
+    // GTK's entry pads its text so widely that "HH:MM:SS" hardly fits the 68-pixel control beside
+    // its arrows: the field keeps a thin margin only.
+    if (auto* entry = static_cast<GtkWidget*>(m_pText->GetHandle())) {
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, "entry { padding-left: 1px; padding-right: 1px; }", -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(entry), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+    }
     // The arrows step the part under the caret while the field has the focus, else the seconds.
     m_pSpin = new CSpinArrows(this, [this](int delta) {
         Step(delta, m_pText->HasFocus() ? m_pText->GetInsertionPoint() : m_pText->GetLastPosition());
@@ -183,7 +193,12 @@ void CTimeSpanCtrl::LayoutChildren() {
         spinWidth = std::min(m_pSpin->GetBestSize().x, std::max(0, client.x / 2));
         m_pSpin->SetSize(client.x - spinWidth, 0, spinWidth, client.y);
     }
-    m_pText->SetSize(0, 0, std::max(0, client.x - spinWidth), client.y);
+    const int fieldWidth = std::max(0, client.x - spinWidth);
+    m_pText->SetSize(0, 0, fieldWidth, client.y);
+    // The whole span must show: the font gets smaller until it fits the field.
+    while (fieldWidth > 0 && m_pText->GetFont().GetPointSize() > 6 &&
+           m_pText->GetSizeFromTextSize(m_pText->GetTextExtent("00:00:00")).x > fieldWidth)
+        m_pText->SetFont(m_pText->GetFont().Scaled(0.9f));
 }
 
 wxSize CTimeSpanCtrl::DoGetBestSize() const {

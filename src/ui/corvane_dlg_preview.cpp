@@ -1,0 +1,427 @@
+// The main dialog's preview pane: playing a task's input or converted file, pause and stop, the
+// position timer and the end of a file, seeking with the slider, the trim that Set Start and Set Stop
+// store into the current task, and showing or hiding the pane.
+//
+// After a start (600 ms) and after a seek (400 ms) the player needs a moment before the position it
+// reports is settled. The window does not sleep through it: what follows the wait runs from a
+// one-shot timer, and until then the position timer leaves the display alone, so the label and the
+// thumb never show an unsettled position while repaint and input go on.
+#include "corvane_dlg.h"
+
+#include "command_ids.h"
+#include "image_button.h"
+#include "list_ctrl_ex.h"
+#include "msgbox.h"
+#include "seek_slider.h"
+#include "startup.h"
+#include "static_ex.h"
+#include "task_item.h"
+#include "time_span_ctrl.h"
+#include "ui_services_wx.h"
+#include "utils.h"
+
+#include <gtk/gtk.h>
+#include <mutex>
+#include <vector>
+#include <wx/dcclient.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+
+namespace {
+constexpr int kPreviewTimerId = 1;
+constexpr int kSettleTimerId = 2;
+constexpr int kStartSettleMs = 600;
+constexpr int kSeekSettleMs = 400;
+constexpr int kSettlePollMs = 100;
+constexpr int kSettleLimitMs = 5000;
+constexpr int kTimerPeriodMs = 500;
+constexpr int kNoTask = 0xFFFFFF;
+// A task path (999 characters) fits whole in UTF-8 whatever letters it holds: at most four bytes
+// each, and the terminating zero.
+constexpr size_t kPlayerPathBytes = 4096;
+
+wxString TimeText(int position, int length) {
+    int whole = 0, h = 0, m = 0, s = 0, lh = 0, lm = 0, ls = 0;
+    SecondsToHMS(static_cast<float>(position), &whole, &h, &m, &s);
+    SecondsToHMS(static_cast<float>(length), &whole, &lh, &lm, &ls);
+    return wxString::Format("%02d:%02d:%02d / %02d:%02d:%02d", h, m, s, lh, lm, ls);
+}
+
+// The path as the library takes it, in a zero-filled buffer: empty when it cannot be converted.
+std::vector<char> PlayerPath(const wxString& path) {
+    std::vector<char> buffer(kPlayerPathBytes, 0);
+    WideToOem(path.wc_str(), buffer.data(), buffer.size());
+    return buffer;
+}
+
+// The preview surface's X window; the surface gets one even while the pane is hidden.
+unsigned long SurfaceWindow(wxWindow* surface) {
+    if (auto* widget = static_cast<GtkWidget*>(surface->GetHandle())) gtk_widget_realize(widget);
+    return GetX11WindowId(surface);
+}
+} // namespace
+
+void CCorvaneDlg::BindPreviewHandlers() {
+    m_tmPreview.SetOwner(this, kPreviewTimerId);
+    m_tmSettle.SetOwner(this, kSettleTimerId);
+    Bind(
+        wxEVT_TIMER,
+        [this](wxTimerEvent& event) {
+            OnTimer(event.GetId());
+            event.Skip();
+        },
+        kPreviewTimerId);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnPreviewSettled(); }, kSettleTimerId);
+    // While a file plays or is paused the picture is the player's: a repaint of the surface must
+    // not put the idle picture over a paused frame, so the player draws its frame again instead.
+    // A file the player could not open leaves the idle picture. Bound after the surface's own
+    // painter, this runs first.
+    m_wndPreview->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        if (!m_bPlayerLoaded || (m_nPreviewState != 2 && m_nPreviewState != 3) || !PlayerAnswers()) {
+            event.Skip();
+            return;
+        }
+        wxPaintDC dc(m_wndPreview);
+        CallAfter([this] { ResizePreview(); });
+    });
+    m_wndSeekSlider->Bind(EVT_SLIDER_RELEASED_CAPTURE, [this](wxCommandEvent& event) {
+        OnReleasedCaptureSlider();
+        event.Skip();
+    });
+    for (int id : {1078, 1007}) {
+        if (wxWindow* edit = GetDlgItem(id)) {
+            edit->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+                OnKillfocusTimeEdit();
+                event.Skip();
+            });
+        }
+    }
+}
+
+void CCorvaneDlg::AfterPreviewSettles(int ms, std::function<void()> then) {
+    m_afterSettle.push_back(std::move(then));
+    m_nSettleExtraMs = 0;
+    // Every waiting step waits at least as long as it asked for.
+    m_tmSettle.StartOnce(ms);
+}
+
+void CCorvaneDlg::OnPreviewSettled() {
+    // A busy machine may need longer than the usual wait: the steps wait on until the player
+    // answers, within a limit, so that a file it cannot open holds nothing up for long.
+    if (!PlayerAnswers() && m_nSettleExtraMs < kSettleLimitMs) {
+        m_nSettleExtraMs += kSettlePollMs;
+        m_tmSettle.StartOnce(kSettlePollMs);
+        return;
+    }
+    std::vector<std::function<void()>> steps;
+    steps.swap(m_afterSettle);
+    for (auto& step : steps)
+        step();
+}
+
+bool CCorvaneDlg::PlayerAnswers() {
+    if (!m_bPlayerLoaded) return true;
+    int position = -1, length = -1;
+    try {
+        m_Player.player_getpos(&position, &length);
+    } catch (...) {
+        return true;
+    }
+    return position >= 0 && length >= 0;
+}
+
+void CCorvaneDlg::CancelPreviewSettle() {
+    m_tmSettle.Stop();
+    m_afterSettle.clear();
+}
+
+bool CCorvaneDlg::IsPreviewSettling() const {
+    return m_tmSettle.IsRunning();
+}
+
+void CCorvaneDlg::ResizePreview() {
+    if (!m_bPlayerLoaded) return;
+    try {
+        m_Player.player_resize(SurfaceWindow(m_wndPreview));
+    } catch (...) {
+    }
+}
+
+void CCorvaneDlg::ShowPreviewTime(int position, int length) {
+    m_stcTime->SetLabel(TimeText(position, length));
+}
+
+void CCorvaneDlg::StopPreviewForDestroy() {
+    CancelPreviewSettle();
+    m_tmPreview.Stop();
+    // The player must not draw into the surface once its window is gone.
+    if (m_bPlayerLoaded && (m_nPreviewState == 2 || m_nPreviewState == 3)) {
+        try {
+            m_Player.player_stop();
+        } catch (...) {
+        }
+    }
+}
+
+// ---- Playback ----
+
+void CCorvaneDlg::OnPlayMenu() {
+    OnPlay();
+}
+
+void CCorvaneDlg::OnPlay() {
+    long row = m_wndTaskList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row < 0) {
+        if (m_wndTaskList->GetItemCount() == 0) return;
+        row = 0;
+        m_wndTaskList->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        m_nSelCount = CountSelectedRows();
+        UpdateStatusPanes();
+    }
+    std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(TaskIdOfRow(row)));
+    if (!task) return;
+    int duration = 0;
+    wxString path;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        duration = task->m_nDuration;
+        path = task->m_szSrcPath.Get();
+    }
+
+    m_wndSeekSlider->SetRange(0, duration, false);
+    m_wndSeekSlider->SetPos(0);
+    m_wndSeekSlider->Refresh();
+    if (!m_bPlayerLoaded) return;
+
+    bool started = false;
+    try {
+        m_Player.player_init(SurfaceWindow(m_wndPreview));
+        if (m_nPreviewState == 3) {
+            m_Player.player_pause();
+        } else {
+            m_Player.player_stop();
+            std::vector<char> buffer = PlayerPath(path);
+            m_Player.player_start(buffer.data());
+            m_tmPreview.Start(kTimerPeriodMs);
+            started = true;
+        }
+    } catch (...) {
+        AppMessageBox("Error preview,player_start!", MB_OK);
+        return;
+    }
+    m_nPreviewState = 2;
+    if (started) {
+        // What waited on the file that played before no longer applies.
+        CancelPreviewSettle();
+        AfterPreviewSettles(kStartSettleMs, [this] { ResizePreview(); });
+    } else {
+        ResizePreview();
+    }
+}
+
+void CCorvaneDlg::OnPause() {
+    if (CountSelectedRows() == 0 || !m_bPlayerLoaded) return;
+    try {
+        if (m_nPreviewState == 2) m_Player.player_pause();
+    } catch (...) {
+        AppMessageBox("Error preview,player_pause!", MB_OK);
+        return;
+    }
+    if (m_nPreviewState != -1) m_nPreviewState = 3;
+}
+
+void CCorvaneDlg::OnStop() {
+    if (!m_bPlayerLoaded || (m_nPreviewState != 2 && m_nPreviewState != 3)) return;
+    CancelPreviewSettle();
+    int position = -1, length = -1;
+    try {
+        m_Player.player_getpos(&position, &length);
+        m_Player.player_seek(0);
+        m_Player.player_stop();
+        m_nPreviewState = 4;
+    } catch (...) {
+        AppMessageBox("Error preview,player_pause!", MB_OK);
+        return;
+    }
+    if (position < 0 || length < 0) return;
+    ShowPreviewTime(0, length);
+    m_wndSeekSlider->SetPos(0);
+    m_wndSeekSlider->Refresh();
+    m_wndPreview->Refresh(true);
+}
+
+void CCorvaneDlg::OnTimer(int id) {
+    if (id != kPreviewTimerId || m_nPreviewState != 2 || !m_bPlayerLoaded || IsPreviewSettling()) return;
+    try {
+        int position = -1, length = -1;
+        m_Player.player_getpos(&position, &length);
+        if (position < 0 || length < 0) return;
+        ShowPreviewTime(position, length);
+        // At the end the file starts again from its beginning.
+        if (position == length) m_Player.player_seek(0);
+        if (m_wndSeekSlider->m_bFollow) m_wndSeekSlider->SetPos(position);
+    } catch (...) {
+    }
+}
+
+void CCorvaneDlg::OnPlayConvertedFile() {
+    for (long row = m_wndTaskList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+         row = m_wndTaskList->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(TaskIdOfRow(row)));
+        if (!task) continue;
+        m_wndSeekSlider->SetPos(0);
+        if (!m_bPlayerLoaded) continue;
+        wxString path;
+        {
+            std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+            path = task->m_szOutPath.Get();
+        }
+        try {
+            // The surface is handed over here too: the library may not have been given it yet.
+            m_Player.player_init(SurfaceWindow(m_wndPreview));
+            m_Player.player_stop();
+            std::vector<char> buffer = PlayerPath(path);
+            m_Player.player_start(buffer.data());
+            m_nPreviewState = 2;
+        } catch (...) {
+            AppMessageBox("Error preview,player_start!", MB_OK);
+            continue;
+        }
+        CancelPreviewSettle();
+        AfterPreviewSettles(kStartSettleMs, [this] {
+            int position = -1, length = -1;
+            try {
+                m_Player.player_getpos(&position, &length);
+            } catch (...) {
+            }
+            if (length > 0) m_wndSeekSlider->SetRange(0, length, false);
+            m_tmPreview.Start(kTimerPeriodMs);
+        });
+    }
+}
+
+void CCorvaneDlg::OnUpdatePlayConvertedFile(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(IsLastSelectedRowCompleted());
+}
+
+// ---- Seeking and trimming ----
+
+void CCorvaneDlg::OnReleasedCaptureSlider() {
+    if (!m_bPlayerLoaded || (m_nPreviewState != 2 && m_nPreviewState != 3)) return;
+    int position = -1, length = -1;
+    try {
+        m_Player.player_getpos(&position, &length);
+    } catch (...) {
+        return;
+    }
+    m_wndSeekSlider->m_bFollow = 0;
+    const int thumb = m_wndSeekSlider->GetPos();
+    const int maximum = m_wndSeekSlider->GetRangeMax();
+    // A file not probed yet has a range of 0 to 0: there is no fraction to seek to.
+    if (maximum > 0) m_Player.player_seek(static_cast<int>(double(thumb) / maximum * 100.0));
+    AfterPreviewSettles(kSeekSettleMs, [this, thumb, length] {
+        if (thumb < 0 || length < 0) return;
+        ShowPreviewTime(thumb, length);
+        m_wndSeekSlider->m_bFollow = 1;
+    });
+}
+
+void CCorvaneDlg::SetTrimFromPreview(CTimeSpanCtrl* control) {
+    int second = 0;
+    if (m_nPreviewState == 2 && m_bPlayerLoaded) {
+        int length = -1;
+        second = -1;
+        try {
+            m_Player.player_getpos(&second, &length);
+        } catch (...) {
+            return;
+        }
+        // Nothing valid is known yet (the file is still starting, or it could not be played).
+        if (second < 0) return;
+    } else if (m_nPreviewState == 3) {
+        second = m_wndSeekSlider->GetPos();
+    } else {
+        return;
+    }
+    control->SetTotalSeconds(second);
+    UpdateTrimRange();
+}
+
+void CCorvaneDlg::OnSetStart() {
+    SetTrimFromPreview(m_ctlStartTime);
+}
+
+void CCorvaneDlg::OnSetStop() {
+    SetTrimFromPreview(m_ctlStopTime);
+}
+
+int CCorvaneDlg::UpdateTrimRange() {
+    // "None" is told apart before the id is cut to its key, which could name task 65535.
+    if (m_nCurTaskId == kNoTask) return -1;
+    std::shared_ptr<CTaskItem> task = FindTask(TaskKey(static_cast<unsigned>(m_nCurTaskId)));
+    if (!task) return -1;
+    long start = m_ctlStartTime->GetTotalSeconds();
+    long stop = m_ctlStopTime->GetTotalSeconds();
+    // The conversion worker copies the trim under the lock.
+    std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+    const long duration = task->m_nDuration;
+    if (start > duration || stop > duration) {
+        start = 0;
+        stop = duration;
+    }
+    long length = stop - start;
+    if (stop > 0 && length < 0) {
+        std::swap(start, stop);
+        length = -length;
+    }
+    if (length == 0) return 0;
+    task->m_nClipLength = static_cast<int>(length);
+    task->m_nStartTime = static_cast<int>(start);
+    task->m_nStopTime = static_cast<int>(stop);
+    return static_cast<int>(length);
+}
+
+void CCorvaneDlg::OnKillfocusTimeEdit() {
+    UpdateTrimRange();
+}
+
+// ---- The pane ----
+
+void CCorvaneDlg::LayoutPreviewPane(int cx, int cy) {
+    wxWindow* pane[] = {m_wndPreview,   m_btnPlay,    m_btnPause,    m_btnStop, m_btnSetStart,
+                        m_ctlStartTime, m_btnSetStop, m_ctlStopTime, m_stcTime, m_wndSeekSlider};
+    if (g_SystemSettings.GetHidePreview()) {
+        m_wndTaskList->SetSize(4, 108, cx - 8, cy - 230);
+        for (wxWindow* w : pane)
+            w->Hide();
+        return;
+    }
+    const int h = cx / 2;
+    m_wndTaskList->SetSize(4, 108, h - 6, cy - 230);
+    m_wndTaskList->Refresh();
+    m_wndPreview->SetSize(h + 2, 108, h - 6, cy - 300);
+    m_btnPlay->SetSize(h + 5, cy - 145, 25, 22);
+    m_btnPause->SetSize(h + 33, cy - 145, 25, 22);
+    m_btnStop->SetSize(h + 61, cy - 145, 25, 22);
+    m_btnSetStart->SetSize(cx - 230, cy - 145, 25, 22);
+    m_ctlStartTime->SetSize(cx - 200, cy - 145, 68, 22);
+    m_btnSetStop->SetSize(cx - 113, cy - 145, 25, 22);
+    m_ctlStopTime->SetSize(cx - 83, cy - 145, 68, 22);
+    m_stcTime->SetSize(cx - 130, cy - 185, 120, 15);
+    m_wndSeekSlider->SetSize(h + 5, cy - 174, h - 8, 25);
+    for (wxWindow* w : pane) {
+        w->Refresh();
+        w->Show();
+    }
+}
+
+void CCorvaneDlg::OnViewPreview() {
+    g_SystemSettings.SetHidePreview(g_SystemSettings.GetHidePreview() ? 0 : 1);
+    const wxSize client = GetClientSize();
+    LayoutPreviewPane(client.x, client.y);
+}
+
+void CCorvaneDlg::OnUpdateViewPreview(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(!g_SystemSettings.GetHidePreview());
+}

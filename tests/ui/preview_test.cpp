@@ -1,0 +1,433 @@
+// The preview pane in the real main dialog: generated clips played through the real player library,
+// pause, seek, stop and the end of a file, the trim taken from the player's position and carried
+// into a real conversion, the pane's visibility, the window without the library, and bad files.
+#include "dialog_fixture.h"
+
+#include "codepage.h"
+#include "command_ids.h"
+#include "command_line.h"
+#include "convert_run.h"
+#include "startup.h"
+#include "task_item.h"
+#include "test_media.h"
+
+#include <filesystem>
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+namespace {
+// Seconds of a time label's position ("HH:MM:SS / HH:MM:SS") or of its length; -1 when it reads
+// otherwise.
+int LabelSeconds(const wxString& label, bool length) {
+    const wxString part = length ? label.AfterFirst('/').Trim(false) : label.BeforeFirst('/').Trim();
+    long h = 0, m = 0, s = 0;
+    if (!part.BeforeFirst(':').ToLong(&h) || !part.AfterFirst(':').BeforeFirst(':').ToLong(&m) ||
+        !part.AfterLast(':').ToLong(&s))
+        return -1;
+    return static_cast<int>(h * 3600 + m * 60 + s);
+}
+
+// The mean brightness (0 to 255) of what `window` shows: the idle picture is dark, the test clip's
+// colour bars are bright.
+double Brightness(wxWindow* window) {
+    const wxImage image = CaptureWindow(window).ConvertToImage();
+    double sum = 0;
+    const int w = image.GetWidth(), h = image.GetHeight();
+    for (int y = 0; y < h; y += 4)
+        for (int x = 0; x < w; x += 4)
+            sum += (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3.0;
+    return sum / ((w + 3) / 4) / ((h + 3) / 4);
+}
+
+class PreviewTest : public MainDialogTest {
+  protected:
+    void TearDown() override {
+        g_SystemSettings.m_strRunMode.clear();
+        MainDialogTest::TearDown();
+    }
+
+    // Puts the built player library into the test's application folder; false when it was not built.
+    bool UseLibrary() {
+        const wxString library = wxString(CORVANE_APP_DIR) + "preview.dll";
+        if (!wxFileExists(library)) return false;
+        return wxCopyFile(library, m_dir.Path() + "preview.dll");
+    }
+
+    CCorvaneDlg* Open() {
+        CCorvaneDlg* dlg = OpenDialog();
+        // Start-up messages (such as a missing preview library) are not the preview's.
+        m_answers.reset();
+        m_answers = std::make_unique<ScopedMessageBoxAnswerer>();
+        return dlg;
+    }
+
+    wxString MakeClip(const wxString& name, double seconds, ClipSpec clipSpec = ClipSpec()) {
+        clipSpec.seconds = seconds;
+        const wxString path = m_dir / name;
+        std::string error;
+        EXPECT_TRUE(MakeTestClip(ToUtf8(path), clipSpec, &error)) << error;
+        return path;
+    }
+
+    // A task whose probe has given it its duration.
+    int AddProbedTask(const wxString& path, int duration) {
+        const int id = AddTask(path);
+        auto info = std::make_unique<CFileInfo>();
+        info->m_szDurationSec = wxString::Format("%d.0", duration);
+        EXPECT_TRUE(StoreFileInfo(FindTask(id), std::move(info), duration));
+        return id;
+    }
+
+    wxString Label() const { return m_dlg->m_stcTime->GetLabel(); }
+    int LabelPosition() const { return LabelSeconds(Label(), false); }
+    int LabelLength() const { return LabelSeconds(Label(), true); }
+
+    // Presses and releases the mouse on the seek slider at `fraction` of its channel.
+    void ClickSlider(double fraction) {
+        CSeekSlider* slider = m_dlg->m_wndSeekSlider;
+        const wxRect channel = slider->GetChannelRect();
+        const int x =
+            channel.GetLeft() + static_cast<int>(fraction * (channel.GetRight() - channel.GetLeft()));
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(slider->ClientToScreen(wxPoint(x, channel.y + channel.height / 2)));
+        PumpFor(30);
+        mouse.MouseClick();
+        PumpFor(30);
+    }
+
+    void SelectOnly(long row) {
+        CListCtrlEx* list = m_dlg->m_wndTaskList;
+        for (long r = 0; r < list->GetItemCount(); ++r)
+            list->SetItemState(r, r == row ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    }
+
+    // Plays and waits until the label shows the file running past `second`.
+    bool PlayUntil(int second) {
+        m_dlg->m_btnPlay->Click();
+        return PumpUntil([&] { return LabelPosition() >= second; }, 15000);
+    }
+};
+} // namespace
+
+TEST_F(PreviewTest, PlayPauseSeekStopAndTheEndOfTheFile) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    ASSERT_TRUE(m_dlg->m_bPlayerLoaded);
+    AddProbedTask(MakeClip("clip.mp4", 5), 5);
+
+    // The window goes on working while the player settles after the start: a timer of the test
+    // ticks between the click and the first position shown.
+    int ticks = 0;
+    wxTimer ticker;
+    ticker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
+    ticker.Start(50);
+    m_dlg->m_btnPlay->Click();
+    EXPECT_EQ(m_dlg->m_nPreviewState, 2);
+    EXPECT_EQ(m_dlg->m_wndSeekSlider->GetRangeMax(), 5);
+    ASSERT_TRUE(PumpUntil([&] { return LabelLength() == 5; }, 15000)) << Label();
+    ticker.Stop();
+    EXPECT_GE(ticks, 4);
+
+    // The position and the thumb advance.
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 1; }, 15000)) << Label();
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetPos() >= 1; }));
+
+    // Pause holds them.
+    m_dlg->m_btnPause->Click();
+    EXPECT_EQ(m_dlg->m_nPreviewState, 3);
+    PumpFor(600);
+    const wxString held = Label();
+    const int thumb = m_dlg->m_wndSeekSlider->GetPos();
+    PumpFor(1100);
+    EXPECT_EQ(Label(), held);
+    EXPECT_EQ(m_dlg->m_wndSeekSlider->GetPos(), thumb);
+    // The paused picture stays when the surface is painted again (a menu closed over it).
+    EXPECT_GT(Brightness(m_dlg->m_wndPreview), 100);
+    m_dlg->m_wndPreview->Refresh();
+    m_dlg->m_wndPreview->Update();
+    PumpFor(500);
+    EXPECT_GT(Brightness(m_dlg->m_wndPreview), 100);
+
+    // A click on the slider far from the thumb seeks there: the thumb jumps to the click and, once
+    // the player has settled, the label shows it.
+    ClickSlider(0.85);
+    EXPECT_EQ(m_dlg->m_wndSeekSlider->GetPos(), 4);
+    EXPECT_FALSE(m_dlg->m_wndSeekSlider->m_bFollow);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }));
+    EXPECT_EQ(Label(), "00:00:04 / 00:00:05");
+
+    // Play resumes from there; at the end the file starts again from its beginning.
+    m_dlg->m_btnPlay->Click();
+    EXPECT_EQ(m_dlg->m_nPreviewState, 2);
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() == 5; }, 15000)) << Label();
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 0 && LabelPosition() < 3; }, 15000)) << Label();
+
+    // Hiding the pane leaves the file playing.
+    ASSERT_TRUE(OpenMenuWith(2, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_VIEW_PREVIEW)); }));
+    EXPECT_FALSE(m_dlg->m_wndPreview->IsShown());
+    const int before = LabelPosition();
+    EXPECT_TRUE(PumpUntil([&] { return LabelPosition() > before; }, 15000)) << Label();
+    ASSERT_TRUE(OpenMenuWith(2, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_VIEW_PREVIEW)); }));
+    EXPECT_EQ(m_dlg->m_nPreviewState, 2);
+
+    // Stop rewinds: the label shows the length from zero and the thumb goes back.
+    m_dlg->m_btnStop->Click();
+    EXPECT_EQ(m_dlg->m_nPreviewState, 4);
+    EXPECT_EQ(Label(), "00:00:00 / 00:00:05");
+    EXPECT_EQ(m_dlg->m_wndSeekSlider->GetPos(), 0);
+    PumpFor(1100);
+    EXPECT_EQ(Label(), "00:00:00 / 00:00:05");
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    std::filesystem::create_symlink(CORVANE_APP_DIR "zarvocore.exe", ToUtf8(m_dir / "zarvocore.exe"));
+    Open();
+    g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
+    m_dlg->m_edDestination->SetValue(m_dir / "out");
+    ClipSpec small;
+    small.width = 96;
+    small.height = 64;
+    // Dropped, so the probe thread learns the file's duration as it does for the user.
+    m_dlg->OnDropFiles(wxArrayString(1, MakeClip("source clip.mp4", 6, small)));
+    ASSERT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 1);
+    const int id = m_dlg->m_nLastTaskId;
+    const std::shared_ptr<CTaskItem> task = FindTask(id);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+            return task->m_nDuration == 6;
+        },
+        20000));
+    m_dlg->m_nCurTaskId = id;
+
+    // Set Start while playing takes the player's position.
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    m_dlg->m_btnSetStart->Click();
+    const long start = m_dlg->m_ctlStartTime->GetTotalSeconds();
+    EXPECT_GE(start, 1);
+    // Set Stop while paused takes the thumb's position, here put there by a seek.
+    m_dlg->m_btnPause->Click();
+    ClickSlider(0.7);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }));
+    const int thumb = m_dlg->m_wndSeekSlider->GetPos();
+    m_dlg->m_btnSetStop->Click();
+    EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), thumb);
+
+    // Set in either order, the task keeps the earlier second as its start.
+    const int from = std::min<int>(start, thumb), to = std::max<int>(start, thumb);
+    ASSERT_GT(to, from);
+    EXPECT_EQ(task->m_nStartTime, from);
+    EXPECT_EQ(task->m_nStopTime, to);
+    EXPECT_EQ(task->m_nClipLength, to - from);
+
+    // The run stops the preview first, then converts the cut.
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nPreviewState == 4; }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, 60000));
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
+    const std::string log = ReadBytes(m_dir / "run.log");
+    const wxString text(log.data() + 2, wxMBConvUTF16LE(), log.size() - 2);
+    EXPECT_TRUE(text.Contains(wxString::Format(" -ss %d -t %d ", from, to - from))) << text;
+    const MediaFacts facts = InspectMedia(ToUtf8(m_dlg->m_wndTaskList->GetItemText(0, 4)));
+    ASSERT_TRUE(facts.ok) << facts.error;
+    EXPECT_NEAR(facts.duration, to - from, 0.5);
+}
+
+TEST_F(PreviewTest, TrimRulesOfTheTwoTimeControls) {
+    Open();
+    const int id = AddProbedTask(m_dir / "a.avi", 100);
+    const std::shared_ptr<CTaskItem> task = FindTask(id);
+    struct Case {
+        long start, stop;
+        int result;
+        int storedStart, storedStop, storedLength;
+    };
+    const Case cases[] = {
+        {20, 50, 30, 20, 50, 30},    // in order
+        {30, 10, 20, 10, 30, 20},    // the wrong way round: swapped
+        {40, 40, 0, 10, 30, 20},     // equal: nothing stored, the previous trim stays
+        {30, 0, -30, 30, 0, -30},    // no stop: from 30 to the end
+        {150, 20, 100, 0, 100, 100}, // beyond the duration: the whole file
+        {20, 101, 100, 0, 100, 100},
+    };
+    for (const Case& c : cases) {
+        m_dlg->m_nCurTaskId = id;
+        m_dlg->m_ctlStartTime->SetTotalSeconds(c.start);
+        m_dlg->m_ctlStopTime->SetTotalSeconds(c.stop);
+        EXPECT_EQ(m_dlg->UpdateTrimRange(), c.result) << c.start << "-" << c.stop;
+        EXPECT_EQ(task->m_nStartTime, c.storedStart) << c.start << "-" << c.stop;
+        EXPECT_EQ(task->m_nStopTime, c.storedStop) << c.start << "-" << c.stop;
+        EXPECT_EQ(task->m_nClipLength, c.storedLength) << c.start << "-" << c.stop;
+        // The controls keep what was set.
+        EXPECT_EQ(m_dlg->m_ctlStartTime->GetTotalSeconds(), c.start);
+        // No stored trim ever gives the encoder a negative length.
+        COptionList options;
+        AppendTrimOptions(&options, task->m_nStartTime, task->m_nStopTime);
+        EXPECT_EQ(options.m_strText.Find("-t -"), wxNOT_FOUND) << options.m_strText;
+    }
+    // A task not probed yet has no length to keep: nothing is stored.
+    const int unprobed = AddTask(m_dir / "b.avi");
+    m_dlg->m_nCurTaskId = unprobed;
+    m_dlg->m_ctlStartTime->SetTotalSeconds(10);
+    m_dlg->m_ctlStopTime->SetTotalSeconds(20);
+    EXPECT_EQ(m_dlg->UpdateTrimRange(), 0);
+    EXPECT_EQ(FindTask(unprobed)->m_nClipLength, 0);
+    // Without a current task, or when its row was deleted, nothing changes.
+    m_dlg->m_nCurTaskId = 0xFFFFFF;
+    EXPECT_EQ(m_dlg->UpdateTrimRange(), -1);
+    m_dlg->m_nCurTaskId = id;
+    m_dlg->m_wndTaskList->SetItemState(1, 0, wxLIST_STATE_SELECTED);
+    m_dlg->OnDelete();
+    EXPECT_EQ(m_dlg->UpdateTrimRange(), -1);
+}
+
+TEST_F(PreviewTest, ViewPreviewHidesAndShowsThePaneAndTheChoiceSurvivesARestart) {
+    Open();
+    const int cx = m_dlg->GetClientSize().x;
+    bool ticked = false;
+    ASSERT_TRUE(OpenMenuWith(2, [&](wxMenu* menu) {
+        ticked = menu->IsChecked(ToWxId(ID_VIEW_PREVIEW));
+        menu->SendEvent(ToWxId(ID_VIEW_PREVIEW));
+    }));
+    EXPECT_TRUE(ticked);
+    EXPECT_FALSE(m_dlg->m_wndPreview->IsShown());
+    EXPECT_FALSE(m_dlg->m_btnPlay->IsShown());
+    EXPECT_FALSE(m_dlg->m_wndSeekSlider->IsShown());
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetRect(), wxRect(4, 108, cx - 8, m_dlg->GetClientSize().y - 230));
+    EXPECT_NE(ReadBytes(m_dir / "ZarvoSoft.ini").find("HIDEPREW=1"), std::string::npos);
+
+    CloseDialog();
+    Open();
+    EXPECT_FALSE(m_dlg->m_wndPreview->IsShown());
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetSize().x, cx - 8);
+    ASSERT_TRUE(OpenMenuWith(2, [&](wxMenu* menu) {
+        ticked = menu->IsChecked(ToWxId(ID_VIEW_PREVIEW));
+        menu->SendEvent(ToWxId(ID_VIEW_PREVIEW));
+    }));
+    EXPECT_FALSE(ticked);
+    EXPECT_TRUE(m_dlg->m_wndPreview->IsShown());
+    EXPECT_TRUE(m_dlg->m_stcTime->IsShown());
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetSize().x, cx / 2 - 6);
+    EXPECT_NE(ReadBytes(m_dir / "ZarvoSoft.ini").find("HIDEPREW=0"), std::string::npos);
+}
+
+TEST_F(PreviewTest, WithoutTheLibraryEveryPreviewCommandIsHarmless) {
+    Open();
+    ASSERT_FALSE(m_dlg->m_bPlayerLoaded);
+    AddProbedTask(m_dir / "a.avi", 42);
+    m_dlg->m_wndTaskList->SetItem(0, 3, "Completed");
+    m_dlg->m_wndSeekSlider->SetPos(0);
+    const wxString label = Label();
+
+    // Play gives the slider the task's range and nothing more.
+    m_dlg->m_btnPlay->Click();
+    EXPECT_EQ(m_dlg->m_wndSeekSlider->GetRangeMax(), 42);
+    for (CImageButton* button :
+         {m_dlg->m_btnPause, m_dlg->m_btnStop, m_dlg->m_btnSetStart, m_dlg->m_btnSetStop})
+        button->Click();
+    ClickSlider(0.5);
+    m_dlg->OnPlayConvertedFile();
+    PumpFor(1100);
+    EXPECT_EQ(m_dlg->m_nPreviewState, -1);
+    EXPECT_EQ(Label(), label);
+    EXPECT_EQ(m_dlg->m_ctlStartTime->GetTotalSeconds(), 0);
+    EXPECT_TRUE(m_answers->Texts().empty());
+    // The rest of the window works on.
+    ASSERT_TRUE(OpenMenuWith(1, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_EDIT_DELETE)); }));
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 0);
+    m_dlg->m_btnPlay->Click();
+    EXPECT_TRUE(m_dlg->IsShown());
+}
+
+TEST_F(PreviewTest, PlayConvertedFileFollowsTheLastSelectedRowsStatus) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    const wxString output = MakeClip("converted.mkv", 3);
+    AddTask(m_dir / "one.avi", output);
+    AddTask(m_dir / "two.avi", output);
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    const wxPoint inList = list->ClientToScreen(wxPoint(20, 40));
+    auto enabled = [&] {
+        bool on = false;
+        EXPECT_TRUE(ContextMenuWith(
+            inList, [&](wxMenu* menu) { on = menu->IsEnabled(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
+        return on;
+    };
+    EXPECT_FALSE(enabled());
+    list->SetItem(0, 3, "cOMPLETED");
+    EXPECT_FALSE(enabled()); // the last selected row decides
+    SelectOnly(0);
+    EXPECT_TRUE(enabled());
+    SelectOnly(-1);
+    EXPECT_FALSE(enabled());
+
+    SelectOnly(0);
+    ASSERT_TRUE(
+        ContextMenuWith(inList, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
+    EXPECT_EQ(m_dlg->m_nPreviewState, 2);
+    // The slider takes the length the player reports for the converted file.
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetRangeMax() == 3; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, 10000)) << Label();
+}
+
+TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    ClipSpec audioOnly;
+    audioOnly.video = false;
+    const wxString odd = m_dir / wxString::FromUTF8("blanks \"quotes\" 'and' Übergröße 日本.mp4");
+    ASSERT_TRUE(wxRenameFile(MakeClip("odd.mp4", 3), odd));
+    const wxString audio = MakeClip("sound only.mkv", 3, audioOnly);
+    const wxString damaged = m_dir / "damaged.mp4";
+    const std::string bytes = ReadBytes(MakeClip("whole.mp4", 3));
+    WriteBytes(damaged, bytes.substr(0, 64) + std::string(4096, '\x5a'));
+    const wxString gone = MakeClip("renamed later.mp4", 3);
+    AddProbedTask(odd, 3);
+    AddProbedTask(audio, 3);
+    AddProbedTask(damaged, 3);
+    AddProbedTask(gone, 3);
+    ASSERT_TRUE(wxRenameFile(gone, m_dir / "renamed.mp4"));
+
+    // Files that play: the position runs, whatever the name holds and with or without a picture.
+    for (long row : {0L, 1L}) {
+        SelectOnly(row);
+        ASSERT_TRUE(PlayUntil(1)) << row << " " << Label();
+        m_dlg->m_btnStop->Click();
+        EXPECT_EQ(m_dlg->m_nPreviewState, 4);
+    }
+    // Files that cannot be played: the label stays put and the window answers; Stop still works.
+    for (long row : {2L, 3L}) {
+        SelectOnly(row);
+        m_dlg->m_stcTime->SetLabel("00:00:00 / 00:00:00");
+        m_dlg->m_btnPlay->Click();
+        PumpFor(1500);
+        EXPECT_EQ(LabelLength(), 0) << row;
+        EXPECT_EQ(m_dlg->m_nPreviewState, 2);
+        m_dlg->m_btnStop->Click();
+        EXPECT_EQ(m_dlg->m_nPreviewState, 4);
+    }
+
+    // Play pressed again and again starts the file over each time; Stop while paused rewinds.
+    SelectOnly(0);
+    for (int i = 0; i < 4; ++i)
+        m_dlg->m_btnPlay->Click();
+    ASSERT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, 15000)) << Label();
+    m_dlg->m_btnPause->Click();
+    m_dlg->m_btnStop->Click();
+    EXPECT_EQ(m_dlg->m_nPreviewState, 4);
+    EXPECT_EQ(Label(), "00:00:00 / 00:00:03");
+
+    // Deleting the playing task's row keeps the rest, and the window closes while it plays.
+    ASSERT_TRUE(PlayUntil(1));
+    m_dlg->OnDelete();
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 3);
+    PumpFor(600);
+    CloseDialog();
+    PumpFor(300);
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
