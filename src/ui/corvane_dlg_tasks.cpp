@@ -8,7 +8,7 @@
 #include "param_prop_list.h"
 #include "profile_list.h"
 #include "settings.h"
-#include "slider_ctrl_ex.h"
+#include "seek_slider.h"
 #include "startup.h"
 #include "task_item.h"
 #include "time_span_ctrl.h"

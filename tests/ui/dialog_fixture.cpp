@@ -229,3 +229,15 @@ std::vector<wxString> MainDialogTest::VisibleTexts() const {
         texts.push_back(m_dlg->m_wndMenuBar->GetItemText(id));
     return texts;
 }
+
+void ClickRow(CListCtrlEx* list, int row, bool add) {
+    wxRect rect;
+    ASSERT_TRUE(list->GetItemRect(row, rect));
+    wxUIActionSimulator sim;
+    sim.MouseMove(list->ClientToScreen(wxPoint(rect.x + 20, rect.y + rect.height / 2)));
+    PumpFor(30);
+    if (add) sim.KeyDown(WXK_CONTROL);
+    sim.MouseClick();
+    if (add) sim.KeyUp(WXK_CONTROL);
+    PumpFor(add ? 250 : 80);
+}

@@ -36,6 +36,9 @@ wxBitmap CaptureWindow(wxWindow* window);
 // book when the build made it.
 void InstallAppData(const wxString& folder);
 
+// A real click of the mouse on a row of the list, with Ctrl held when `add` is set.
+void ClickRow(CListCtrlEx* list, int row, bool add = false);
+
 class MainDialogTest : public testing::Test {
 protected:
     void SetUp() override;

@@ -188,7 +188,6 @@ TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
     std::filesystem::create_symlink(CORVANE_APP_DIR "zarvocore.exe", ToUtf8(m_dir / "zarvocore.exe"));
     Open();
     g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
-    m_dlg->m_edDestination->SetValue(m_dir / "out");
     ClipSpec small;
     small.width = 96;
     small.height = 64;
@@ -203,7 +202,11 @@ TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
             return task->m_nDuration == 6;
         },
         20000));
-    m_dlg->m_nCurTaskId = id;
+    // A click on the row makes it the task whose trim the time controls edit.
+    ClickRow(m_dlg->m_wndTaskList, 0);
+    ASSERT_EQ(m_dlg->m_nCurTaskId, id);
+    // The click shows the task's folder; the output goes to the test's own.
+    m_dlg->m_edDestination->SetValue(m_dir / "out");
 
     // Set Start while playing takes the player's position.
     ASSERT_TRUE(PlayUntil(1)) << Label();
@@ -236,6 +239,34 @@ TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
     const MediaFacts facts = InspectMedia(ToUtf8(m_dlg->m_wndTaskList->GetItemText(0, 4)));
     ASSERT_TRUE(facts.ok) << facts.error;
     EXPECT_NEAR(facts.duration, to - from, 0.5);
+}
+
+TEST_F(PreviewTest, ClickingAnotherTaskOrNoneStopsThePreview) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    const wxString clip = MakeClip("clip.mp4", 4);
+    AddProbedTask(clip, 4);
+    AddProbedTask(clip, 4);
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    ClickRow(list, 0);
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    // The task shown plays on when it is clicked again.
+    ClickRow(list, 0);
+    EXPECT_EQ(m_dlg->m_nPreviewState, 2);
+    ClickRow(list, 1);
+    EXPECT_EQ(m_dlg->m_nPreviewState, 4);
+    EXPECT_EQ(Label(), "00:00:00 / 00:00:04");
+
+    // Paused, a click that leaves no row selected stops it too.
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    m_dlg->m_btnPause->Click();
+    wxRect last;
+    ASSERT_TRUE(list->GetItemRect(list->GetItemCount() - 1, last));
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(list->ClientToScreen(wxPoint(last.x + 40, last.GetBottom() + 40)));
+    PumpFor(30);
+    mouse.MouseClick();
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }));
 }
 
 TEST_F(PreviewTest, TrimRulesOfTheTwoTimeControls) {
