@@ -169,19 +169,7 @@ int MainDialogTest::AddTask(const wxString& path, const wxString& outPath) {
     return id;
 }
 
-void MainDialogTest::ClickRow(int row, bool add) {
-    CListCtrlEx* list = m_dlg->m_wndTaskList;
-    wxRect rect;
-    ASSERT_TRUE(list->GetItemRect(row, rect));
-    wxUIActionSimulator sim;
-    sim.MouseMove(list->ClientToScreen(wxPoint(rect.x + 20, rect.y + rect.height / 2)));
-    PumpFor(30);
-    if (add) sim.KeyDown(WXK_CONTROL);
-    sim.MouseClick();
-    if (add) sim.KeyUp(WXK_CONTROL);
-    // The click is handled once the list has taken it; a modifier's release takes a while longer.
-    PumpFor(add ? 250 : 80);
-}
+void MainDialogTest::ClickRow(int row, bool add) { ::ClickRow(m_dlg->m_wndTaskList, row, add); }
 
 bool MainDialogTest::OpenMenuWith(int pos, std::function<void(wxMenu*)> action) {
     m_whileOpen = std::move(action);

@@ -203,7 +203,7 @@ TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
         },
         20000));
     // A click on the row makes it the task whose trim the time controls edit.
-    ClickRow(m_dlg->m_wndTaskList, 0);
+    ::ClickRow(m_dlg->m_wndTaskList, 0);
     ASSERT_EQ(m_dlg->m_nCurTaskId, id);
     // The click shows the task's folder; the output goes to the test's own.
     m_dlg->m_edDestination->SetValue(m_dir / "out");
@@ -248,12 +248,12 @@ TEST_F(PreviewTest, ClickingAnotherTaskOrNoneStopsThePreview) {
     AddProbedTask(clip, 4);
     AddProbedTask(clip, 4);
     CListCtrlEx* list = m_dlg->m_wndTaskList;
-    ClickRow(list, 0);
+    ::ClickRow(list, 0);
     ASSERT_TRUE(PlayUntil(1)) << Label();
     // The task shown plays on when it is clicked again.
-    ClickRow(list, 0);
+    ::ClickRow(list, 0);
     EXPECT_EQ(m_dlg->m_nPreviewState, 2);
-    ClickRow(list, 1);
+    ::ClickRow(list, 1);
     EXPECT_EQ(m_dlg->m_nPreviewState, 4);
     EXPECT_EQ(Label(), "00:00:00 / 00:00:04");
 

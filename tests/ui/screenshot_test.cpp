@@ -51,7 +51,7 @@ TEST_F(MainDialogTest, ScreenshotsOfTwoLooksInTwoLanguages) {
             for (int row : {1, 2})
                 m_dlg->m_wndTaskList->SetItemState(row, 0, wxLIST_STATE_SELECTED);
             StoreFileInfo(FindTask(1), std::make_unique<CFileInfo>(), 12);
-            ClickRow(m_dlg->m_wndTaskList, 0);
+            ::ClickRow(m_dlg->m_wndTaskList, 0);
             auto position = [this] { return m_dlg->m_wndSeekSlider->GetPos(); };
             m_dlg->m_btnPlay->Click();
             ASSERT_TRUE(PumpUntil([&] { return position() >= 2; }, 20000));
