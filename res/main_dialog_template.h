@@ -41,6 +41,13 @@ enum DlgControlStyle : unsigned {
     kDlgGreyRect = 1u << 19,   // a placeholder drawn as a grey rectangle
     kDlgBlackFrame = 1u << 20, // a placeholder drawn as a black frame
     kDlgFlat = 1u << 21,
+    kDlgAutoRadio = 1u << 22,  // a button-class control that is a radio button
+    kDlgGroup = 1u << 23,      // the first control of a group
+    kDlgDefault = 1u << 24,    // the default push button
+    kDlgReadOnly = 1u << 25,
+    kDlgNoPrefix = 1u << 26,   // a static that shows "&" as it is
+    kDlgNoHeader = 1u << 27,   // a list view without column headers
+    kDlgCheckBoxes = 1u << 28, // a list view whose rows carry tick boxes
 };
 
 struct DialogControlDef {
@@ -50,7 +57,7 @@ struct DialogControlDef {
     int x, y, cx, cy; // dialog units
     bool shown;
     unsigned style;   // DlgControlStyle bits
-    int resource;     // picture resource of a bitmap static, else 0
+    int resource;     // picture resource of a bitmap static or an icon, else 0
 };
 
 struct DialogTemplateDef {

@@ -113,3 +113,24 @@ wxString MakeUniqueFileName(const wxString& path) {
         if (!PathExists(candidate)) return candidate;
     }
 }
+
+wxString FormatStrings(const wxString& format, std::initializer_list<wxString> args) {
+    wxString out;
+    auto next = args.begin();
+    for (size_t i = 0; i < format.length(); ++i) {
+        if (format[i] == '%' && i + 1 < format.length()) {
+            if (format[i + 1] == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+            if (format[i + 1] == 's') {
+                if (next != args.end()) out += *next++;
+                ++i;
+                continue;
+            }
+        }
+        out += format[i];
+    }
+    return out;
+}

@@ -1,6 +1,7 @@
 // Text, code-page and path utilities shared by every subsystem; no state, any thread.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 #include <wx/string.h>
 #include <wx/variant.h>
@@ -36,3 +37,8 @@ wxString CreateFolderPath(const wxString& path);
 
 // The path itself when nothing exists there, else the first free "%s%s%s_%d%s" variant.
 wxString MakeUniqueFileName(const wxString& path);
+
+// Fills a format that comes from a file (a language text): each "%s" takes the next argument
+// (nothing once they are used up), "%%" gives "%", and every other mark stays as it is, so a
+// damaged format can never read arguments that are not there.
+wxString FormatStrings(const wxString& format, std::initializer_list<wxString> args);

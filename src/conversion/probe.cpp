@@ -66,9 +66,27 @@ constexpr size_t kProbeChunkBytes = 3000;
 
 } // namespace
 
-wxString RunInfoProbe(const wxString& path, const wxString& option) {
+void CProbeStop::Stop() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bStopped = true;
+    if (m_process) m_process->Terminate();
+}
+
+bool CProbeStop::Stopped() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_bStopped;
+}
+
+void CProbeStop::Attach(CChildProcess* process) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_process = process;
+    if (m_process && m_bStopped) m_process->Terminate();
+}
+
+wxString RunInfoProbe(const wxString& path, const wxString& option, CProbeStop* stop) {
     CEncoderCommand cmd = BuildProbeCommand(path, option);
     CChildProcess process;
+    if (stop && stop->Stopped()) return wxString();
     if (!process.Start(cmd.m_Args, ProcessPriority::Normal)) {
         if (process.LastFailure() == StartFailure::OutputPipe)
             AppMessageBox("Create   STDOUT   pipe   failed", MB_OK);
@@ -77,6 +95,14 @@ wxString RunInfoProbe(const wxString& path, const wxString& option) {
         return wxString();
     }
     ScopedRunningProbe registered(&process);
+    if (stop) stop->Attach(&process);
+    // Detached on every way out, before the process object goes.
+    struct Detach {
+        CProbeStop* stop;
+        ~Detach() {
+            if (stop) stop->Attach(nullptr);
+        }
+    } detach{stop};
 
     wxString report;
     COutputDecoder decoder;

@@ -1,7 +1,26 @@
 // The media information probe: running the encoder on one file and the probe worker thread.
 #pragma once
 
+#include <mutex>
 #include <wx/string.h>
+
+class CChildProcess;
+
+// Lets another thread end one running probe early, for a caller that stops waiting (a file
+// that never answers, such as a FIFO or a stalled mount).
+class CProbeStop {
+  public:
+    // Ends the probe's encoder now, or at once when it starts later. Any thread.
+    void Stop();
+    bool Stopped() const;
+
+  private:
+    friend wxString RunInfoProbe(const wxString& path, const wxString& option, CProbeStop* stop);
+    void Attach(CChildProcess* process);
+    mutable std::mutex m_lock;
+    CChildProcess* m_process = nullptr;
+    bool m_bStopped = false;
+};
 
 // The marker after which the encoder's probe report is complete.
 inline constexpr const char* kProbeDoneMarker = "Must supply at least one output file";
@@ -10,7 +29,8 @@ inline constexpr const char* kProbeDoneMarker = "Must supply at least one output
 // returns its whole console output; an empty text when the process cannot be started (after
 // "Create   STDOUT   pipe   failed" when no pipe could be made). The encoder is ended once it
 // has printed kProbeDoneMarker. Blocks until the output ends. Safe on any thread.
-wxString RunInfoProbe(const wxString& path, const wxString& option);
+// With `stop`, another thread can end it early; the output read so far is returned.
+wxString RunInfoProbe(const wxString& path, const wxString& option, CProbeStop* stop = nullptr);
 
 // The probe worker: takes every id of g_ProbeQueue and empties it (under g_TaskLock), then
 // probes those tasks in order and stores each result and duration in its task. A task whose

@@ -64,6 +64,8 @@ bool IsRegularFile(const wxString& path) {
     return !path.empty() && ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsWritable(const wxString& path) { return !path.empty() && ::access(ToUtf8(path).c_str(), W_OK) == 0; }
+
 bool MakeFolder(const wxString& path) { return !path.empty() && ::mkdir(ToUtf8(path).c_str(), 0777) == 0; }
 
 bool RemoveFile(const wxString& path) { return !path.empty() && ::unlink(ToUtf8(path).c_str()) == 0; }

@@ -23,6 +23,7 @@ wxString GetExecutableFolder();
 bool PathExists(const wxString& path); // a file, folder or anything else
 bool IsFolder(const wxString& path);
 bool IsRegularFile(const wxString& path);
+bool IsWritable(const wxString& path); // exists and this process may write it
 bool MakeFolder(const wxString& path); // one level, like CreateDirectory
 bool RemoveFile(const wxString& path);
 long long FileSizeBytes(const wxString& path); // -1 when it cannot be read

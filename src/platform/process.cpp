@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -52,6 +53,56 @@ wxString FindProgram(const wxString& name) {
         start = end + 1;
     }
     return wxString();
+}
+
+bool LaunchDetached(const std::vector<wxString>& argv, wxString* error) {
+    auto fail = [error](const wxString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    if (argv.empty()) return fail("no program to start");
+    const wxString program = FindProgram(argv[0]);
+    if (program.empty()) return fail("program not found: " + argv[0]);
+
+    std::vector<std::string> args;
+    args.push_back(ToUtf8(program));
+    for (size_t i = 1; i < argv.size(); ++i) args.push_back(ToUtf8(argv[i]));
+    std::vector<char*> cargs;
+    for (std::string& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    // A session of its own: closing the program or its terminal does not end what it started.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, args[0].c_str(), &actions, &attr, cargs.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return fail(wxString("cannot start ") + argv[0] + ": " + std::strerror(rc));
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread for the reaping: the child stays a zombie until the program ends.
+    }
+    return true;
 }
 
 CChildProcess::~CChildProcess() {

@@ -19,6 +19,12 @@ int NiceValueFor(ProcessPriority priority);
 // application folder first, then along PATH. Empty when not found.
 wxString FindProgram(const wxString& name);
 
+// Starts argv[0] with the other entries as its arguments, in a session of its own, with its
+// standard streams on /dev/null, and does not wait for it (it is reaped when it ends). For
+// programs that outlive the request, such as a browser or a player. False, with the reason in
+// `error`, when the program is not found or cannot be started.
+bool LaunchDetached(const std::vector<wxString>& argv, wxString* error = nullptr);
+
 class CChildProcess {
 public:
     CChildProcess() = default;

@@ -163,6 +163,15 @@ public:
     void OnKillfocusTimeEdit();
     void OnViewPreview();
     void OnUpdateViewPreview(CCmdUI* pCmdUI);
+    // ---- Secondary dialogs and the task file ----
+    void OnAbout();
+    void OnProperty();
+    void OnOptions();
+    void OnSaveTask();
+    void OnUpdateSaveTask(CCmdUI* pCmdUI);
+    // Test hook: stands in for showing the task file's save dialog; returns its end code and
+    // fills the chosen path.
+    static std::function<int(wxFileDialog& dialog, wxString* path)> s_saveDialogForTesting;
 
     // ---- Looks ----
     void OnApplicationLook(int id);

@@ -61,13 +61,13 @@ const CommandRow kCommandTable[] = {
     {1204, 1204, &CCorvaneDlg::OnStopConvert, nullptr, nullptr},
     {ID_FILE_ADD, ID_FILE_ADD, &CCorvaneDlg::OnAddFile, nullptr, nullptr},
     {ID_VIEW_PREVIEW, ID_VIEW_PREVIEW, &CCorvaneDlg::OnViewPreview, nullptr, &CCorvaneDlg::OnUpdateViewPreview},
-    {ID_SAVE_TASK, ID_SAVE_TASK, nullptr, nullptr, nullptr},       // OnSaveTask, OnUpdateSaveTask
+    {ID_SAVE_TASK, ID_SAVE_TASK, &CCorvaneDlg::OnSaveTask, nullptr, &CCorvaneDlg::OnUpdateSaveTask},
     {ID_EDIT_PLAY, ID_EDIT_PLAY, &CCorvaneDlg::OnPlayMenu, nullptr, &CCorvaneDlg::OnUpdatePlay},
     {ID_EDIT_DELETE, ID_EDIT_DELETE, &CCorvaneDlg::OnDelete, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd},
     {ID_TASK_INFO, ID_TASK_INFO, &CCorvaneDlg::OnTaskInfo, nullptr, nullptr},
-    {ID_OPTIONS, ID_OPTIONS, nullptr, nullptr, nullptr},           // hidden "Options": OnOptions
-    {ID_VIEW_PROPERTY, ID_VIEW_PROPERTY, nullptr, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd}, // OnProperty
-    {ID_HELP_ABOUT, ID_HELP_ABOUT, nullptr, nullptr, nullptr},     // OnAbout: the About dialog
+    {ID_OPTIONS, ID_OPTIONS, &CCorvaneDlg::OnOptions, nullptr, nullptr}, // hidden "Options"
+    {ID_VIEW_PROPERTY, ID_VIEW_PROPERTY, &CCorvaneDlg::OnProperty, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd},
+    {ID_HELP_ABOUT, ID_HELP_ABOUT, &CCorvaneDlg::OnAbout, nullptr, nullptr},
     {ID_HELP_FEEDBACK, ID_HELP_FEEDBACK, &CCorvaneDlg::OnFeedback, nullptr, nullptr},
     {ID_PERSONAL_SET, ID_PERSONAL_SET, &CCorvaneDlg::OnPersonalSet, nullptr, &CCorvaneDlg::OnUpdateSelectionCmd},
     {ID_HELP_CONTENTS, ID_HELP_CONTENTS, &CCorvaneDlg::OnHelpContents, nullptr, nullptr},

@@ -1,0 +1,107 @@
+// The task file's lines and bytes, and its all-or-nothing writing.
+#include "paths.h"
+#include "startup.h"
+#include "task_file.h"
+#include "test_support.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/dir.h>
+
+namespace {
+// UTF-16LE bytes of a text, BMP and beyond.
+std::string Utf16Le(const std::u16string& text) {
+    std::string bytes;
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+const std::string kBom = "\xFF\xFE";
+
+int FilesIn(const wxString& folder) {
+    wxDir dir(folder);
+    wxString name;
+    int count = 0;
+    for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name))
+        ++count;
+    return count;
+}
+} // namespace
+
+TEST(TaskFile, ExampleLineIsWrittenByteForByte) {
+    TempDir dir;
+    const wxString line = FormatTaskFileLine("/Clips/a.avi", "/Out/a.mp4", "MP4", "avi", "");
+    EXPECT_EQ(line, "/Clips/a.avi$  /Out/a.mp4$ MP4$  avi$ $");
+    ASSERT_TRUE(WriteTaskFile(dir / "list.tsk", {line}));
+    EXPECT_EQ(ReadBytes(dir / "list.tsk"), kBom + Utf16Le(u"/Clips/a.avi$  /Out/a.mp4$ MP4$  avi$ $\n"));
+}
+
+TEST(TaskFile, LinesKeepDollarsQuotesAndLettersBeyondAscii) {
+    TempDir dir;
+    // "$" inside a path is not escaped, quotes stay, and a letter outside the BMP takes a surrogate pair.
+    const std::vector<wxString> lines = {
+        FormatTaskFileLine("/v/a$b \"c\".avi", "/o/a$b.mp4", "MP4", "avi", ""),
+        FormatTaskFileLine(wxString::FromUTF8("/v/Ünïcødé 视频 \xF0\x9F\x8E\xAC.mkv"),
+                           wxString::FromUTF8("/o/Ünïcødé.mp4"), "WebM", "mkv", ""),
+    };
+    ASSERT_TRUE(WriteTaskFile(dir / "x.tsk", lines));
+    EXPECT_EQ(ReadBytes(dir / "x.tsk"),
+              kBom + Utf16Le(u"/v/a$b \"c\".avi$  /o/a$b.mp4$ MP4$  avi$ $\n"
+                             u"/v/Ünïcødé 视频 \U0001F3AC.mkv$  /o/Ünïcødé.mp4$ WebM$  mkv$ $\n"));
+
+    // No rows: the mark alone.
+    ASSERT_TRUE(WriteTaskFile(dir / "empty.tsk", {}));
+    EXPECT_EQ(ReadBytes(dir / "empty.tsk"), kBom);
+}
+
+TEST(TaskFile, FailedWritesLeaveTheTargetAndNoPartialFile) {
+    TempDir dir;
+    const std::vector<wxString> lines(200,
+                                      FormatTaskFileLine("/in/clip.avi", "/out/clip.mp4", "MP4", "avi", ""));
+
+    // A folder is no target.
+    ASSERT_TRUE(MakeFolder(dir / "folder.tsk"));
+    EXPECT_FALSE(WriteTaskFile(dir / "folder.tsk", lines));
+    EXPECT_TRUE(IsFolder(dir / "folder.tsk"));
+
+    // A read-only file is not replaced.
+    WriteBytes(dir / "old.tsk", "keep me");
+    ::chmod((dir / "old.tsk").utf8_str(), 0444);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(WriteTaskFile(dir / "old.tsk", lines));
+        EXPECT_EQ(ReadBytes(dir / "old.tsk"), "keep me");
+    }
+
+    // A folder that takes no new files.
+    ASSERT_TRUE(MakeFolder(dir / "locked"));
+    ::chmod((dir / "locked").utf8_str(), 0555);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(WriteTaskFile(dir / "locked/list.tsk", lines));
+    }
+    ::chmod((dir / "locked").utf8_str(), 0755);
+    EXPECT_EQ(FilesIn(dir / "locked"), 0);
+
+    // A full disk, as a file size limit: the write fails midway and the old file stays whole.
+    WriteBytes(dir / "full.tsk", "old list");
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteTaskFile(dir / "full.tsk", lines);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadBytes(dir / "full.tsk"), "old list");
+
+    // Nothing half-written lies about: the folder holds what the test made, no temporary file.
+    EXPECT_EQ(FilesIn(dir.Path()), 4); // folder.tsk, old.tsk, locked, full.tsk
+}

@@ -1,0 +1,601 @@
+// The secondary dialogs opened from the main window (About, File Property, Option Page) and the
+// task file command, driven as a user does while they run modally.
+#include "dialog_fixture.h"
+
+#include "about_dlg.h"
+#include "command_ids.h"
+#include "file_property_dlg.h"
+#include "ini.h"
+#include "link_label.h"
+#include "option_page_dlg.h"
+#include "paths.h"
+#include "startup.h"
+#include "task_item.h"
+#include "test_media.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/hyperlink.h>
+#include <wx/image.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+namespace {
+// Runs `action` once on every dialog of type T as soon as it runs modally.
+template <typename T> class CModalDriver : public wxTimer {
+  public:
+    // `settle`: wait until the dialog is mapped and raised, for the mouse and keys.
+    explicit CModalDriver(std::function<void(T*)> action, bool settle = true)
+        : m_action(std::move(action)), m_bSettle(settle) {
+        Start(20);
+    }
+    ~CModalDriver() override { Stop(); }
+    void Notify() override {
+        if (m_bBusy) return;
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<T*>(window);
+            if (!dialog || !dialog->IsModal() || dialog->GetName() == "driven") continue;
+            dialog->SetName("driven");
+            m_bBusy = true;
+            ++m_nCount;
+            if (m_bSettle) {
+                PumpUntil([dialog] { return dialog->IsShownOnScreen(); }, 2000);
+                // Without a window manager a new window gets the keyboard only when raised.
+                dialog->Raise();
+                PumpFor(100);
+            }
+            m_action(dialog);
+            m_bBusy = false;
+            return;
+        }
+    }
+    int m_nCount = 0;
+
+  private:
+    std::function<void(T*)> m_action;
+    bool m_bSettle;
+    bool m_bBusy = false;
+};
+
+// A real click in the middle of a window.
+void ClickOn(wxWindow* window) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
+    PumpFor(50);
+    mouse.MouseClick();
+    PumpFor(100);
+}
+
+void WriteScript(const wxString& path, const std::string& body) {
+    WriteBytes(path, "#!/bin/sh\n" + body);
+    ::chmod(path.utf8_str(), 0755);
+}
+
+wxString Setting(const wxString& key) {
+    return GetPrivateProfileString("SYSTEM", key, "<none>", 250, g_SystemSettings.m_strIniPath);
+}
+
+class SecondaryDialogsTest : public MainDialogTest {
+  protected:
+    void TearDown() override {
+        CCorvaneDlg::s_saveDialogForTesting = nullptr;
+        COptionPageDlg::SetFolderChooserForTesting(nullptr);
+        CFilePropertyDlg::s_nProbeTimeLimitMs = 20000;
+        MainDialogTest::TearDown();
+    }
+    void UseRealEncoder() {
+        std::filesystem::create_symlink(CORVANE_APP_DIR "zarvocore.exe",
+                                        std::string((m_dir / "zarvocore.exe").utf8_str()));
+    }
+    CCorvaneDlg* Open() {
+        OpenDialog();
+        // Start-up messages (such as a missing preview library) are not the dialogs'.
+        FreshAnswers();
+        return m_dlg;
+    }
+    // A new answerer in place of the old one (which puts back what it replaced as it goes).
+    void FreshAnswers() {
+        m_answers.reset();
+        m_answers = std::make_unique<ScopedMessageBoxAnswerer>();
+    }
+    void Execute(int command) { ASSERT_TRUE(m_dlg->GetCommandRouter()->Execute(command)) << command; }
+    void SelectRows(std::initializer_list<int> rows) {
+        CListCtrlEx* list = m_dlg->m_wndTaskList;
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            list->SetItemState(r, 0, wxLIST_STATE_SELECTED);
+        for (int r : rows)
+            list->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+    // The current language file without some keys.
+    void UseLanguageWithout(std::initializer_list<const char*> keys) {
+        std::string text = ReadBytes(m_dir / "Lang/English.ini");
+        for (const char* key : keys) {
+            const size_t at = text.find(std::string("\n") + key + "=");
+            if (at != std::string::npos) text.erase(at + 1, text.find('\n', at + 1) - at);
+        }
+        WriteBytes(m_dir / "Lang/Partial.ini", text);
+        g_SystemSettings.m_LangTable.SetFile("Partial.ini");
+    }
+};
+} // namespace
+
+// ---- About ----
+
+TEST_F(SecondaryDialogsTest, AboutFromTheHelpMenuShowsTitleVersionAndOpensTheSite) {
+    Open();
+    WriteScript(m_dir / "xdg-open", "printf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+    wxString title, version, okText, url;
+    bool labelShown = true;
+    CModalDriver<CAboutDlg> driver([&](CAboutDlg* about) {
+        title = about->GetTitle();
+        version = about->GetDlgItem(1104)->GetLabel();
+        okText = about->GetDlgItem(IDOK)->GetLabel();
+        labelShown = about->m_wndLinkLabel->IsShown();
+        url = about->m_btnSiteLink->GetURL();
+        ClickOn(about->m_btnSiteLink);
+        PumpUntil([&] { return !ReadBytes(m_dir / "opened.txt").empty(); }, 5000);
+        ClickOn(about->GetDlgItem(IDOK));
+    });
+    // GTK gives the dialog no system menu: the Help menu's item is the way in.
+    ASSERT_TRUE(OpenMenuWith(3, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_HELP_ABOUT)); }));
+    PumpUntil([&] { return driver.m_nCount == 1 && !okText.empty(); });
+    EXPECT_EQ(title, "About Zarvo Clipshift");
+    EXPECT_EQ(version, "Zarvo Clipshift Version 1.0");
+    EXPECT_EQ(okText, "OK");
+    EXPECT_FALSE(labelShown);
+    EXPECT_EQ(url, CAboutDlg::kWebAddress);
+    EXPECT_EQ(ReadBytes(m_dir / "opened.txt"), std::string(CAboutDlg::kWebAddress) + "\n");
+}
+
+TEST_F(SecondaryDialogsTest, AboutFollowsTheLanguageAndKeepsTheTemplateCaptionWithoutItsKey) {
+    Open();
+    std::vector<wxString> titles, versions;
+    CModalDriver<CAboutDlg> driver([&](CAboutDlg* about) {
+        titles.push_back(about->GetTitle());
+        versions.push_back(about->GetDlgItem(1104)->GetLabel());
+        wxUIActionSimulator keys;
+        about->GetDlgItem(IDOK)->SetFocus();
+        keys.Char(WXK_ESCAPE);
+        PumpFor(50);
+    });
+    m_dlg->ChangeLanguage(5); // German
+    Execute(ID_HELP_ABOUT);
+    UseLanguageWithout({"@104"});
+    Execute(ID_HELP_ABOUT);
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0], wxString::FromUTF8("Über Zarvo Clipshift"));
+    EXPECT_EQ(versions[0], "Zarvo Clipshift Version 1.0");
+    EXPECT_EQ(titles[1], "About Corvane");
+}
+
+// ---- File Property ----
+
+TEST_F(SecondaryDialogsTest, PropertyProbesTheFileAnewAndShowsItsMediaInformation) {
+    UseRealEncoder();
+    Open();
+    // "$", quotes and letters beyond ASCII in the name reach the encoder as one argument.
+    const wxString clip = m_dir / wxString::FromUTF8("clip $HOME \"q\" été.avi");
+    std::string error;
+    ASSERT_TRUE(MakeTestClip(std::string(clip.utf8_str()), ClipSpec(), &error)) << error;
+    m_dlg->AddFile(clip); // from the command line: no probe, no record yet
+    ASSERT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 1);
+    std::shared_ptr<CTaskItem> task = FindTask(1);
+    ASSERT_TRUE(task);
+    EXPECT_FALSE(CopyFileInfo(*task));
+
+    std::vector<wxString> texts;
+    wxString title, closeText;
+    CModalDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
+        texts.push_back(dlg->m_edInfo->GetValue());
+        title = dlg->GetTitle();
+        closeText = dlg->GetDlgItem(IDCANCEL)->GetLabel();
+        for (int hidden : {1056, 1037, 1055, 1111})
+            EXPECT_FALSE(dlg->GetDlgItem(hidden)->IsShown()) << hidden;
+        ClickOn(dlg->GetDlgItem(IDCANCEL));
+    });
+    // The Property button, the way a user opens it.
+    ClickOn(m_dlg->m_btnProperty);
+    ASSERT_TRUE(
+        PumpUntil([&] { return texts.size() == 1 && !m_dlg->IsModal() && driver.m_nCount == 1; }, 20000));
+    PumpFor(100);
+    const std::optional<CFileInfo> info = CopyFileInfo(*task);
+    ASSERT_TRUE(info);
+    EXPECT_FALSE(info->m_szVideoCodec.empty());
+    EXPECT_EQ(texts[0],
+              CFilePropertyDlg::FormatInfo(task->m_szSrcTitle, task->m_szSrcDir, task->m_szSize, *info));
+    EXPECT_NE(texts[0].Find(wxString::FromUTF8(" File Name:clip $HOME \"q\" été\r\n")), wxNOT_FOUND);
+    EXPECT_NE(texts[0].Find("Duration: 00:00:02"), wxNOT_FOUND) << texts[0];
+    EXPECT_NE(texts[0].Find("\tSize   :     160x120"), wxNOT_FOUND);
+    EXPECT_EQ(title, "File Property");
+    EXPECT_EQ(closeText, "Close");
+
+    // Each opening probes again: a file that has turned into something else shows empty values.
+    WriteBytes(clip, "no longer a video");
+    m_dlg->ChangeLanguage(4); // French
+    Execute(ID_VIEW_PROPERTY);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], CFilePropertyDlg::FormatInfo(task->m_szSrcTitle, task->m_szSrcDir, task->m_szSize,
+                                                     CFileInfo()));
+    EXPECT_EQ(title, wxString::FromUTF8("Propriétés du fichier"));
+    EXPECT_EQ(closeText, "Fermer");
+}
+
+TEST_F(SecondaryDialogsTest, PropertyOpensOneDialogPerSelectedRowFromTheLast) {
+    Open();
+    // No encoder in the application folder: every probe gives an empty report at once.
+    for (int i = 0; i < 20; ++i)
+        AddTask(m_dir / wxString::Format("clip%02d.avi", i));
+    std::vector<int> shown;
+    CModalDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
+        shown.push_back(dlg->m_nTaskId);
+        wxUIActionSimulator keys;
+        dlg->m_edInfo->SetFocus();
+        keys.Char(WXK_ESCAPE);
+        PumpFor(20);
+    });
+    SelectRows({0, 2, 5});
+    Execute(ID_VIEW_PROPERTY);
+    EXPECT_EQ(shown, (std::vector<int>{6, 3, 1}));
+    driver.Stop();
+
+    shown.clear();
+    CModalDriver<CFilePropertyDlg> closer(
+        [&](CFilePropertyDlg* dlg) {
+            shown.push_back(dlg->m_nTaskId);
+            dlg->EndModal(IDCANCEL);
+        },
+        false);
+    m_dlg->OnSelectAll();
+    Execute(ID_VIEW_PROPERTY);
+    ASSERT_EQ(shown.size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(shown[i], 20 - i);
+}
+
+TEST_F(SecondaryDialogsTest, PropertyGivesUpOnAFileThatNeverAnswersAndKeepsTheWindowPainting) {
+    UseRealEncoder();
+    Open();
+    const wxString fifo = m_dir / "stalled.avi";
+    ASSERT_EQ(::mkfifo(fifo.utf8_str(), 0600), 0);
+    const int id = AddTask(fifo);
+    CFilePropertyDlg::s_nProbeTimeLimitMs = 1500;
+
+    // While the probe waits, events are dispatched (timers run, windows paint) but input is held off.
+    int ticks = 0;
+    bool inputHeldOff = true;
+    wxTimer watcher;
+    watcher.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        // Only the probe's wait counts: the modal dialog holds input off in its own way.
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dlg = dynamic_cast<CFilePropertyDlg*>(window); dlg && dlg->IsModal()) return;
+        ++ticks;
+        if (m_dlg->IsEnabled()) inputHeldOff = false;
+    });
+    wxString text;
+    CModalDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
+        watcher.Stop();
+        text = dlg->m_edInfo->GetValue();
+        dlg->EndModal(IDCANCEL);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    watcher.Start(100);
+    Execute(ID_VIEW_PROPERTY);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(1400));
+    EXPECT_LT(waited, std::chrono::seconds(15));
+    EXPECT_GE(ticks, 5);
+    EXPECT_TRUE(inputHeldOff);
+    std::shared_ptr<CTaskItem> task = FindTask(id);
+    EXPECT_EQ(text, CFilePropertyDlg::FormatInfo(task->m_szSrcTitle, task->m_szSrcDir, task->m_szSize,
+                                                 CFileInfo()));
+}
+
+TEST_F(SecondaryDialogsTest, HiddenStartControlsClampAndPlayStartsThePlayerWithoutAShell) {
+    Open();
+    const wxString clip = m_dir / wxString::FromUTF8("a $(touch x) \"b\" ü.avi");
+    WriteBytes(clip, "x");
+    m_dlg->AddFile(clip);
+    std::vector<wxString> messages;
+    CModalDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
+        // Typed numbers are clamped to the slider's range, and the slider follows.
+        const struct {
+            const char* typed;
+            const char* shown;
+            int slider;
+        } cases[] = {{"250abc", "100", 100}, {"-5", "0", 0}, {"42", "42", 42}, {"x", "0", 0}};
+        for (const auto& c : cases) {
+            dlg->m_edStartTime->SetValue(c.typed);
+            EXPECT_EQ(dlg->m_edStartTime->GetValue(), c.shown) << c.typed;
+            EXPECT_EQ(dlg->m_wndStartSlider->GetValue(), c.slider) << c.typed;
+        }
+        dlg->m_wndStartSlider->SetValue(7);
+        dlg->OnHScroll();
+        EXPECT_EQ(dlg->m_edStartTime->GetValue(), "7");
+
+        // No player program: a clear message.
+        dlg->OnPlay();
+        messages = m_answers->Texts();
+        // With one, the path is its one argument; the hidden slider adds no start.
+        WriteScript(m_dir / "cvplayer.exe",
+                    "for a; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/played.txt\"\n");
+        dlg->OnPlay();
+        PumpUntil([&] { return !ReadBytes(m_dir / "played.txt").empty(); }, 5000);
+        EXPECT_EQ(ReadBytes(m_dir / "played.txt"), std::string(clip.utf8_str()) + "\n");
+        dlg->m_wndStartSlider->Show();
+        dlg->OnPlay();
+        PumpUntil([&] { return ReadBytes(m_dir / "played.txt").find("-ss") == 0; }, 5000);
+        EXPECT_EQ(ReadBytes(m_dir / "played.txt"), "-ss\n7\n" + std::string(clip.utf8_str()) + "\n");
+        dlg->EndModal(IDCANCEL);
+    });
+    Execute(ID_VIEW_PROPERTY);
+    ASSERT_EQ(driver.m_nCount, 1);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(),
+              "The player program " + m_dir.Path() + "cvplayer.exe was not found or could not be started.");
+    EXPECT_FALSE(PathExists(m_dir / "x"));
+}
+
+// ---- Option Page ----
+
+TEST_F(SecondaryDialogsTest, OptionsIdleLevelReachesTheSettingsFileAndTheEncoder) {
+    Open();
+    bool noneSelected = false;
+    wxString caption, idleText;
+    CModalDriver<COptionPageDlg> driver([&](COptionPageDlg* dlg) {
+        noneSelected = true;
+        for (int id : {1031, 1030, 1029, 1032})
+            if (static_cast<wxRadioButton*>(dlg->GetDlgItem(id))->GetValue()) noneSelected = false;
+        caption = dlg->GetTitle();
+        idleText = dlg->GetDlgItem(1032)->GetLabel();
+        ClickOn(dlg->GetDlgItem(1032)); // "IDLE"
+        ClickOn(dlg->GetDlgItem(1067)); // OK
+    });
+    // The Options button stays hidden; its command opens the dialog.
+    EXPECT_FALSE(m_dlg->m_btnOptions->IsShown());
+    Execute(ID_OPTIONS);
+    ASSERT_EQ(driver.m_nCount, 1);
+    EXPECT_TRUE(noneSelected);
+    EXPECT_EQ(caption, "Option Page");
+    EXPECT_EQ(idleText, "Idle");
+    EXPECT_EQ(Setting("PROCSEE_LEVEL"), "3");
+    EXPECT_EQ(g_SystemSettings.GetProcessLevel(), 3);
+
+    // The next encoder runs at the idle priority.
+    WriteScript(m_dir / "zarvocore.exe", "here=$(dirname \"$0\")\nnice > \"$here/nice.txt\"\n"
+                                         "for a; do out=\"$a\"; done\nprintf 'x' > \"$out\"\n"
+                                         "printf 'video:1kB global headers:0kB\\r\\n'\n");
+    const wxString input = m_dir / "in.avi";
+    WriteBytes(input, "x");
+    const int id = AddTask(input);
+    auto info = std::make_unique<CFileInfo>();
+    info->m_szDurationSec = "1.0";
+    ASSERT_TRUE(StoreFileInfo(FindTask(id), std::move(info)));
+    m_dlg->m_edDestination->SetValue(m_dir / "out");
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(
+        PumpUntil([&] { return !ReadBytes(m_dir / "nice.txt").empty() && !m_dlg->m_bConverting; }, 20000));
+    EXPECT_EQ(ReadBytes(m_dir / "nice.txt"), "19\n");
+}
+
+TEST_F(SecondaryDialogsTest, OptionsWithoutAClickStoreNothingAndTicksFollowTheOldAssociations) {
+    std::string ini = ReadBytes(m_dir / "ZarvoSoft.ini");
+    ini.replace(ini.find("PROCSEE_LEVEL=0"), 15, "PROCSEE_LEVEL=2\nOLDASSOCIATIONREG= .rmvb ");
+    WriteBytes(m_dir / "ZarvoSoft.ini", ini);
+    Open();
+    const std::string before = ReadBytes(g_SystemSettings.m_strIniPath);
+    std::vector<wxString> ticked;
+    int afterSelectAll = 0, afterClearAll = -1;
+    bool noneSelected = false;
+    CModalDriver<COptionPageDlg> driver([&](COptionPageDlg* dlg) {
+        noneSelected = true;
+        for (int id : {1031, 1030, 1029, 1032})
+            if (static_cast<wxRadioButton*>(dlg->GetDlgItem(id))->GetValue()) noneSelected = false;
+        wxListCtrl* list = dlg->m_lstAssoc;
+        EXPECT_FALSE(list->IsShown());
+        EXPECT_EQ(list->GetItemCount(), 30);
+        EXPECT_EQ(list->GetItemText(0), "*.avi");
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            if (list->IsItemChecked(row)) ticked.push_back(list->GetItemText(row));
+        dlg->OnSelectAll();
+        afterSelectAll = 0;
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            afterSelectAll += list->IsItemChecked(row);
+        dlg->OnClearAll();
+        afterClearAll = 0;
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            afterClearAll += list->IsItemChecked(row);
+        ClickOn(dlg->GetDlgItem(1067));
+    });
+    Execute(ID_OPTIONS);
+    ASSERT_EQ(driver.m_nCount, 1);
+    EXPECT_TRUE(noneSelected);
+    EXPECT_EQ(ticked, (std::vector<wxString>{"*.rm", "*.rmvb"}));
+    EXPECT_EQ(afterSelectAll, 30);
+    EXPECT_EQ(afterClearAll, 0);
+    // Level 2 stays; nothing was written.
+    EXPECT_EQ(ReadBytes(g_SystemSettings.m_strIniPath), before);
+}
+
+TEST_F(SecondaryDialogsTest, OptionsPathIsStoredWhenTheEditLosesTheFocusEvenOnCancel) {
+    Open();
+    const wxString folder = m_dir / wxString::FromUTF8("new $HOME \"out\" dossier é");
+    const wxString blocked = m_dir / "file.txt/sub";
+    WriteBytes(m_dir / "file.txt", "a file, not a folder");
+    int result = 0;
+    wxString savedAfterBlocked;
+    bool focusBack = false;
+    std::vector<wxString> messages;
+    CModalDriver<COptionPageDlg> driver([&](COptionPageDlg* dlg) {
+        wxUIActionSimulator keys;
+        // A folder that cannot be made: both messages, the focus comes back, nothing is stored.
+        ClickOn(dlg->m_edPath);
+        dlg->m_edPath->ChangeValue(blocked);
+        keys.Char(WXK_TAB);
+
+        PumpUntil([&] { return m_answers->Texts().size() >= 2; }, 3000);
+        PumpFor(100);
+        messages = m_answers->Texts();
+        savedAfterBlocked = Setting("SavedPath");
+        focusBack = wxWindow::FindFocus() == dlg->m_edPath;
+        // A good folder, then a click on Cancel: stored on the way out.
+        dlg->m_edPath->ChangeValue(folder);
+        ClickOn(dlg->GetDlgItem(IDCANCEL));
+    });
+    COptionPageDlg options(nullptr);
+    result = options.DoModal();
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_GE(messages.size(), 2u) << (messages.empty() ? wxString() : messages[0]);
+    EXPECT_EQ(messages[0], "Create  outPut file path " + blocked + " Failed!");
+    EXPECT_EQ(messages[1], "The folder could not be created. Please enter another folder.");
+    EXPECT_EQ(savedAfterBlocked, "");
+    EXPECT_TRUE(focusBack);
+    EXPECT_TRUE(IsFolder(folder));
+    EXPECT_EQ(Setting("SavedPath"), folder);
+}
+
+TEST_F(SecondaryDialogsTest, OptionsSelectButtonTakesTheChosenFolderAndOkStoresIt) {
+    Open();
+    m_dlg->ChangeLanguage(6); // Spanish
+    static wxString chosen;
+    static wxString browserTitle;
+    chosen = m_dir / "chosen";
+    COptionPageDlg::SetFolderChooserForTesting([](wxWindow*, const wxString& title) {
+        browserTitle = title;
+        return chosen;
+    });
+    wxString edit;
+    CModalDriver<COptionPageDlg> driver([&](COptionPageDlg* dlg) {
+        ClickOn(dlg->GetDlgItem(1028));
+        edit = dlg->m_edPath->GetValue();
+        ClickOn(dlg->GetDlgItem(1031)); // "NORMAL": the level stored already, nothing to write
+        ClickOn(dlg->GetDlgItem(1067));
+    });
+    Execute(ID_OPTIONS);
+    EXPECT_EQ(edit, chosen);
+    EXPECT_EQ(browserTitle, g_SystemSettings.m_LangTable.Lookup("@109"));
+    EXPECT_FALSE(browserTitle.empty());
+    // OK stores the path as it stands, without making the folder.
+    EXPECT_EQ(Setting("SavedPath"), chosen);
+    EXPECT_FALSE(PathExists(chosen));
+    EXPECT_EQ(g_SystemSettings.GetProcessLevel(), 0);
+    // The empty path the dialog opened with was left without a complaint.
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+// ---- Task file ----
+
+TEST_F(SecondaryDialogsTest, SaveTaskWritesEveryRowAndFillsAMissingProfile) {
+    Open();
+    CCmdUI empty(ID_SAVE_TASK);
+    ASSERT_TRUE(m_dlg->GetCommandRouter()->Update(&empty));
+    EXPECT_FALSE(empty.m_bEnabled);
+    EXPECT_FALSE(m_dlg->m_btnSaveTask->IsShown());
+
+    const int first = AddTask("/Clips/a.avi", "/Out/a.mp4");
+    FindTask(first)->m_szProfileName = "MP4";
+    // A task without a profile name takes the current one, in the file and in its row.
+    const wxString odd = wxString::FromUTF8("/Clips/b $x \"q\" ü.MKV");
+    const int second = AddTask(odd, "/Out/b.mp4");
+    FindTask(second)->m_szProfileName = wxString();
+    m_dlg->m_edDestination->SetValue(m_dir / "dest");
+    CCmdUI filled(ID_SAVE_TASK);
+    m_dlg->GetCommandRouter()->Update(&filled);
+    EXPECT_TRUE(filled.m_bEnabled);
+
+    const wxString target = m_dir / wxString::FromUTF8("tâches $1 \"x\"");
+    wxString title, wildcard;
+    CCorvaneDlg::s_saveDialogForTesting = [&](wxFileDialog& dialog, wxString* path) {
+        title = dialog.GetMessage();
+        wildcard = dialog.GetWildcard();
+        *path = target;
+        return wxID_OK;
+    };
+    Execute(ID_SAVE_TASK);
+    EXPECT_EQ(title, "Select Task File To Save");
+    EXPECT_EQ(wildcard, "Task files(*.tsk)|*.tsk");
+    const wxString profile = m_dlg->m_cbProfile->GetStringSelection();
+    ASSERT_FALSE(profile.empty());
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(1, 5), profile);
+    EXPECT_NE(m_dlg->m_wndTaskList->GetItemText(1, 4), "/Out/b.mp4");
+    const wxString expected = wxString("/Clips/a.avi$  /Out/a.mp4$ MP4$  avi$ $\n") + odd +
+                              "$  /Out/b.mp4$ " + profile + "$  mkv$ $\n";
+    std::string bytes = "\xFF\xFE";
+    for (wxUniChar c : expected) {
+        bytes.push_back(static_cast<char>(c.GetValue() & 0xFF));
+        bytes.push_back(static_cast<char>(c.GetValue() >> 8));
+    }
+    // The default extension is added to a name without one.
+    EXPECT_EQ(ReadBytes(target + ".tsk"), bytes);
+    EXPECT_TRUE(m_answers->Texts().empty());
+
+    // Cancelled: nothing written, nothing said.
+    CCorvaneDlg::s_saveDialogForTesting = [&](wxFileDialog&, wxString* path) {
+        *path = m_dir / "never.tsk";
+        return wxID_CANCEL;
+    };
+    Execute(ID_SAVE_TASK);
+    EXPECT_FALSE(PathExists(m_dir / "never.tsk"));
+}
+
+TEST_F(SecondaryDialogsTest, SaveTaskFailureShowsItsMessageAndLeavesTheTargetAlone) {
+    Open();
+    AddTask("/Clips/a.avi", "/Out/a.mp4");
+    ASSERT_TRUE(MakeFolder(m_dir / "folder.tsk"));
+    WriteBytes(m_dir / "locked.tsk", "old");
+    ::chmod((m_dir / "locked.tsk").utf8_str(), 0444);
+    std::vector<wxString> targets = {m_dir / "folder.tsk", m_dir / "missing/list.tsk"};
+    if (::geteuid() != 0) targets.push_back(m_dir / "locked.tsk");
+    for (const wxString& target : targets) {
+        CCorvaneDlg::s_saveDialogForTesting = [&](wxFileDialog&, wxString* path) {
+            *path = target;
+            return wxID_OK;
+        };
+        FreshAnswers();
+        Execute(ID_SAVE_TASK);
+        EXPECT_EQ(m_answers->Texts(),
+                  std::vector<wxString>{"The task file could not be saved. Nothing was changed."})
+            << target;
+    }
+    EXPECT_TRUE(IsFolder(m_dir / "folder.tsk"));
+    EXPECT_EQ(ReadBytes(m_dir / "locked.tsk"), "old");
+    EXPECT_FALSE(PathExists(m_dir / "missing"));
+}
+
+// Pictures of the dialogs for the design notes. Runs only when CORVANE_SCREENSHOT_DIR names a
+// folder to write them to.
+TEST_F(SecondaryDialogsTest, ScreenshotsOfTheDialogs) {
+    const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR");
+    if (!folder || !*folder) GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
+    wxInitAllImageHandlers();
+    UseRealEncoder();
+    Open();
+    const wxString clip = m_dir / "Holiday 2023.mp4";
+    std::string error;
+    ASSERT_TRUE(MakeTestClip(std::string(clip.utf8_str()), ClipSpec(), &error)) << error;
+    m_dlg->AddFile(clip);
+    auto save = [folder](wxDialog* dlg, const char* name) {
+        wxUIActionSimulator().MouseMove(1200, 1000);
+        PumpFor(200);
+        EXPECT_TRUE(CaptureWindow(dlg).SaveFile(wxString(folder) + "/" + name, wxBITMAP_TYPE_PNG));
+        dlg->EndModal(IDCANCEL);
+    };
+    CModalDriver<CAboutDlg> about([&](CAboutDlg* dlg) { save(dlg, "ui-about-blue-english.png"); });
+    CModalDriver<CFilePropertyDlg> property(
+        [&](CFilePropertyDlg* dlg) { save(dlg, "ui-file-property-black-french.png"); });
+    CModalDriver<COptionPageDlg> options(
+        [&](COptionPageDlg* dlg) { save(dlg, "ui-option-page-silver-german.png"); });
+    m_dlg->OnApplicationLook(ID_VIEW_APPLOOK_2007_BLUE);
+    Execute(ID_HELP_ABOUT);
+    m_dlg->OnApplicationLook(ID_VIEW_APPLOOK_2007_BLACK);
+    m_dlg->ChangeLanguage(4);
+    Execute(ID_VIEW_PROPERTY);
+    m_dlg->OnApplicationLook(ID_VIEW_APPLOOK_2007_SILVER);
+    m_dlg->ChangeLanguage(5);
+    Execute(ID_OPTIONS);
+    EXPECT_EQ(about.m_nCount + property.m_nCount + options.m_nCount, 3);
+}
