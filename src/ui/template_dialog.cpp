@@ -102,6 +102,8 @@ wxWindow* CTemplateDialog::CreateControl(const DialogControlDef& def, const wxPo
         return new wxSlider(this, id, 0, 0, 100, pos, size, wxSL_HORIZONTAL);
     case DlgControlKind::ComboBox:
     case DlgControlKind::ProgressBar:
+    case DlgControlKind::CheckBox:
+        // No template of these dialogs holds one.
         break;
     }
     return nullptr;
