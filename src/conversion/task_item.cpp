@@ -1,9 +1,38 @@
 // The task map, its lock, the probe queue and the operations that keep them consistent.
 #include "task_item.h"
 
+#include <string_view>
+#include <unordered_map>
+
 CTaskMap g_TaskMap;
 std::recursive_mutex g_TaskLock;
 std::vector<unsigned> g_ProbeQueue;
+
+namespace {
+
+// The hashes of the map's tasks' input paths → their keys, guarded by g_TaskLock. Only the hash
+// is kept (a task holds its path already); a lookup compares the paths of the keys it finds, so
+// two paths that differ only in case are never taken for one another.
+size_t PathHash(const wxString& path) {
+    return std::hash<std::wstring_view>()(std::wstring_view(path.wc_str(), path.length()));
+}
+std::unordered_multimap<size_t, std::uint16_t>& PathIndex() {
+    static auto* index = new std::unordered_multimap<size_t, std::uint16_t>;
+    return *index;
+}
+
+// Removes the entry of `task` under `key`. Call with g_TaskLock held.
+void UnindexTask(std::uint16_t key, const CTaskItem& task) {
+    auto [first, last] = PathIndex().equal_range(PathHash(task.m_szSrcPath.Get()));
+    for (auto it = first; it != last; ++it) {
+        if (it->second == key) {
+            PathIndex().erase(it);
+            return;
+        }
+    }
+}
+
+} // namespace
 
 std::shared_ptr<CTaskItem> FindTask(unsigned id) {
     std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
@@ -14,7 +43,9 @@ std::shared_ptr<CTaskItem> FindTask(unsigned id) {
 bool InsertTask(unsigned id, std::shared_ptr<CTaskItem> task) {
     if (!task) return false;
     std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+    const size_t hash = PathHash(task->m_szSrcPath.Get());
     auto [it, inserted] = g_TaskMap.try_emplace(TaskKey(id), std::move(task));
+    if (inserted) PathIndex().emplace(hash, TaskKey(id));
     return inserted;
 }
 
@@ -24,6 +55,7 @@ void FreeTask(unsigned id) {
         std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
         auto it = g_TaskMap.find(TaskKey(id));
         if (it == g_TaskMap.end()) return;
+        if (it->second) UnindexTask(it->first, *it->second);
         released = std::move(it->second);
         g_TaskMap.erase(it);
     }
@@ -35,13 +67,31 @@ void FreeAllTasks() {
     {
         std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
         released.swap(g_TaskMap);
+        PathIndex().clear();
     }
+}
+
+bool IsSourcePathListed(const wxString& path) {
+    std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+    auto [first, last] = PathIndex().equal_range(PathHash(path));
+    for (auto it = first; it != last; ++it) {
+        auto held = g_TaskMap.find(it->second);
+        if (held != g_TaskMap.end() && held->second && held->second->m_szSrcPath.Get() == path) return true;
+    }
+    return false;
 }
 
 namespace {
 
 // Whether `task` is the task the map holds (under its key). Call with g_TaskLock held.
 bool IsInMap(const std::shared_ptr<CTaskItem>& task) {
+    // The index gives the keys under which a task with this path may be held.
+    auto [first, last] = PathIndex().equal_range(PathHash(task->m_szSrcPath.Get()));
+    for (auto it = first; it != last; ++it) {
+        auto held = g_TaskMap.find(it->second);
+        if (held != g_TaskMap.end() && held->second == task) return true;
+    }
+    // Not found by its path (a deleted task, as a rule): the map itself has the last word.
     for (const auto& [key, held] : g_TaskMap)
         if (held == task) return true;
     return false;

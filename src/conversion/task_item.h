@@ -90,6 +90,12 @@ void FreeTask(unsigned id);
 // Frees every task, as when the window closes. Takes g_TaskLock.
 void FreeAllTasks();
 
+// Whether a task in the map has exactly this input path (compared character by character, case
+// included). Answered from an index of the listed paths that InsertTask, FreeTask and
+// FreeAllTasks keep in step with the map, so it costs the same for 10 tasks as for 10,000.
+// A task's input path never changes once it is in the map. Takes g_TaskLock.
+bool IsSourcePathListed(const wxString& path);
+
 // Stores a probe's result into `task` under g_TaskLock: the record becomes the task's file
 // information, and `duration`, when given, its duration. Dropped (false) when the task is no
 // longer the one in the map under its key: its row was deleted while the probe ran.

@@ -288,6 +288,9 @@ bool CCorvaneDlg::OnInitDialog() {
     m_wndStatusBar = new CStatusBarEx(this, ToWxId(kStatusBarId));
     const int indicators[] = {IDS_INDICATOR_0, IDS_INDICATOR_1, IDS_INDICATOR_2, IDS_INDICATOR_3};
     m_wndStatusBar->SetIndicators(indicators, 4);
+    // The task and selection counts show up to five digits whole.
+    m_wndStatusBar->FitPaneTo(2, "99999");
+    m_wndStatusBar->FitPaneTo(3, "99999");
     PlaceOver(m_wndStatusBar, m_stcStatusBarPlace);
     m_wndStatusBar->SetPaneStyle(0, CStatusBarEx::SBPS_NOBORDERS);
     m_wndStatusBar->SetPaneStyle(1, CStatusBarEx::SBPS_STRETCH | CStatusBarEx::SBPS_NOBORDERS);
@@ -356,23 +359,9 @@ bool CCorvaneDlg::OnInitDialog() {
     m_pFileIcons = std::make_unique<CFileIconCache>();
     if (wxImageList* icons = m_pFileIcons->GetImageList()) m_wndTaskList->SetImageList(icons, wxIMAGE_LIST_SMALL);
 
-    m_bPlayerLoaded = m_Player.Bind() ? 1 : 0;
-    bool playerReady = false;
-    if (m_bPlayerLoaded) {
-        try {
-            // The surface needs its own X window before the player can draw into it.
-            GtkWidget* widget = static_cast<GtkWidget*>(m_wndPreview->GetHandle());
-            gtk_widget_realize(widget);
-            GdkWindow* gdkWindow = gtk_widget_get_window(widget);
-            if (gdkWindow && GDK_IS_X11_WINDOW(gdkWindow)) {
-                m_Player.player_init(static_cast<unsigned long>(gdk_x11_window_get_xid(gdkWindow)));
-                m_nPreviewState = 1;
-                playerReady = true;
-            }
-        } catch (...) {
-        }
-    }
-    if (!playerReady) AppMessageBox("Error! init player_init!", MB_OK);
+    // The player library (and the media framework under it) starts once the window is on screen:
+    // the user sees the window without waiting for it.
+    CallAfter([this] { InitPlayer(); });
 
     m_nCurTaskId = kNoTask;
     m_bConverting = 0;
@@ -390,6 +379,26 @@ bool CCorvaneDlg::OnInitDialog() {
 
     m_wndTaskList->SetFocus();
     return false;
+}
+
+void CCorvaneDlg::InitPlayer() {
+    m_bPlayerLoaded = m_Player.Bind() ? 1 : 0;
+    bool playerReady = false;
+    if (m_bPlayerLoaded) {
+        try {
+            // The surface needs its own X window before the player can draw into it.
+            GtkWidget* widget = static_cast<GtkWidget*>(m_wndPreview->GetHandle());
+            gtk_widget_realize(widget);
+            GdkWindow* gdkWindow = gtk_widget_get_window(widget);
+            if (gdkWindow && GDK_IS_X11_WINDOW(gdkWindow)) {
+                m_Player.player_init(static_cast<unsigned long>(gdk_x11_window_get_xid(gdkWindow)));
+                m_nPreviewState = 1;
+                playerReady = true;
+            }
+        } catch (...) {
+        }
+    }
+    if (!playerReady) AppMessageBox("Error! init player_init!", MB_OK);
 }
 
 void CCorvaneDlg::UpdateTitle() {

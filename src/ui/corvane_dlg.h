@@ -18,6 +18,7 @@
 #include <wx/arrstr.h>
 
 class CConvertWorkers;
+class CPendingAdds;
 class CFileIconCache;
 class CHelpViewer;
 class CFolderEdit;
@@ -33,6 +34,7 @@ class wxButton;
 class wxChoice;
 class wxFileDialog;
 class wxCloseEvent;
+class wxIdleEvent;
 class wxMenu;
 class wxPanel;
 class wxPGProperty;
@@ -129,6 +131,8 @@ public:
     // ---- Initialisation and caption ----
     void DoDataExchange();
     bool OnInitDialog();
+    // Loads and starts the player library on the preview surface; posted by OnInitDialog.
+    void InitPlayer();
     void UpdateTitle();
 
     // ---- Commands, keys, menus and layout ----
@@ -234,6 +238,11 @@ public:
     bool OnCopyData(const std::string& data);
     // Makes the window accept dropped files and listen for path messages.
     void StartFileReceivers();
+    // Adds of one batch draw the list once and update the panes once, at the end.
+    void BeginAddBatch();
+    void EndAddBatch();
+    // Whether paths wait to be added on the next turns of the event loop.
+    bool HasPendingAdds() const;
     // Test hook: stands in for showing the open dialog; returns its end code and fills the chosen
     // paths.
     static std::function<int(wxFileDialog& dialog, wxArrayString* paths)> s_openDialogForTesting;
@@ -325,6 +334,15 @@ private:
     void MoveTaskRow(long from, long to);
     bool m_bDestinationCheckPending = false;
     bool m_bCheckingDestination = false;
+    // The queue of paths waiting to be added, made on first use.
+    CPendingAdds& PendingAdds();
+    // Adds what waits in m_pPendingAdds for about one slice of time (at least `minItems`).
+    void RunAddSlice(size_t minItems);
+    void OnIdleAdds(wxIdleEvent& event);
+    // Paths waiting to be added, in order of arrival (filled by the socket's thread too).
+    std::shared_ptr<CPendingAdds> m_pPendingAdds;
+    int m_nAddBatchDepth = 0;
+    bool m_bBatchQueuedProbes = false;
     // Stopped, and its socket removed, before the window goes.
     std::unique_ptr<CIpcListener> m_pIpcListener;
     wxTimer m_tmPreview; // timer 1: the playing position, every 500 ms

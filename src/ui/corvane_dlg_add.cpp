@@ -3,6 +3,7 @@
 #include "corvane_dlg.h"
 
 #include "image_button.h"
+#include "list_ctrl_ex.h"
 #include "open_filter.h"
 #include "paths.h"
 #include "probe.h"
@@ -11,9 +12,45 @@
 #include "task_item.h"
 #include "utils.h"
 
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <wx/app.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+
+// Paths waiting to be added: the rest of a large drop or selection, and the socket's messages.
+// The socket's thread appends; the user-interface thread takes them off in slices.
+class CPendingAdds {
+  public:
+    enum class Kind { Dropped, Opened, Message };
+    struct Item {
+        Kind kind = Kind::Dropped;
+        wxString path;       // Dropped, Opened
+        CIpcMessage message; // Message
+    };
+
+    void Push(Item item) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_items.push_back(std::move(item));
+    }
+    bool Pop(Item* item) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_items.empty()) return false;
+        *item = std::move(m_items.front());
+        m_items.pop_front();
+        return true;
+    }
+    bool Empty() const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_items.empty();
+    }
+
+  private:
+    mutable std::mutex m_lock;
+    std::deque<Item> m_items;
+};
 
 std::function<int(wxFileDialog& dialog, wxArrayString* paths)> CCorvaneDlg::s_openDialogForTesting;
 
@@ -23,6 +60,12 @@ namespace {
 constexpr size_t kOpenDialogBufferChars = 26000;
 // A dropped path is read through a buffer of 512 characters.
 constexpr size_t kDropPathChars = 511;
+// Adding gives the event loop a turn after this long, so the window keeps answering while
+// thousands of paths come in.
+constexpr auto kAddSlice = std::chrono::milliseconds(40);
+// A drop or an open-dialog selection adds at least this many paths before its handler returns
+// (a few milliseconds' work); the rest follow on the next turns of the event loop.
+constexpr size_t kGestureFirstSlice = 256;
 
 // Accepts files dropped anywhere on the main window and hands them to the dialog.
 class CTaskDropTarget : public wxFileDropTarget {
@@ -57,14 +100,6 @@ bool SelectionFitsOpenBuffer(const wxArrayString& paths) {
     return chars <= kOpenDialogBufferChars;
 }
 
-// Whether a task already has this input path, compared character by character.
-bool IsPathListed(const wxString& path) {
-    std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
-    for (const auto& entry : g_TaskMap)
-        if (entry.second && entry.second->m_szSrcPath.Get() == path) return true;
-    return false;
-}
-
 // The output path of a new task: the global output folder, the input's name without its last
 // extension, the current profile's file type; made unique against existing files.
 wxString MakeTaskOutputPath(const wxString& srcPath) {
@@ -78,7 +113,7 @@ wxString MakeTaskOutputPath(const wxString& srcPath) {
 } // namespace
 
 bool CCorvaneDlg::AddTaskForPath(const wxString& path, bool queueForProbe, bool fromAddFile) {
-    if (IsPathListed(path)) return false;
+    if (IsSourcePathListed(path)) return false;
     // The extension is whatever follows the last dot of the whole path; none, no task.
     const wxString ext = GetFileExt(path);
     if (ext.empty()) return false;
@@ -101,21 +136,84 @@ bool CCorvaneDlg::AddTaskForPath(const wxString& path, bool queueForProbe, bool 
     task->m_szOutPath = outPath;
     task->m_szProfileDesc = g_GlobalSetting.m_szProfileDesc;
 
+    BeginAddBatch();
     // Held from the id to the counters, so a probe thread never sees half a task or a queue being
     // appended to.
-    std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+    std::unique_lock<std::recursive_mutex> lock(g_TaskLock);
     int id = 0;
     // Ids are never given out twice; one whose 16-bit key still holds a living task is passed by.
     for (int tries = 0; tries <= 0xFFFF && id == 0; ++tries) {
         const int candidate = ++m_nLastTaskId;
         if (InsertTask(static_cast<unsigned>(candidate), task)) id = candidate;
     }
-    if (id == 0) return false;
-    if (queueForProbe) g_ProbeQueue.push_back(static_cast<unsigned>(id));
-    SetTaskRow(id, false);
-    ++m_nTaskCount;
+    if (id != 0) {
+        if (queueForProbe) {
+            g_ProbeQueue.push_back(static_cast<unsigned>(id));
+            m_bBatchQueuedProbes = true;
+        }
+        SetTaskRow(id, false);
+        ++m_nTaskCount;
+    }
+    lock.unlock();
+    EndAddBatch();
+    return id != 0;
+}
+
+void CCorvaneDlg::BeginAddBatch() {
+    if (m_nAddBatchDepth++ == 0 && m_wndTaskList) m_wndTaskList->Freeze();
+}
+
+void CCorvaneDlg::EndAddBatch() {
+    if (m_nAddBatchDepth <= 0 || --m_nAddBatchDepth > 0) return;
+    if (m_wndTaskList) {
+        m_wndTaskList->Thaw();
+        // New rows come selected: the selected count is taken from the list, as after a delete.
+        m_nSelCount = CountSelectedRows();
+    }
     UpdateStatusPanes();
-    return true;
+}
+
+CPendingAdds& CCorvaneDlg::PendingAdds() {
+    if (!m_pPendingAdds) m_pPendingAdds = std::make_shared<CPendingAdds>();
+    return *m_pPendingAdds;
+}
+
+bool CCorvaneDlg::HasPendingAdds() const {
+    return m_pPendingAdds && !m_pPendingAdds->Empty();
+}
+
+void CCorvaneDlg::RunAddSlice(size_t minItems) {
+    const auto end = std::chrono::steady_clock::now() + kAddSlice;
+    m_bBatchQueuedProbes = false;
+    BeginAddBatch();
+    CPendingAdds::Item item;
+    for (size_t done = 0;
+         (done < minItems || std::chrono::steady_clock::now() < end) && PendingAdds().Pop(&item); ++done) {
+        switch (item.kind) {
+        case CPendingAdds::Kind::Dropped:
+        case CPendingAdds::Kind::Opened:
+            AddTaskForPath(item.path, true, false);
+            break;
+        case CPendingAdds::Kind::Message:
+            if (item.message.kind == IpcMessageKind::AddFile)
+                OnAddFileMessage(item.message.payload);
+            else
+                OnCopyData(item.message.payload);
+            break;
+        }
+    }
+    EndAddBatch();
+    // Probes begin with the first slice rather than after the last.
+    if (m_bBatchQueuedProbes) StartProbeThread();
+    m_bBatchQueuedProbes = false;
+}
+
+void CCorvaneDlg::OnIdleAdds(wxIdleEvent& event) {
+    event.Skip();
+    if (!HasPendingAdds()) return;
+    RunAddSlice(1);
+    // Input and painting run before the next slice: idle work comes after them.
+    if (HasPendingAdds()) event.RequestMore();
 }
 
 void CCorvaneDlg::OnAddFileButton() {
@@ -140,7 +238,8 @@ void CCorvaneDlg::OnAddFile() {
         m_btnConvertAll->Enable(true);
         m_btnConvertSelected->Enable(true);
         for (const wxString& path : paths)
-            AddTaskForPath(path, true, false);
+            PendingAdds().Push({CPendingAdds::Kind::Opened, path, {}});
+        RunAddSlice(kGestureFirstSlice);
     }
     // Every use of the dialog, cancelled or not, starts a probe thread for what stands queued.
     StartProbeThread();
@@ -150,8 +249,9 @@ void CCorvaneDlg::OnDropFiles(const wxArrayString& paths) {
     // Neither existence nor kind is checked: a dropped folder with a dot in its name is a task.
     for (const wxString& path : paths) {
         if (path.length() > kDropPathChars) continue;
-        AddTaskForPath(path, true, false);
+        PendingAdds().Push({CPendingAdds::Kind::Dropped, path, {}});
     }
+    RunAddSlice(kGestureFirstSlice);
     StartProbeThread();
 }
 
@@ -176,21 +276,20 @@ bool CCorvaneDlg::OnCopyData(const std::string& data) {
 
 void CCorvaneDlg::StartFileReceivers() {
     SetDropTarget(new CTaskDropTarget(this));
+    Bind(wxEVT_IDLE, &CCorvaneDlg::OnIdleAdds, this);
+    PendingAdds();
 
     const wxString socketPath = GetIpcSocketPath();
     if (socketPath.empty()) return;
     auto listener = std::make_unique<CIpcListener>();
-    // Messages arrive on the listener's thread and are handled on the user-interface thread. The
-    // listener is stopped before the window goes, and calls still queued for a deleted window are
-    // dropped with it.
-    const bool listening = listener->Start(socketPath, [this](const CIpcMessage& message) {
-        CallAfter([this, message] {
-            if (message.kind == IpcMessageKind::AddFile)
-                OnAddFileMessage(message.payload);
-            else
-                OnCopyData(message.payload);
+    // Messages arrive on the listener's thread and wait in the queue; the user-interface thread
+    // takes them off in slices when idle, so a burst of thousands never holds the window. The
+    // listener holds the queue, not the window, and is stopped before the window goes.
+    const bool listening =
+        listener->Start(socketPath, [pending = m_pPendingAdds](const CIpcMessage& message) {
+            pending->Push({CPendingAdds::Kind::Message, wxString(), message});
+            wxWakeUpIdle();
         });
-    });
     // Without the socket (another copy of the program holds it) the window works all the same.
     if (listening) m_pIpcListener = std::move(listener);
 }

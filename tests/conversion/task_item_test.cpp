@@ -142,6 +142,29 @@ TEST(TaskMap, OutputPathIsStoredOnlyIntoTasksStillInTheMap) {
     EXPECT_FALSE(StoreOutPath(nullptr, "/x"));
 }
 
+TEST(TaskMap, ListedPathsFollowInsertsAndFrees) {
+    ScopedConversionEnv env;
+    auto task = [](const wxString& path) {
+        auto t = std::make_shared<CTaskItem>();
+        t->m_szSrcPath = path;
+        return t;
+    };
+    ASSERT_TRUE(InsertTask(1, task("/v/a.avi")));
+    ASSERT_TRUE(InsertTask(2, task("/v/a.avi")));
+    EXPECT_FALSE(InsertTask(65537, task("/v/c.avi"))); // refused: its key holds task 1
+    EXPECT_TRUE(IsSourcePathListed("/v/a.avi"));
+    EXPECT_FALSE(IsSourcePathListed("/v/A.avi")); // case counts
+    EXPECT_FALSE(IsSourcePathListed("/v/a.avi "));
+    EXPECT_FALSE(IsSourcePathListed("/v/c.avi"));
+    FreeTask(1);
+    EXPECT_TRUE(IsSourcePathListed("/v/a.avi")); // task 2 still has it
+    FreeTask(2);
+    EXPECT_FALSE(IsSourcePathListed("/v/a.avi"));
+    ASSERT_TRUE(InsertTask(3, task("/v/b.avi")));
+    FreeAllTasks();
+    EXPECT_FALSE(IsSourcePathListed("/v/b.avi"));
+}
+
 TEST(TaskMap, FreeAllTasksEmptiesTheMap) {
     ScopedConversionEnv env;
     for (unsigned id = 1; id <= 5; ++id)

@@ -337,6 +337,34 @@ TEST_F(AddFilesTest, DroppedFilesAreAddedAndProbed) {
     EXPECT_EQ(Duration(2), 0);
 }
 
+TEST_F(AddFilesTest, NewRowsCountAsSelectedAndALargeDropComesInSlices) {
+    OpenDialog();
+    RemoveEncoder();
+    CStatusBarEx* bar = m_dlg->m_wndStatusBar;
+    auto* target = dynamic_cast<wxFileDropTarget*>(m_dlg->GetDropTarget());
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(target->OnDropFiles(10, 10, Paths({m_media + "a.avi", m_media + "b.avi"})));
+    EXPECT_EQ(bar->GetPaneText(2), "2");
+    EXPECT_EQ(bar->GetPaneText(3), "2"); // new rows come selected
+    const wxString c = Clip("c.mp4");
+    EXPECT_TRUE(SendIpcMessage(m_socket, IpcMessageKind::AddFile, c));
+    ASSERT_TRUE(PumpUntil([this] { return Rows() == 3; }, 5000));
+    EXPECT_EQ(bar->GetPaneText(3), "3");
+
+    // A drop of 600 paths: the first part before the handler returns, the rest on later turns
+    // of the event loop, in order; the panes show the whole counts.
+    wxArrayString many;
+    for (int i = 0; i < 600; ++i)
+        many.push_back(m_media + wxString::Format("many%04d.avi", i));
+    EXPECT_TRUE(target->OnDropFiles(10, 10, many));
+    EXPECT_GE(Rows(), 3 + 256);
+    ASSERT_TRUE(PumpUntil([this] { return Rows() == 603 && !m_dlg->HasPendingAdds(); }, 60000));
+    EXPECT_EQ(Cell(602, 0), "many0599.avi");
+    EXPECT_EQ(bar->GetPaneText(2), "603");
+    EXPECT_EQ(bar->GetPaneText(3), "603");
+    EXPECT_EQ(m_dlg->m_nTaskCount, 603);
+}
+
 TEST_F(AddFilesTest, PathMessagesAddFilesThroughTheSocket) {
     const wxString a = Clip(wxString::FromUTF8("ä \"b\" c.avi"));
     const wxString b = Clip("b.mp4");

@@ -164,7 +164,8 @@ TEST_F(MainDialogTest, InitialisationBuildsTheWindowsParts) {
     ASSERT_TRUE(focus);
     EXPECT_TRUE(focus == m_dlg->m_wndTaskList || focus->GetParent() == m_dlg->m_wndTaskList);
 
-    // Four status panes: 0, 2 and 3 as narrow as their indicator string, 1 stretching.
+    // Four status panes: 0 as narrow as its indicator string, 2 and 3 wide enough for five digits,
+    // 1 stretching.
     CStatusBarEx* bar = m_dlg->m_wndStatusBar;
     ASSERT_EQ(bar->GetCount(), 4);
     EXPECT_EQ(bar->GetPaneStyle(0), CStatusBarEx::SBPS_NOBORDERS);
@@ -172,7 +173,9 @@ TEST_F(MainDialogTest, InitialisationBuildsTheWindowsParts) {
     EXPECT_EQ(bar->GetPaneText(0), "");
     const int narrow = bar->GetPaneWidth(2);
     EXPECT_EQ(bar->GetPaneWidth(3), narrow);
-    EXPECT_LT(narrow, 40);
+    EXPECT_LT(bar->GetPaneWidth(0), 40);
+    EXPECT_GE(narrow, bar->GetTextExtent("99999").x + 6);
+    EXPECT_LT(narrow, 100);
     EXPECT_GT(bar->GetItemRect(1).width, 600);
 
     // Eight columns: widths in average characters, the id column 0 wide.

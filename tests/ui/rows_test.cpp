@@ -5,6 +5,7 @@
 #include "task_item.h"
 
 #include <fcntl.h>
+#include <wx/uiaction.h>
 #include <unistd.h>
 
 namespace {
@@ -170,6 +171,41 @@ TEST_F(MainDialogTest, DeletingSelectedRowsFreesTheirTasksAndKeepsColoursWithRow
     // Nothing selected: nothing happens.
     m_dlg->OnDelete();
     EXPECT_EQ(list->GetItemCount(), 3);
+}
+
+TEST_F(MainDialogTest, ProgressBarFollowsItsTaskWhenARowAboveIsDeleted) {
+    OpenDialog();
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    for (const char* name : {"r0.avi", "r1.avi", "r2.avi", "r3.avi"})
+        AddTask(m_dir.Path() + name);
+    // The task of row 2 converts, half done, as the run shows it.
+    list->m_nProgressItem = 2;
+    list->m_nProgressPos = 50;
+    list->m_bProgressActive = 1;
+    list->UpdateProgress();
+    PumpFor(50);
+    ASSERT_TRUE(list->IsProgressShown());
+    auto deleteOnly = [&](int row) {
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            list->SetItemState(r, 0, wxLIST_STATE_SELECTED);
+        list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        list->SetFocus();
+        PumpFor(30);
+        wxUIActionSimulator keys;
+        keys.Char(WXK_DELETE);
+        PumpFor(100);
+    };
+    // The user deletes the first row: the bar stays on its task's row, now row 1.
+    deleteOnly(0);
+    ASSERT_EQ(list->GetItemCount(), 3);
+    ASSERT_EQ(Cell(list, 1, 0), "r2.avi");
+    wxRect cell;
+    ASSERT_TRUE(list->GetSubItemRect(1, 3, cell, wxLIST_RECT_BOUNDS));
+    EXPECT_EQ(list->GetProgressRect().y, cell.y + 2);
+    EXPECT_TRUE(list->GetProgressBar()->IsShown());
+    // Its own row deleted: no bar over another task.
+    deleteOnly(1);
+    EXPECT_FALSE(list->GetProgressBar()->IsShown());
 }
 
 TEST_F(MainDialogTest, SelectAllSelectsAndFocusesEveryRow) {

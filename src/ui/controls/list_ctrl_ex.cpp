@@ -165,6 +165,18 @@ void CListCtrlEx::OnMouseWheel(wxMouseEvent& event) {
 }
 
 void CListCtrlEx::OnListChanged(wxListEvent& event) {
+    // The bar belongs to its task's row: it moves with the row when rows above come or go, and
+    // has no row once its own is deleted (the run places it again when the encoder next prints).
+    const long index = event.GetIndex();
+    if (event.GetEventType() == wxEVT_LIST_DELETE_ITEM && index >= 0 && m_nProgressItem >= 0) {
+        if (index < m_nProgressItem)
+            --m_nProgressItem;
+        else if (index == m_nProgressItem)
+            m_nProgressItem = -1;
+    } else if (event.GetEventType() == wxEVT_LIST_INSERT_ITEM && index >= 0 && m_nProgressItem >= 0 &&
+               index <= m_nProgressItem) {
+        ++m_nProgressItem;
+    }
     SchedulePlacement();
     event.Skip();
 }

@@ -54,7 +54,8 @@ class CListCtrlEx : public wxListCtrl {
     const wxRect& GetProgressRect() const { return m_rcProgress; }
 
     // Set by the conversion run before it calls UpdateProgress.
-    int m_nProgressItem = 0;   // the bar's row
+    int m_nProgressItem = 0;   // the bar's row; follows its row when rows are deleted or inserted
+                               // above it, -1 once its own row is deleted
     int m_nProgressPos = 0;    // the bar's position, a percentage
     int m_bProgressActive = 0; // 1 while a task converts
 

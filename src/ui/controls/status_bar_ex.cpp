@@ -46,6 +46,16 @@ unsigned CStatusBarEx::GetPaneStyle(int index) const {
     return index >= 0 && index < GetCount() ? m_panes[index].style : 0;
 }
 
+void CStatusBarEx::FitPaneTo(int index, const wxString& sample) {
+    if (index < 0 || index >= GetCount()) return;
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    const int width = dc.GetTextExtent(sample).x + 2 * kTextMargin;
+    if (width <= m_panes[index].width) return;
+    m_panes[index].width = width;
+    Refresh();
+}
+
 int CStatusBarEx::GetPaneWidth(int index) const {
     return GetItemRect(index).width;
 }

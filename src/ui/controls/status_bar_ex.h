@@ -23,6 +23,8 @@ class CStatusBarEx : public wxControl {
     void SetPaneStyle(int index, unsigned style);
     unsigned GetPaneStyle(int index) const;
     int GetPaneWidth(int index) const;
+    // Widens a fixed pane so that `sample` fits it whole in the bar's font (never narrows it).
+    void FitPaneTo(int index, const wxString& sample);
 
     // Sets a pane's text and repaints it at once when `update`; the same text again does nothing.
     bool SetPaneText(int index, const wxString& text, bool update = true);

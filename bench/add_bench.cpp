@@ -1,0 +1,247 @@
+// Adding many files to the real main window: through the per-user socket (one message per path,
+// as other programs send them) or through the window's drop target (one drop of every path).
+// Prints the time until the last row is in, the worst event-loop reply during the add, the
+// resident memory before and after, and, for a drop, the time until every probe has stored its
+// result.
+//
+//   corvane_add_bench APP_FOLDER WORK_FOLDER socket|drop COUNT [--probes]
+//
+// APP_FOLDER is a built application folder (the encoder is taken from there); WORK_FOLDER a
+// folder of the run's own holding clip.mp4. Run under an X display (bench/add_bench.sh starts Xvfb).
+#include "corvane_dlg.h"
+#include "list_ctrl_ex.h"
+#include "msgbox.h"
+#include "paths.h"
+#include "profile_list.h"
+#include "registry.h"
+#include "startup.h"
+#include "task_item.h"
+#include "ui_services_wx.h"
+#include "visual_manager.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <gdk/gdk.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/dnd.h>
+#include <wx/init.h>
+#include <wx/timer.h>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double RssMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Measures how long the event loop takes to answer: posts a call, waits for it to run, and
+// again every 5 ms. The worst wait is the longest time the window did not answer.
+class CPinger {
+  public:
+    void Start() {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                auto answered = std::make_shared<std::atomic<bool>>(false);
+                const auto sent = Clock::now();
+                wxTheApp->CallAfter([this, answered] {
+                    std::lock_guard<std::mutex> lock(m_lock);
+                    *answered = true;
+                    m_cv.notify_all();
+                });
+                std::unique_lock<std::mutex> lock(m_lock);
+                m_cv.wait(lock, [&] { return *answered || m_stop; });
+                const double waited = Seconds(Clock::now() - sent);
+                if (m_measuring && waited > m_worst) m_worst = waited;
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+            m_cv.notify_all();
+        }
+        m_thread.join();
+    }
+    void Measure(bool on) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_measuring = on;
+    }
+    double Worst() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_worst;
+    }
+
+  private:
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    bool m_stop = false;
+    bool m_measuring = false;
+    double m_worst = 0;
+};
+
+int CountProbed() {
+    std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+    int probed = 0;
+    for (const auto& [key, task] : g_TaskMap)
+        if (task && task->m_pFileInfo) ++probed;
+    return probed;
+}
+
+class CBenchApp : public wxApp {
+  public:
+    bool OnInit() override { return true; }
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s APP_FOLDER WORK_FOLDER socket|drop COUNT [--probes]\n", argv[0]);
+        return 2;
+    }
+    wxString appFolder = wxString::FromUTF8(argv[1]);
+    if (!appFolder.EndsWith("/")) appFolder += "/";
+    wxString work = wxString::FromUTF8(argv[2]);
+    if (!work.EndsWith("/")) work += "/";
+    const std::string mode = argv[3];
+    const int count = std::atoi(argv[4]);
+    const bool waitForProbes = argc > 5 && std::string(argv[5]) == "--probes";
+
+    // The files: one small clip (WORK_FOLDER/clip.mp4, made by the script) under many names (hard
+    // links), so every probe reads a real file.
+    const std::string clip = std::string(work.utf8_str()) + "clip.mp4";
+    if (access(clip.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "no clip at %s\n", clip.c_str());
+        return 1;
+    }
+    wxArrayString paths;
+    for (int i = 0; i < count; ++i) {
+        const std::string name =
+            std::string(work.utf8_str()) + "files/clip_" + std::to_string(100000 + i) + ".mp4";
+        if (i == 0) ::mkdir((std::string(work.utf8_str()) + "files").c_str(), 0700);
+        if (access(name.c_str(), F_OK) != 0 && ::link(clip.c_str(), name.c_str()) != 0) {
+            std::perror("link");
+            return 1;
+        }
+        paths.push_back(wxString::FromUTF8(name));
+    }
+
+    gdk_set_allowed_backends("x11");
+    wxApp::SetInstance(new CBenchApp);
+    int wxArgc = 1;
+    if (!wxEntryStart(wxArgc, argv)) return 1;
+    wxTheApp->CallOnInit();
+    InstallWxUiServices();
+    wxTheApp->SetAppName("Corvane");
+    SetMessageBoxHandler([](const wxString& text, const wxString&, unsigned) {
+        std::fprintf(stderr, "message box: %s\n", text.utf8_str().data());
+        return IDOK;
+    });
+
+    // The program as it starts, in the given application folder, with settings of the run's own.
+    SetExecutablePathForTesting(appFolder + "Corvane");
+    SetRegistryKey("Zarvo Video Applications1");
+    SetRegistryFolderForTesting(work + "config");
+    SetIpcSocketPathForTesting(work + "corvane.sock");
+    InitProductStrings();
+    g_SystemSettings.Load();
+    SelectStartupLanguage(&g_SystemSettings);
+    g_strWindowTitle = g_strProductTitle;
+    ClearGlobalSetting();
+
+    auto* dlg = new CCorvaneDlg(nullptr);
+    if (!dlg->CreateDialog()) return 1;
+    dlg->SetClientSize(wxSize(1000, 700));
+
+    CPinger pinger;
+    double idleRss = 0, rowsSeconds = -1, rowsRss = 0, probeSeconds = -1;
+    Clock::time_point addStart;
+    std::thread sender;
+    enum class Phase { Settle, Adding, AfterRows, Probing, Done } phase = Phase::Settle;
+    Clock::time_point phaseStart = Clock::now();
+
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const auto now = Clock::now();
+        switch (phase) {
+        case Phase::Settle:
+            if (now - phaseStart < std::chrono::milliseconds(1000)) return;
+            idleRss = RssMiB();
+            pinger.Measure(true);
+            addStart = Clock::now();
+            phase = Phase::Adding;
+            if (mode == "socket") {
+                sender = std::thread([&paths] {
+                    const wxString socket = GetIpcSocketPath();
+                    for (const wxString& path : paths)
+                        if (!SendIpcMessage(socket, IpcMessageKind::AddFile, path))
+                            std::fprintf(stderr, "send failed: %s\n", path.utf8_str().data());
+                });
+            } else {
+                // A drop arrives as one call of the window's drop target with every path.
+                auto* target = static_cast<wxFileDropTarget*>(dlg->GetDropTarget());
+                target->OnDropFiles(10, 10, paths);
+            }
+            return;
+        case Phase::Adding:
+            if (dlg->m_wndTaskList->GetItemCount() < count) return;
+            rowsSeconds = Seconds(now - addStart);
+            phase = Phase::AfterRows;
+            phaseStart = now;
+            return;
+        case Phase::AfterRows:
+            // The rows drawn and the panes settled before memory is read.
+            if (now - phaseStart < std::chrono::milliseconds(500)) return;
+            pinger.Measure(false);
+            rowsRss = RssMiB();
+            phase = waitForProbes && mode == "drop" ? Phase::Probing : Phase::Done;
+            break;
+        case Phase::Probing:
+            if (CountProbed() < count) return;
+            probeSeconds = Seconds(now - addStart);
+            phase = Phase::Done;
+            break;
+        case Phase::Done:
+            break;
+        }
+        if (phase == Phase::Done) {
+            timer.Stop();
+            dlg->EndModal(0);
+        }
+    });
+    pinger.Start();
+    timer.Start(10);
+    dlg->ShowModal();
+    pinger.Stop();
+    if (sender.joinable()) sender.join();
+
+    std::printf("%-6s %6d files: last row %.3f s, worst reply %.3f s, RSS %.1f MiB (idle %.1f MiB)",
+                mode.c_str(), count, rowsSeconds, pinger.Worst(), rowsRss, idleRss);
+    if (probeSeconds >= 0) std::printf(", probes done %.1f s", probeSeconds);
+    std::printf("\n");
+    std::fflush(stdout);
+
+    dlg->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    FreeAllTasks();
+    // The window's own clean-up is not measured; leave without running every destructor.
+    _exit(0);
+}
