@@ -1,6 +1,7 @@
 // The per-user socket through which other processes hand file paths to the running program.
 #include "ipc.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -13,12 +14,19 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 constexpr const char* kSocketName = "corvane.sock";
-// A sender gets this long to deliver everything it sends over one connection, so a stalled
-// sender cannot hold the listener.
+// A sender gives up connecting or sending after this long, so a stalled listener cannot hold it.
+constexpr int kSendTimeoutMs = 2000;
+// The listener serves its connections side by side; one that has sent nothing for this long
+// is closed, and so is one that has not finished within the deadline.
+constexpr int kIdlePeerMs = 1000;
 constexpr int kConnectionDeadlineMs = 5000;
+// Connections served at once; more wait in the backlog until one ends.
+constexpr size_t kMaxConnections = 64;
+constexpr int kBacklog = 128;
 constexpr size_t kHeaderBytes = 8;
 
 std::mutex g_testPathLock;
@@ -107,37 +115,8 @@ class CFd {
     int m_fd;
 };
 
-enum class ReadResult { Ok, Closed, Failed };
-
-// Reads exactly `size` bytes before `deadline`, giving up when `wakeFd` becomes readable (the
-// listener stops). Closed: the sender ended before the first byte.
-ReadResult ReadExact(int fd, int wakeFd, char* buffer, size_t size,
-                     std::chrono::steady_clock::time_point deadline) {
-    size_t done = 0;
-    while (done < size) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return ReadResult::Failed;
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return ReadResult::Failed;
-        }
-        if (fds[1].revents) return ReadResult::Failed;
-        if (ready == 0) continue;
-        const ssize_t got = ::recv(fd, buffer + done, size - done, 0);
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return ReadResult::Failed;
-        }
-        if (got == 0) return done == 0 ? ReadResult::Closed : ReadResult::Failed;
-        done += static_cast<size_t>(got);
-    }
-    return ReadResult::Ok;
-}
-
-// Connects to a listening socket; -1 with errno set when nothing listens there.
+// Connects to a listening socket; -1 with errno set when nothing listens there or when the
+// listener's backlog stays full for kSendTimeoutMs (EAGAIN). Sends on the socket time out alike.
 int ConnectTo(const std::string& path) {
     sockaddr_un address;
     if (!FillAddress(path, &address)) {
@@ -146,10 +125,25 @@ int ConnectTo(const std::string& path) {
     }
     CFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) return -1;
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return -1;
+    // A Unix-domain connect waits for room in the backlog as long as a send would wait.
+    timeval timeout{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    for (;;) {
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) break;
+        if (errno != EINTR) return -1;
+    }
     return fd.release();
 }
+
 } // namespace
+
+// One connection being served: the bytes read so far and its deadlines.
+struct CIpcConnection {
+    int fd = -1;
+    std::string buffer;
+    std::chrono::steady_clock::time_point lastRead;
+    std::chrono::steady_clock::time_point deadline;
+};
 
 std::string EncodeUtf16(const wxString& text, bool terminate) {
     std::string out;
@@ -231,8 +225,6 @@ bool SendIpcMessage(const wxString& socketPath, IpcMessageKind kind, const wxStr
     if (fd.get() < 0) return false;
     // A path is handed only to a program of the same user.
     if (!PeerUidMatches(fd.get(), ::geteuid())) return false;
-    timeval timeout{kConnectionDeadlineMs / 1000, 0};
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
     const std::string message = EncodeIpcMessage(kind, path);
     size_t sent = 0;
     while (sent < message.size()) {
@@ -269,11 +261,12 @@ bool CIpcListener::Start(const wxString& socketPath, Handler handler) {
         ::unlink(path.c_str());
     }
 
-    CFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    CFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0) return false;
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return false;
     // Nobody can connect before listen(), so the mode is right before the first connection.
-    if (::chmod(path.c_str(), 0600) != 0 || ::stat(path.c_str(), &st) != 0 || ::listen(fd.get(), 8) != 0) {
+    if (::chmod(path.c_str(), 0600) != 0 || ::stat(path.c_str(), &st) != 0 ||
+        ::listen(fd.get(), kBacklog) != 0) {
         ::unlink(path.c_str());
         return false;
     }
@@ -319,43 +312,102 @@ void CIpcListener::Stop() {
 }
 
 void CIpcListener::Run() {
+    using Clock = std::chrono::steady_clock;
+    std::vector<CIpcConnection> connections;
+    const auto drop = [](CIpcConnection& c) {
+        ::close(c.fd);
+        c.fd = -1;
+    };
     for (;;) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        std::vector<pollfd> fds;
+        fds.push_back({m_wakeFd, POLLIN, 0});
+        fds.push_back({m_listenFd, static_cast<short>(connections.size() < kMaxConnections ? POLLIN : 0), 0});
+        auto next = Clock::time_point::max();
+        for (const CIpcConnection& c : connections) {
+            fds.push_back({c.fd, POLLIN, 0});
+            next = std::min({next, c.deadline, c.lastRead + std::chrono::milliseconds(kIdlePeerMs)});
+        }
+        int timeoutMs = -1;
+        if (next != Clock::time_point::max())
+            timeoutMs = static_cast<int>(std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count() + 1));
+        if (::poll(fds.data(), fds.size(), timeoutMs) < 0) {
             if (errno == EINTR) continue;
-            return;
+            break;
         }
-        if (fds[1].revents) return;
-        if (!(fds[0].revents & POLLIN)) continue;
-        CFd connection(::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC));
-        if (connection.get() < 0) {
-            // Out of descriptors or the like: wait a little instead of spinning on poll.
-            if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) ::usleep(50 * 1000);
-            continue;
+        if (fds[0].revents) break;
+
+        // Connections are read in the order they were accepted, so messages of senders that send
+        // one after another arrive in their order.
+        const auto now = Clock::now();
+        for (size_t i = 0; i < connections.size(); ++i) {
+            CIpcConnection& c = connections[i];
+            if (fds[i + 2].revents && !Serve(&c)) {
+                drop(c);
+                continue;
+            }
+            if (now >= c.deadline || now - c.lastRead >= std::chrono::milliseconds(kIdlePeerMs)) drop(c);
         }
-        Serve(connection.get());
+        std::erase_if(connections, [](const CIpcConnection& c) { return c.fd < 0; });
+
+        if (!(fds[1].revents & POLLIN)) continue;
+        while (connections.size() < kMaxConnections) {
+            const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                // Out of descriptors or the like: wait a little instead of spinning on poll.
+                if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) ::usleep(50 * 1000);
+                break;
+            }
+            if (!PeerUidMatches(fd, ::geteuid())) {
+                ::close(fd);
+                continue;
+            }
+            CIpcConnection c;
+            c.fd = fd;
+            c.lastRead = Clock::now();
+            c.deadline = c.lastRead + std::chrono::milliseconds(kConnectionDeadlineMs);
+            // What is there already is read at once.
+            if (!Serve(&c)) {
+                ::close(fd);
+                continue;
+            }
+            connections.push_back(std::move(c));
+        }
     }
+    for (CIpcConnection& c : connections)
+        drop(c);
 }
 
-void CIpcListener::Serve(int fd) {
-    if (!PeerUidMatches(fd, ::geteuid())) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectionDeadlineMs);
+bool CIpcListener::Serve(CIpcConnection* c) {
+    char chunk[4096];
     for (;;) {
-        char header[kHeaderBytes];
-        const ReadResult result = ReadExact(fd, m_wakeFd, header, sizeof(header), deadline);
-        if (result != ReadResult::Ok) return;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(header);
-        const std::uint32_t kind = GetLe32(bytes);
-        const std::uint32_t size = GetLe32(bytes + 4);
-        if (kind != static_cast<std::uint32_t>(IpcMessageKind::CopyData) &&
-            kind != static_cast<std::uint32_t>(IpcMessageKind::AddFile))
-            return;
-        if (size > kMaxIpcPayloadBytes) return;
-        CIpcMessage message;
-        message.kind = static_cast<IpcMessageKind>(kind);
-        message.payload.resize(size);
-        if (size > 0 && ReadExact(fd, m_wakeFd, message.payload.data(), size, deadline) != ReadResult::Ok)
-            return;
-        if (m_handler) m_handler(message);
+        const ssize_t got = ::recv(c->fd, chunk, sizeof(chunk), 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            return false;
+        }
+        // The sender has closed its end; whatever it left unfinished is dropped with it.
+        if (got == 0) return false;
+        c->lastRead = std::chrono::steady_clock::now();
+        c->buffer.append(chunk, static_cast<size_t>(got));
+        // Every whole message is handed on; a malformed one ends the connection.
+        for (;;) {
+            if (c->buffer.size() < kHeaderBytes) break;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(c->buffer.data());
+            const std::uint32_t kind = GetLe32(bytes);
+            const std::uint32_t size = GetLe32(bytes + 4);
+            if (kind != static_cast<std::uint32_t>(IpcMessageKind::CopyData) &&
+                kind != static_cast<std::uint32_t>(IpcMessageKind::AddFile))
+                return false;
+            if (size > kMaxIpcPayloadBytes) return false;
+            if (c->buffer.size() < kHeaderBytes + size) break;
+            CIpcMessage message;
+            message.kind = static_cast<IpcMessageKind>(kind);
+            message.payload = c->buffer.substr(kHeaderBytes, size);
+            c->buffer.erase(0, kHeaderBytes + size);
+            if (m_handler) m_handler(message);
+        }
     }
+    return true;
 }

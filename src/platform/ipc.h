@@ -4,7 +4,8 @@
 // bytes as a 32-bit little-endian number, then the payload. Both kinds carry a UTF-16LE path: a
 // copy-data message a text read up to its first zero within the payload, an add-file message a
 // zero-terminated text of at most kAddFileMessageChars - 1 characters. A connection may carry
-// several messages; the listener reads them until the sender closes its end.
+// several messages; the listener reads them until the sender closes its end. The listener serves
+// its connections side by side and closes one that stays idle for a second.
 #pragma once
 
 #include <atomic>
@@ -26,6 +27,8 @@ enum class IpcMessageKind : std::uint32_t {
 constexpr size_t kAddFileMessageChars = 255;
 // The largest payload the listener reads; a longer message ends the connection.
 constexpr std::uint32_t kMaxIpcPayloadBytes = 64 * 1024;
+
+struct CIpcConnection;
 
 struct CIpcMessage {
     IpcMessageKind kind = IpcMessageKind::CopyData;
@@ -59,7 +62,8 @@ wxString GetIpcSocketPath();
 void SetIpcSocketPathForTesting(const wxString& path);
 
 // Sends one message to the program listening at `socketPath`. False when nothing listens there,
-// the listener runs as another user, or the message could not be written whole.
+// the listener runs as another user, or the message could not be written whole; connecting and
+// sending each give up after two seconds.
 bool SendIpcMessage(const wxString& socketPath, IpcMessageKind kind, const wxString& path);
 
 // Listens at a socket path on a thread of its own and hands every well-formed message from a
@@ -84,7 +88,9 @@ class CIpcListener {
 
   private:
     void Run();
-    void Serve(int fd);
+    // Reads what a connection has sent and hands on its whole messages; false when it has ended
+    // or sent something malformed.
+    bool Serve(CIpcConnection* connection);
 
     Handler m_handler;
     std::string m_path;

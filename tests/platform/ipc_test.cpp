@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/socket.h>
@@ -256,6 +258,77 @@ TEST(IpcListenerTest, StalledSenderDoesNotHoldStop) {
     EXPECT_NE(::lstat(path.utf8_str(), &st), 0);
     ::close(fd);
     EXPECT_EQ(received.Count(), 0u);
+}
+
+// A connected socket that sends nothing; -1 when it cannot connect.
+int ConnectIdle(const wxString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string p(path.utf8_str());
+    std::memcpy(address.sun_path, p.data(), p.size());
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(IpcListenerTest, IdlePeersNeitherStallOthersNorStay) {
+    TempDir dir;
+    const wxString path = dir.Path() + "l.sock";
+    Received received;
+    CIpcListener listener;
+    ASSERT_TRUE(listener.Start(path, received.Handler()));
+    // Twenty connections of the same user that send nothing, and one that sends half a header.
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ConnectIdle(path);
+        ASSERT_GE(fd, 0) << i;
+        idle.push_back(fd);
+    }
+    ASSERT_EQ(::send(idle[0], "\x4A\x00", 2, MSG_NOSIGNAL), 2);
+    // Served beside them: the message arrives while they are still open.
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_TRUE(SendIpcMessage(path, IpcMessageKind::AddFile, "/v/next.avi"));
+    ASSERT_TRUE(received.WaitFor(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3));
+    // The idle peers are closed soon: their reads see the end.
+    for (int fd : idle) {
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 5000), 1);
+        char byte;
+        EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(received.Count(), 1u);
+}
+
+TEST(IpcListenerTest, SendGivesUpWhenNobodyAccepts) {
+    TempDir dir;
+    const wxString path = dir.Path() + "stuck.sock";
+    // A socket that listens but never accepts, its backlog filled.
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string p(path.utf8_str());
+    std::memcpy(address.sun_path, p.data(), p.size());
+    ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(server, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ConnectIdle(path);
+        if (fd < 0) break;
+        queued.push_back(fd);
+    }
+    auto result = std::async(std::launch::async,
+                             [&] { return SendIpcMessage(path, IpcMessageKind::AddFile, "/v/a.avi"); });
+    const bool ended = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the sender still waits to connect";
+    ::close(server); // lets a sender that still waits go
+    EXPECT_FALSE(result.get());
+    for (int fd : queued)
+        ::close(fd);
 }
 
 TEST(IpcListenerTest, SocketPathRulesAndCleanUp) {
