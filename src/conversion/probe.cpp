@@ -9,6 +9,7 @@
 #include "run_log.h"
 #include "task_item.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -120,50 +121,80 @@ wxString RunInfoProbe(const wxString& path, const wxString& option, CProbeStop* 
     return report;
 }
 
+unsigned MaxProbeThreads() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+namespace {
+
+// Takes the next queued id. When none is left and the caller runs in a thread of the registry
+// (`slot`), its slot is given back in the same step under g_TaskLock: an id queued a moment later
+// then finds the slot free and StartProbeThread starts a thread for it.
+bool TakeNextId(unsigned* id, bool slot) {
+    std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+    if (!IsShuttingDown() && !g_ProbeQueue.empty()) {
+        *id = g_ProbeQueue.front();
+        g_ProbeQueue.erase(g_ProbeQueue.begin());
+        return true;
+    }
+    if (slot) {
+        ProbeRegistry& r = Registry();
+        std::lock_guard<std::mutex> registryLock(r.lock);
+        --r.threads;
+        r.idle.notify_all();
+    }
+    return false;
+}
+
+void ProbeTask(unsigned id) {
+    std::optional<CTaskSnapshot> snap = SnapshotTask(id);
+    if (!snap) {
+        WriteRunLog("no find Error!", 0);
+        return;
+    }
+    const wxString path = snap->m_strSrcPath;
+    wxString report = RunInfoProbe(path, "-i ");
+    auto info = std::make_unique<CFileInfo>();
+    ParseFileInfo(path, report, info.get()); // a failed parse still gives the task a record
+    int duration = DurationSecondsOf(*info);
+    // Dropped when the row was deleted while the probe ran; the snapshot keeps the record alive
+    // until here either way.
+    StoreFileInfo(snap->m_pTask, std::move(info), duration);
+}
+
+} // namespace
+
 unsigned ProbeThreadProc(void* /*param*/) {
-    std::vector<unsigned> ids;
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
-        ids.swap(g_ProbeQueue);
-    }
-    for (unsigned id : ids) {
-        if (IsShuttingDown()) break;
-        std::optional<CTaskSnapshot> snap = SnapshotTask(id);
-        if (!snap) {
-            WriteRunLog("no find Error!", 0);
-            continue;
-        }
-        const wxString path = snap->m_strSrcPath;
-        wxString report = RunInfoProbe(path, "-i ");
-        auto info = std::make_unique<CFileInfo>();
-        ParseFileInfo(path, report, info.get()); // a failed parse still gives the task a record
-        int duration = DurationSecondsOf(*info);
-        // Dropped when the row was deleted while the probe ran; the snapshot keeps the record alive
-        // until here either way.
-        StoreFileInfo(snap->m_pTask, std::move(info), duration);
-    }
+    unsigned id = 0;
+    while (TakeNextId(&id, false))
+        ProbeTask(id);
     return 0;
 }
 
 void StartProbeThread() {
+    // g_TaskLock first, as TakeNextId takes them: the count and the queue are judged together.
+    std::lock_guard<std::recursive_mutex> taskLock(g_TaskLock);
+    const size_t wanted = std::clamp<size_t>(g_ProbeQueue.size(), 1, MaxProbeThreads());
     ProbeRegistry& r = Registry();
-    {
-        std::lock_guard<std::mutex> lock(r.lock);
-        ++r.threads;
-    }
-    try {
-        std::thread([] {
-            ProbeThreadProc(nullptr);
-            ProbeRegistry& reg = Registry();
-            std::lock_guard<std::mutex> lock(reg.lock);
-            --reg.threads;
-            reg.idle.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread could be made: the queued ids wait for the next probe thread.
-        std::lock_guard<std::mutex> lock(r.lock);
-        --r.threads;
-        r.idle.notify_all();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(r.lock);
+            if (static_cast<size_t>(r.threads) >= wanted) return;
+            ++r.threads;
+        }
+        try {
+            std::thread([] {
+                unsigned id = 0;
+                while (TakeNextId(&id, true))
+                    ProbeTask(id);
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread could be made: the queued ids wait for the next probe thread.
+            std::lock_guard<std::mutex> lock(r.lock);
+            --r.threads;
+            r.idle.notify_all();
+            return;
+        }
     }
 }
 

@@ -32,13 +32,18 @@ inline constexpr const char* kProbeDoneMarker = "Must supply at least one output
 // With `stop`, another thread can end it early; the output read so far is returned.
 wxString RunInfoProbe(const wxString& path, const wxString& option, CProbeStop* stop = nullptr);
 
-// The probe worker: takes every id of g_ProbeQueue and empties it (under g_TaskLock), then
-// probes those tasks in order and stores each result and duration in its task. A task whose
-// row was deleted is logged ("no find Error!") and skipped, or its result dropped when it went
-// while its probe ran. `param` is not used. Returns 0.
+// How many probes run side by side: one per processor core.
+unsigned MaxProbeThreads();
+
+// The probe worker: takes ids from the front of g_ProbeQueue one at a time (under g_TaskLock)
+// until the queue is empty, probes each task and stores its result and duration in it. Threads
+// running side by side share the queue, so each id is probed once; results are stored in the
+// order the probes end. A task whose row was deleted is logged ("no find Error!") and skipped,
+// or its result dropped when it went while its probe ran. `param` is not used. Returns 0.
 unsigned ProbeThreadProc(void* param);
 
-// Starts ProbeThreadProc on a thread of its own; the caller does not keep it.
+// Starts probe workers for what stands queued, each on a thread of its own, until
+// MaxProbeThreads run or there is one per queued id (at least one runs); the caller keeps none.
 void StartProbeThread();
 
 // Waits until every thread started by StartProbeThread has ended.

@@ -248,18 +248,38 @@ TEST(ProbeThread, ConcurrentDeletionDuringProbes) {
         EXPECT_TRUE(w.expired());
 }
 
-TEST(ProbeThread, ShutdownEndsRunningProbesAndSkipsTheRest) {
+TEST(ProbeThread, ProbesRunSideBySide) {
     ScopedConversionEnv env;
-    InstallGatedEncoder(env); // never let go: only the shutdown ends it
+    InstallGatedEncoder(env);
+    if (MaxProbeThreads() < 2) GTEST_SKIP() << "one core";
     auto first = AddQueuedTask(1, env / "one.avi");
     auto second = AddQueuedTask(2, env / "two.avi");
     StartProbeThread();
-    ASSERT_TRUE(WaitForFile(env / "started-one.avi"));
+    // Both probes start before either may end.
+    EXPECT_TRUE(WaitForFile(env / "started-one.avi"));
+    EXPECT_TRUE(WaitForFile(env / "started-two.avi"));
+    WriteBytes(env / "go", "");
+    WaitForProbeThreads();
+    EXPECT_EQ(first->m_nDuration, 2);
+    EXPECT_EQ(second->m_nDuration, 2);
+}
+
+TEST(ProbeThread, ShutdownEndsRunningProbesAndSkipsTheRest) {
+    ScopedConversionEnv env;
+    InstallGatedEncoder(env); // never let go: only the shutdown ends it
+    // One probe more than run side by side: the last waits in the queue.
+    const unsigned running = MaxProbeThreads();
+    std::vector<std::shared_ptr<CTaskItem>> tasks;
+    for (unsigned id = 1; id <= running + 1; ++id)
+        tasks.push_back(AddQueuedTask(id, env / wxString::Format("%u.avi", id)));
+    StartProbeThread();
+    for (unsigned id = 1; id <= running; ++id)
+        ASSERT_TRUE(WaitForFile(env / wxString::Format("started-%u.avi", id))) << id;
     auto start = std::chrono::steady_clock::now();
     ShutdownProbeThreads();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
-    EXPECT_FALSE(PathExists(env / "started-two.avi"));
-    EXPECT_FALSE(second->m_pFileInfo);
+    EXPECT_FALSE(PathExists(env / wxString::Format("started-%u.avi", running + 1)));
+    EXPECT_FALSE(tasks.back()->m_pFileInfo);
 
     // Probes run normally afterwards.
     WriteBytes(env / "go", "");
