@@ -339,6 +339,7 @@ private:
     // Adds what waits in m_pPendingAdds for about one slice of time (at least `minItems`).
     void RunAddSlice(size_t minItems);
     void OnIdleAdds(wxIdleEvent& event);
+    void StartProbesAfterAdds();
     // Paths waiting to be added, in order of arrival (filled by the socket's thread too).
     std::shared_ptr<CPendingAdds> m_pPendingAdds;
     int m_nAddBatchDepth = 0;

@@ -184,8 +184,9 @@ bool CCorvaneDlg::HasPendingAdds() const {
 
 void CCorvaneDlg::RunAddSlice(size_t minItems) {
     const auto end = std::chrono::steady_clock::now() + kAddSlice;
-    m_bBatchQueuedProbes = false;
-    BeginAddBatch();
+    // The slices of one burst make one batch: the list draws and the panes update once the last
+    // path is in (between slices no other batch is open, so a depth of 0 means a new burst).
+    if (m_nAddBatchDepth == 0) BeginAddBatch();
     CPendingAdds::Item item;
     for (size_t done = 0;
          (done < minItems || std::chrono::steady_clock::now() < end) && PendingAdds().Pop(&item); ++done) {
@@ -202,10 +203,19 @@ void CCorvaneDlg::RunAddSlice(size_t minItems) {
             break;
         }
     }
+    if (HasPendingAdds()) return;
     EndAddBatch();
-    // Probes begin with the first slice rather than after the last.
+    // Probes start once the burst is in: running beside it they would take the processor from it.
     if (m_bBatchQueuedProbes) StartProbeThread();
     m_bBatchQueuedProbes = false;
+}
+
+// A gesture's probe thread starts now, or with the end of the burst still coming in.
+void CCorvaneDlg::StartProbesAfterAdds() {
+    if (HasPendingAdds())
+        m_bBatchQueuedProbes = true;
+    else
+        StartProbeThread();
 }
 
 void CCorvaneDlg::OnIdleAdds(wxIdleEvent& event) {
@@ -242,7 +252,7 @@ void CCorvaneDlg::OnAddFile() {
         RunAddSlice(kGestureFirstSlice);
     }
     // Every use of the dialog, cancelled or not, starts a probe thread for what stands queued.
-    StartProbeThread();
+    StartProbesAfterAdds();
 }
 
 void CCorvaneDlg::OnDropFiles(const wxArrayString& paths) {
@@ -252,7 +262,7 @@ void CCorvaneDlg::OnDropFiles(const wxArrayString& paths) {
         PendingAdds().Push({CPendingAdds::Kind::Dropped, path, {}});
     }
     RunAddSlice(kGestureFirstSlice);
-    StartProbeThread();
+    StartProbesAfterAdds();
 }
 
 void CCorvaneDlg::AddFile(const wxString& path) {
