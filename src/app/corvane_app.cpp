@@ -10,6 +10,8 @@
 #include "ui_services_wx.h"
 
 #include <gdk/gdk.h>
+#include <string>
+#include <vector>
 
 wxIMPLEMENT_APP_NO_MAIN(CCorvaneApp);
 
@@ -30,11 +32,18 @@ int CCorvaneApp::OnRun() {
 }
 
 bool CCorvaneApp::InitInstance() {
+    // Every file of the program is found in its folder: without it nothing would work as it should.
+    if (const wxString problem = ApplicationFolderProblem(); !problem.empty()) {
+        AppMessageBox(problem, MB_OK | MB_ICONERROR);
+        return false;
+    }
     SetRegistryKey("Zarvo Video Applications1");
     ParseCommandLineFiles(&g_CmdLineFiles);
     InitProductStrings();
     g_SystemSettings.Load();
     SelectStartupLanguage(&g_SystemSettings);
+    if (const wxString unreadable = UnreadableArgumentsMessage(g_UnreadableArgs); !unreadable.empty())
+        AppMessageBox(unreadable, MB_OK | MB_ICONWARNING);
     g_strWindowTitle = g_strProductTitle;
 
     CCorvaneDlg dlg(nullptr);
@@ -59,5 +68,16 @@ void CCorvaneApp::OnAppExit() {
 int main(int argc, char** argv) {
     // The preview draws into an X11 window, so GTK must use its X11 backend even under Wayland.
     gdk_set_allowed_backends("x11");
-    return wxEntry(argc, argv);
+    // File names are UTF-8 here whatever the locale says; wx would decode them by the locale.
+    std::vector<wxString> args;
+    DecodeProgramArguments(argc, argv, &args, &g_UnreadableArgs);
+    std::vector<std::wstring> wide(args.size());
+    std::vector<wchar_t*> wideArgv;
+    for (size_t i = 0; i < args.size(); ++i) {
+        wide[i] = args[i].ToStdWstring();
+        wideArgv.push_back(wide[i].data());
+    }
+    wideArgv.push_back(nullptr);
+    int wideArgc = static_cast<int>(args.size());
+    return wxEntry(wideArgc, wideArgv.data());
 }

@@ -2,7 +2,9 @@
 #include "settings.h"
 
 #include "ini.h"
+#include "msgbox.h"
 #include "paths.h"
+#include "textfile.h"
 
 namespace {
 const wxString kSection = "SYSTEM";
@@ -20,10 +22,8 @@ const wchar_t* const g_LanguageKeys[7] = {L"LANGENG", L"LANGCHI", L"LANJAPAN", L
                                           L"LANFRENCH", L"LANGERMAN", L"LANSPANISH"};
 
 bool CSystemSettings::Load() {
-    // The executable's path goes through a buffer of 256 characters.
-    wxString exe = GetExecutablePath().Left(255);
-    SplitPathParts parts = SplitPath(exe);
-    m_strExeDir = parts.drive + parts.folder;
+    // Every file of the application folder is found from this one folder, whatever its length.
+    m_strExeDir = GetExecutableFolder();
     m_strIniPath = m_strExeDir + "ZarvoSoft.ini";
     ReadIni();
     m_LangTable.SetFile(m_strLanguageFile);
@@ -40,22 +40,36 @@ bool CSystemSettings::ReadIni() {
     return true;
 }
 
+bool CSystemSettings::Write(const wxString& key, const wxString& value) {
+    if (WritePrivateProfileString(kSection, key, value, m_strIniPath)) return true;
+    // The write left a file it could not read alone; the user learns once that settings are not kept.
+    if (!m_bToldUnreadable && PathExists(m_strIniPath) && !ReadTextFile(m_strIniPath)) {
+        m_bToldUnreadable = true;
+        AppMessageBox(
+            wxString::Format("The settings file \"%s\" cannot be read. It is left as it is, and changed "
+                             "settings are not saved.",
+                             m_strIniPath),
+            MB_OK | MB_ICONWARNING);
+    }
+    return false;
+}
+
 bool CSystemSettings::SetSavedPath(const wxString& folder) {
     m_strSavedPath = folder;
-    return WritePrivateProfileString(kSection, "SavedPath", folder, m_strIniPath);
+    return Write("SavedPath", folder);
 }
 
 bool CSystemSettings::SetProcessLevel(int level) {
     if (level < 0 || level > 4) return false;
     m_nProcessLevel = level;
-    return WritePrivateProfileString(kSection, "PROCSEE_LEVEL", wxString::Format("%d", level), m_strIniPath);
+    return Write("PROCSEE_LEVEL", wxString::Format("%d", level));
 }
 
 void CSystemSettings::SetLanguage(int index) {
     wxString name;
     if (index >= 0 && index <= 6) {
         name = ReadText(m_strIniPath, g_LanguageKeys[index]).Strip(wxString::leading);
-        WritePrivateProfileString(kSection, "DefauitLan", name, m_strIniPath);
+        Write("DefauitLan", name);
     }
     m_LangTable.SetFile(name);
 }
@@ -78,10 +92,10 @@ wxString CSystemSettings::GetOldAssociation() {
 
 void CSystemSettings::SetIniMode(BYTE flag) {
     m_bIniMode = flag;
-    WritePrivateProfileString(kSection, "INIMODE", flag ? "1" : "0", m_strIniPath);
+    Write("INIMODE", flag ? "1" : "0");
 }
 
 void CSystemSettings::SetHidePreview(BYTE flag) {
     m_bHidePreview = flag;
-    WritePrivateProfileString(kSection, "HIDEPREW", flag ? "1" : "0", m_strIniPath);
+    Write("HIDEPREW", flag ? "1" : "0");
 }

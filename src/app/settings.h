@@ -10,7 +10,7 @@
 using BYTE = std::uint8_t;
 
 class CSystemSettings {
-public:
+  public:
     CSystemSettings() = default;
     virtual ~CSystemSettings() = default;
 
@@ -45,6 +45,11 @@ public:
     wxString m_strRunMode;
     BYTE m_bIniMode = 0;
     BYTE m_bHidePreview = 0;
+
+  private:
+    // Writes one key of the section; says once when the file is there but cannot be read.
+    bool Write(const wxString& key, const wxString& value);
+    bool m_bToldUnreadable = false;
 };
 
 // The language keys of the settings file, by language index 0 to 6.

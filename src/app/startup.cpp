@@ -1,12 +1,15 @@
 // Start-up globals, the command line and the start-up language.
 #include "startup.h"
 
+#include "codepage.h"
+#include "paths.h"
 #include "utils.h"
 
 const wxString g_strSeparator = "$";
 wxString g_strProductTitle;
 wxString g_strWindowTitle;
 std::vector<wxString> g_CmdLineFiles;
+std::vector<wxString> g_UnreadableArgs;
 wxString g_strProductId;
 CSystemSettings g_SystemSettings;
 wxString g_strAppDir;
@@ -40,6 +43,8 @@ const wchar_t* const kOpenFilter[] = {
 wxString BuildCommandLine(const std::vector<wxString>& args) {
     wxString line;
     for (const wxString& arg : args) {
+        // A double quote would end the quoted path early and turn its rest into another path.
+        if (arg.Find('"') != wxNOT_FOUND) continue;
         wxString piece = (line.empty() ? "" : " ") + ("\"" + arg + "\"");
         // A path that does not fit is left out whole rather than cut in the middle.
         if (line.length() + piece.length() > kMaxCommandLine) break;
@@ -59,6 +64,50 @@ void ParseCommandLineText(const wxString& commandLine, std::vector<wxString>* fi
         wxString path = wxString(piece).Strip(wxString::both);
         if (!path.empty()) files->push_back(path);
     }
+}
+
+void DecodeProgramArguments(int argc, char** argv, std::vector<wxString>* args,
+                            std::vector<wxString>* unreadable) {
+    args->clear();
+    unreadable->clear();
+    for (int i = 0; i < argc && argv[i]; ++i) {
+        const std::string_view bytes(argv[i]);
+        const wxString text = FromUtf8Lenient(bytes);
+        // The program's own name is kept whatever it holds; a file name must come through whole.
+        if (i == 0 || ToUtf8(text) == bytes) {
+            args->push_back(text);
+            continue;
+        }
+        wxString shown;
+        for (unsigned char c : bytes) {
+            if (c >= 0x20 && c < 0x7F)
+                shown += wxUniChar(c);
+            else
+                shown += wxString::Format("\\x%02X", c);
+        }
+        unreadable->push_back(shown);
+    }
+}
+
+wxString UnreadableArgumentsMessage(const std::vector<wxString>& unreadable) {
+    if (unreadable.empty()) return wxString();
+    wxString text = "These names on the command line are not valid UTF-8, so their files are not added:";
+    for (const wxString& name : unreadable)
+        text += "\n" + name;
+    return text;
+}
+
+wxString ApplicationFolderProblem() {
+    const wxString folder = GetExecutableFolder();
+    if (folder.empty() || !folder.StartsWith("/"))
+        return "The program cannot tell which folder it was started from, so it cannot find its settings, "
+               "languages, profiles and encoder. Start it from a folder whose path is valid UTF-8.";
+    if (!IsFolder(folder))
+        return wxString::Format(
+            "The program's folder \"%s\" cannot be opened, so the program cannot find its "
+            "settings, languages, profiles and encoder.",
+            folder);
+    return wxString();
 }
 
 void InitProductStrings() {

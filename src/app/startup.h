@@ -23,12 +23,27 @@ extern const wchar_t* const* g_pszOpenFilter;
 constexpr size_t kMaxCommandLine = 255;
 
 // Joins program arguments into the command-line text, each in double quotes and separated by
-// a blank, taking whole arguments only while the text stays within kMaxCommandLine.
+// a blank, taking whole arguments only while the text stays within kMaxCommandLine. An argument
+// holding a double quote is left out whole.
 wxString BuildCommandLine(const std::vector<wxString>& args);
 
 // Splits a command-line text into file paths: every quoted path is one entry, and so is every
 // run of other text between quoted paths; entries are trimmed and empty ones dropped.
 void ParseCommandLineText(const wxString& commandLine, std::vector<wxString>* files);
+
+// Decodes the process's arguments as UTF-8 whatever the locale says. The program's name (the
+// first) is always kept; another argument that is not valid UTF-8 goes to `unreadable` instead,
+// shown with its other bytes as \xNN.
+void DecodeProgramArguments(int argc, char** argv, std::vector<wxString>* args,
+                            std::vector<wxString>* unreadable);
+// The start-up message naming unreadable arguments; empty when there are none.
+wxString UnreadableArgumentsMessage(const std::vector<wxString>& unreadable);
+// Arguments left out by DecodeProgramArguments, for the start-up message.
+extern std::vector<wxString> g_UnreadableArgs;
+
+// Why the application folder cannot be used (no path to the executable that reads as UTF-8, or a
+// folder that cannot be opened); empty when it can.
+wxString ApplicationFolderProblem();
 
 void InitProductStrings();
 void SelectStartupLanguage(CSystemSettings* settings);

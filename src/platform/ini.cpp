@@ -3,6 +3,7 @@
 
 #include "textfile.h"
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -154,7 +155,13 @@ bool WritePrivateProfileString(const wxString& section, const wxString& key, con
     std::lock_guard<std::mutex> lock(g_iniWriteLock);
 
     TextFile text;
-    if (auto existing = ReadTextFile(file)) text = std::move(*existing);
+    if (auto existing = ReadTextFile(file)) {
+        text = std::move(*existing);
+    } else {
+        // A file that is there but cannot be read is not replaced by one holding only this key.
+        struct stat st {};
+        if (file.empty() || ::stat(ToUtf8(file).c_str(), &st) == 0 || errno != ENOENT) return false;
+    }
 
     const wxString newLine = key + "=" + SanitizeValue(value);
     std::vector<wxString>& lines = text.lines;
@@ -184,14 +191,15 @@ bool WritePrivateProfileString(const wxString& section, const wxString& key, con
     }
 
     if (keyLine) {
-        lines[*keyLine] = newLine;
+        text.SetLine(*keyLine, newLine);
     } else if (sectionLine) {
-        lines.insert(lines.begin() + static_cast<long>(*lastEntry) + 1, newLine);
+        text.InsertLine(*lastEntry + 1, newLine);
     } else {
-        while (!lines.empty() && wxString(lines.back()).Strip(wxString::both).empty()) lines.pop_back();
-        if (!lines.empty()) lines.push_back(wxString());
-        lines.push_back("[" + section + "]");
-        lines.push_back(newLine);
+        while (!lines.empty() && wxString(lines.back()).Strip(wxString::both).empty())
+            text.RemoveLastLine();
+        if (!lines.empty()) text.AppendLine(wxString());
+        text.AppendLine("[" + section + "]");
+        text.AppendLine(newLine);
     }
     return WriteTextFileAtomically(file, text);
 }

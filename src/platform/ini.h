@@ -23,7 +23,9 @@ int GetPrivateProfileInt(const wxString& section, const wxString& key, int def, 
 std::vector<wxString> GetPrivateProfileSectionNames(const wxString& file);
 
 // Writes `value` under `key` in `section`, creating the file, the section and the key as needed.
-// The file keeps its encoding (UTF-16LE with BOM, UTF-8 with or without BOM) and line ends, and
-// is replaced atomically, so a failed write leaves the old file whole. Returns the write's success.
+// The file keeps its encoding (UTF-16LE with BOM, UTF-8 with or without BOM) and line ends, the
+// lines the write does not change keep their bytes, and the file is replaced atomically, so a
+// failed write leaves the old file whole. A file that exists but cannot be read is left alone and
+// the write fails. Returns the write's success.
 bool WritePrivateProfileString(const wxString& section, const wxString& key, const wxString& value,
                                const wxString& file);

@@ -34,9 +34,13 @@ wxString GetExecutablePath() {
         if (!g_exeOverride.empty()) return g_exeOverride;
     }
     char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return wxString();
-    return FromUtf8Lenient(std::string_view(buf, static_cast<size_t>(n)));
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+    // A path that fills the buffer may have been cut.
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return wxString();
+    const std::string_view bytes(buf, static_cast<size_t>(n));
+    // A path that does not read back to the same bytes would name other files than the program's.
+    const wxString path = FromUtf8Lenient(bytes);
+    return ToUtf8(path) == bytes ? path : wxString();
 }
 
 void SetExecutablePathForTesting(const wxString& path) {
@@ -68,7 +72,9 @@ bool IsWritable(const wxString& path) { return !path.empty() && ::access(ToUtf8(
 
 bool MakeFolder(const wxString& path) { return !path.empty() && ::mkdir(ToUtf8(path).c_str(), 0777) == 0; }
 
-bool RemoveFile(const wxString& path) { return !path.empty() && ::unlink(ToUtf8(path).c_str()) == 0; }
+bool RemoveFile(const wxString& path) {
+    return !path.empty() && ::unlink(ToUtf8(path).c_str()) == 0;
+}
 
 long long FileSizeBytes(const wxString& path) {
     struct stat st {};

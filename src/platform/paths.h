@@ -13,7 +13,8 @@ struct SplitPathParts {
 // Splits a path the way _wsplitpath does, with "/" as the separator.
 SplitPathParts SplitPath(const wxString& path);
 
-// The full path of the running executable (/proc/self/exe), or the path set for tests.
+// The full path of the running executable (/proc/self/exe), or the path set for tests; empty when
+// it cannot be read whole or is not valid UTF-8.
 wxString GetExecutablePath();
 void SetExecutablePathForTesting(const wxString& path);
 

@@ -3,6 +3,7 @@
 
 #include "codepage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -65,34 +66,61 @@ bool WriteAllToFd(int fd, std::string_view bytes) {
     return true;
 }
 
+void TextFile::SetLine(size_t index, const wxString& text) {
+    if (index >= lines.size()) return;
+    lines[index] = text;
+    if (index < raw.size()) raw[index].clear();
+}
+
+void TextFile::InsertLine(size_t index, const wxString& text) {
+    if (index > lines.size()) index = lines.size();
+    raw.resize(lines.size());
+    lines.insert(lines.begin() + static_cast<long>(index), text);
+    raw.insert(raw.begin() + static_cast<long>(index), std::string());
+}
+
+void TextFile::RemoveLastLine() {
+    if (lines.empty()) return;
+    lines.pop_back();
+    if (raw.size() > lines.size()) raw.resize(lines.size());
+}
+
 std::optional<TextFile> ReadTextFile(const wxString& path) {
     std::string bytes;
     if (path.empty() || !ReadAll(ToUtf8(path), &bytes)) return std::nullopt;
 
     TextFile file;
-    std::wstring text;
+    std::string_view body(bytes);
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         file.encoding = TextFile::Encoding::Utf16Le;
-        text = DecodeUtf16Le(std::string_view(bytes).substr(2));
+        body.remove_prefix(2);
     } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         file.encoding = TextFile::Encoding::Utf8Bom;
-        text = DecodeUtf8(std::string_view(bytes).substr(3));
-    } else {
-        text = DecodeUtf8(bytes);
+        body.remove_prefix(3);
     }
+    const bool wide = file.encoding == TextFile::Encoding::Utf16Le;
+    const size_t unit = wide ? 2 : 1;
 
+    // Split the bytes themselves, so each line keeps what it was read from.
     size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        size_t stop = end;
-        if (stop > start && text[stop - 1] == L'\r') {
-            --stop;
-            if (file.lines.empty()) file.crlf = true;
+    while (start < body.size()) {
+        size_t end = start;
+        while (end < body.size() &&
+               !(body[end] == '\n' && (!wide || (end + 1 < body.size() && body[end + 1] == '\0'))))
+            end += unit;
+        const size_t next = std::min(body.size(), end + unit);
+        size_t stop = std::min(end, body.size());
+        const bool cr =
+            stop >= start + unit && body[stop - unit] == '\r' && (!wide || body[stop - 1] == '\0');
+        if (cr) {
+            stop -= unit;
+            if (file.lines.empty() && end < body.size()) file.crlf = true;
         }
-        file.lines.emplace_back(text.substr(start, stop - start));
-        start = end + 1;
+        const std::string_view content = body.substr(start, stop - start);
+        file.lines.emplace_back(wide ? DecodeUtf16Le(content) : DecodeUtf8(content));
+        file.raw.emplace_back(body.substr(start, next - start));
+        start = next;
     }
     return file;
 }
@@ -101,23 +129,32 @@ bool WriteTextFileAtomically(const wxString& path, const TextFile& text) {
     const std::string target = ToUtf8(path);
     if (target.empty()) return false;
 
-    std::wstring joined;
-    const wchar_t* eol = text.crlf ? L"\r\n" : L"\n";
-    for (const wxString& line : text.lines) {
-        joined += line.ToStdWstring();
-        joined += eol;
-    }
+    const bool wide = text.encoding == TextFile::Encoding::Utf16Le;
+    auto encode = [wide](const std::wstring& s) { return wide ? EncodeUtf16Le(s) : EncodeUtf8(s); };
+    const std::string eol = encode(text.crlf ? L"\r\n" : L"\n");
+    const std::string lf = encode(L"\n");
+
     std::string bytes;
     switch (text.encoding) {
     case TextFile::Encoding::Utf16Le:
-        bytes = "\xFF\xFE" + EncodeUtf16Le(joined);
+        bytes = "\xFF\xFE";
         break;
     case TextFile::Encoding::Utf8Bom:
-        bytes = "\xEF\xBB\xBF" + EncodeUtf8(joined);
+        bytes = "\xEF\xBB\xBF";
         break;
     case TextFile::Encoding::Utf8:
-        bytes = EncodeUtf8(joined);
         break;
+    }
+    for (size_t i = 0; i < text.lines.size(); ++i) {
+        if (i < text.raw.size() && !text.raw[i].empty()) {
+            const std::string& raw = text.raw[i];
+            bytes += raw;
+            // The file's last line may have had no line end; a line follows it now.
+            if (raw.size() < lf.size() || raw.compare(raw.size() - lf.size(), lf.size(), lf) != 0)
+                bytes += eol;
+        } else {
+            bytes += encode(text.lines[i].ToStdWstring()) + eol;
+        }
     }
 
     std::string temp = target + ".XXXXXX";

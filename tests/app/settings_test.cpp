@@ -1,11 +1,17 @@
 // The settings file, the language table and the start-up rules.
+#include "codepage.h"
 #include "ini.h"
 #include "paths.h"
 #include "settings.h"
 #include "startup.h"
 #include "test_support.h"
 
+#include <clocale>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +110,80 @@ TEST_F(SettingsTest, AnUnwritableFolderIsNoError) {
     EXPECT_EQ(s.m_LangTable.Lookup("@1"), "");
 }
 
+// Runs `fn` in a child process as a user other than the file's owner when the tests run as root
+// (root reads any file); its result is the child's. Otherwise runs it here.
+bool RunAsAnotherUser(const std::function<bool()>& fn) {
+    if (::geteuid() != 0) return fn();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && fn();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeReadIsLeftAloneAndReportedOnce) {
+    WriteSettings("SavedPath=/home/u/out\nLANGENG=English.ini\nINIMODE=0\n");
+    const std::string before = ReadBytes(ini);
+    ::chmod(ToUtf8(dir.Path()).c_str(), 0777);
+    ::chmod(ToUtf8(ini).c_str(), 0200);
+    ScopedMessageBoxAnswerer answers;
+    EXPECT_TRUE(RunAsAnotherUser([&] {
+        CSystemSettings s;
+        s.Load();
+        SelectStartupLanguage(&s);
+        s.SetIniMode(1);
+        s.SetHidePreview(1);
+        // Said once, whatever the number of writes.
+        return answers.Texts().size() == 1 && answers.Texts()[0].Contains("ZarvoSoft.ini");
+    }));
+    ::chmod(ToUtf8(ini).c_str(), 0644);
+    EXPECT_EQ(ReadBytes(ini), before);
+}
+
+TEST_F(SettingsTest, LinesAWriteDoesNotTouchKeepTheirBytes) {
+    // Latin-1 bytes from another editor, a UTF-8 text and a last line without its line end.
+    const std::string kept = "; Vid\xE9os\n[SYSTEM]\nSavedPath=/home/u/Vid\xE9os\nLANGCHI=\xE4\xB8\xAD.ini\n";
+    WriteBytes(ini, kept + "INIMODE=0\nHIDEPREW=1");
+    CSystemSettings s;
+    s.Load();
+    s.SetIniMode(1);
+    EXPECT_EQ(ReadBytes(ini), kept + "INIMODE=1\nHIDEPREW=1\n");
+    s.SetProcessLevel(2);
+    EXPECT_EQ(ReadBytes(ini), kept + "INIMODE=1\nHIDEPREW=1\nPROCSEE_LEVEL=2\n");
+}
+
+TEST_F(SettingsTest, EveryFileOfALongApplicationFolderIsFoundInIt) {
+    // Deeper than 255 characters: the settings, the language files and the program's other files
+    // all come from the one folder.
+    wxString deep = dir.Path();
+    while (deep.length() <= 300) {
+        deep += wxString('d', 60) + "/";
+        ASSERT_TRUE(MakeFolder(deep));
+    }
+    ScopedAppFolder longFolder(deep);
+    WriteBytes(deep + "ZarvoSoft.ini", "[SYSTEM]\nDefauitLan=en.ini\nINIMODE=1\n");
+    ASSERT_TRUE(MakeFolder(deep + "Lang"));
+    WriteBytes(deep + "Lang/en.ini", "[LANG]\n@1=Long\n");
+    CSystemSettings s;
+    s.Load();
+    EXPECT_EQ(s.m_strExeDir, deep);
+    EXPECT_EQ(s.m_strIniPath, deep + "ZarvoSoft.ini");
+    EXPECT_EQ(s.GetIniMode(), 1);
+    EXPECT_EQ(s.m_LangTable.Lookup("@1"), "Long");
+    EXPECT_EQ(GetExecutableFolder(), deep);
+    EXPECT_EQ(ApplicationFolderProblem(), "");
+}
+
+TEST_F(SettingsTest, AnApplicationFolderThatCannotBeUsedIsSaidAtStart) {
+    for (const wxString& folder : {wxString("relative/"), dir / "gone/"}) {
+        ScopedAppFolder elsewhere(folder);
+        EXPECT_FALSE(ApplicationFolderProblem().empty()) << folder;
+    }
+}
+
 TEST_F(SettingsTest, SetLanguageSwitchesTheTableAndWritesTheName) {
     WriteSettings("LANGENG=en.ini\nLANGCHI= zh.ini\nDefauitLan=en.ini\n");
     WriteLanguage("en.ini", "@1=File\n");
@@ -190,6 +270,29 @@ TEST(CommandLineTest, ArgumentsArePassedWholeWithinTheLimit) {
     EXPECT_EQ(files, (std::vector<wxString>{"/v/a.avi", longPath}));
     ParseCommandLineText(BuildCommandLine({"/" + wxString('y', 300)}), &files);
     EXPECT_TRUE(files.empty());
+}
+
+TEST(CommandLineTest, AnArgumentHoldingADoubleQuoteIsSkippedWhole) {
+    std::vector<wxString> files;
+    ParseCommandLineText(BuildCommandLine({"/v/a.avi", "/videos/x\"b.mp4", "/v/c.avi"}), &files);
+    EXPECT_EQ(files, (std::vector<wxString>{"/v/a.avi", "/v/c.avi"}));
+}
+
+TEST(CommandLineTest, ArgumentsAreUtf8WhateverTheLocale) {
+    const char* saved = std::setlocale(LC_ALL, nullptr);
+    const std::string restore = saved ? saved : "C";
+    std::setlocale(LC_ALL, "C");
+    std::string program = "/opt/\xFFcorvane", ete = "/v/\xC3\xA9t\xC3\xA9.avi", latin = "/v/Vid\xE9os.avi";
+    char* argv[] = {program.data(), ete.data(), latin.data(), nullptr};
+    std::vector<wxString> args, unreadable;
+    DecodeProgramArguments(3, argv, &args, &unreadable);
+    std::setlocale(LC_ALL, restore.c_str());
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[1], wxString::FromUTF8("/v/été.avi"));
+    // The program's own name is kept even when it is not UTF-8; a file name is reported instead.
+    EXPECT_EQ(unreadable, (std::vector<wxString>{"/v/Vid\\xE9os.avi"}));
+    EXPECT_TRUE(UnreadableArgumentsMessage(unreadable).Contains("/v/Vid\\xE9os.avi"));
+    EXPECT_EQ(UnreadableArgumentsMessage({}), "");
 }
 
 TEST(ProductStringsTest, Values) {

@@ -10,7 +10,7 @@
 namespace {
 
 class IniTest : public testing::Test {
-protected:
+  protected:
     TempDir dir;
     wxString file = dir / "test.ini";
 };
@@ -77,7 +77,8 @@ TEST_F(IniTest, WriteCreatesFileSectionAndKey) {
 TEST_F(IniTest, WriteReplacesOnlyItsKeyAndKeepsTheRest) {
     WriteBytes(file, "; settings\r\n[system]\r\nsavedpath=/old\r\nKeep=me\r\n\r\n[x]\r\ny=z\r\n");
     ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "SavedPath", "/new path", file));
-    EXPECT_EQ(ReadBytes(file), "; settings\r\n[system]\r\nSavedPath=/new path\r\nKeep=me\r\n\r\n[x]\r\ny=z\r\n");
+    EXPECT_EQ(ReadBytes(file),
+              "; settings\r\n[system]\r\nSavedPath=/new path\r\nKeep=me\r\n\r\n[x]\r\ny=z\r\n");
 }
 
 TEST_F(IniTest, WriteKeepsUtf16Encoding) {
@@ -97,6 +98,27 @@ TEST_F(IniTest, WriteKeepsUtf16Encoding) {
 TEST_F(IniTest, ALineEndInAValueCannotAddAKey) {
     ASSERT_TRUE(WritePrivateProfileString("a", "path", "/x\nINIMODE=1", file));
     EXPECT_EQ(GetPrivateProfileString("a", "INIMODE", "none", 250, file), "none");
+}
+
+TEST_F(IniTest, UntouchedLinesKeepTheirBytesInEveryEncoding) {
+    // A lone surrogate in a UTF-16 file, a Latin-1 byte in a UTF-8 one, and a line end that
+    // differs from the file's.
+    auto utf16 = [](const std::string& ascii) {
+        std::string out;
+        for (char c : ascii)
+            out += std::string(1, c) + '\0';
+        return out;
+    };
+    const std::string wideKept = "\xFF\xFE" + utf16("[a]\r\nname=") + "\x00\xD8" + utf16("\r\n");
+    WriteBytes(file, wideKept + utf16("b=c\r\n"));
+    ASSERT_TRUE(WritePrivateProfileString("a", "b", "d", file));
+    EXPECT_EQ(ReadBytes(file), wideKept + utf16("b=d\r\n"));
+
+    const std::string kept = "[a]\r\nx=Vid\xE9os\n";
+    WriteBytes(file, kept + "b=c\r\n");
+    ASSERT_TRUE(WritePrivateProfileString("a", "b", "d", file));
+    ASSERT_TRUE(WritePrivateProfileString("a", "new", "e", file));
+    EXPECT_EQ(ReadBytes(file), kept + "b=d\r\nnew=e\r\n");
 }
 
 TEST_F(IniTest, AFailedWriteReportsFailure) {
