@@ -8,6 +8,7 @@
 #include "process.h"
 #include "run_log.h"
 #include "task_item.h"
+#include "uithread.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -70,7 +71,12 @@ constexpr size_t kProbeChunkBytes = 3000;
 void CProbeStop::Stop() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_bStopped = true;
-    if (m_process) m_process->Terminate();
+    if (m_pProcess) m_pProcess->Terminate();
+}
+
+void CProbeStop::Reset() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bStopped = false;
 }
 
 bool CProbeStop::Stopped() const {
@@ -78,16 +84,16 @@ bool CProbeStop::Stopped() const {
     return m_bStopped;
 }
 
-void CProbeStop::Attach(CChildProcess* process) {
+bool CProbeStop::Attach(CChildProcess* process) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_process = process;
-    if (m_process && m_bStopped) m_process->Terminate();
+    m_pProcess = process;
+    return !m_bStopped;
 }
 
 wxString RunInfoProbe(const wxString& path, const wxString& option, CProbeStop* stop) {
+    if (stop && stop->Stopped()) return wxString();
     CEncoderCommand cmd = BuildProbeCommand(path, option);
     CChildProcess process;
-    if (stop && stop->Stopped()) return wxString();
     if (!process.Start(cmd.m_Args, ProcessPriority::Normal)) {
         if (process.LastFailure() == StartFailure::OutputPipe)
             AppMessageBox("Create   STDOUT   pipe   failed", MB_OK);
@@ -96,14 +102,14 @@ wxString RunInfoProbe(const wxString& path, const wxString& option, CProbeStop* 
         return wxString();
     }
     ScopedRunningProbe registered(&process);
-    if (stop) stop->Attach(&process);
-    // Detached on every way out, before the process object goes.
-    struct Detach {
+    struct StopLink {
         CProbeStop* stop;
-        ~Detach() {
+        ~StopLink() {
             if (stop) stop->Attach(nullptr);
         }
-    } detach{stop};
+    } link{stop};
+    // Stopped between the check above and the start: end the encoder at once.
+    if (stop && !stop->Attach(&process)) process.Terminate();
 
     wxString report;
     COutputDecoder decoder;
@@ -206,10 +212,17 @@ void WaitForProbeThreads() {
 
 void ShutdownProbeThreads() {
     ProbeRegistry& r = Registry();
-    std::unique_lock<std::mutex> lock(r.lock);
-    r.shuttingDown = true;
-    for (CChildProcess* process : r.running)
-        process->Terminate();
-    r.idle.wait(lock, [&r] { return r.threads == 0; });
+    {
+        std::lock_guard<std::mutex> lock(r.lock);
+        r.shuttingDown = true;
+        for (CChildProcess* process : r.running)
+            process->Terminate();
+    }
+    // A probe thread may be showing a message box on the window: keep the window's events going.
+    WaitUntil([&r] {
+        std::lock_guard<std::mutex> lock(r.lock);
+        return r.threads == 0;
+    });
+    std::lock_guard<std::mutex> lock(r.lock);
     r.shuttingDown = false;
 }

@@ -4,32 +4,33 @@
 #include <mutex>
 #include <wx/string.h>
 
-class CChildProcess;
-
-// Lets another thread end one running probe early, for a caller that stops waiting (a file
-// that never answers, such as a FIFO or a stalled mount).
-class CProbeStop {
-  public:
-    // Ends the probe's encoder now, or at once when it starts later. Any thread.
-    void Stop();
-    bool Stopped() const;
-
-  private:
-    friend wxString RunInfoProbe(const wxString& path, const wxString& option, CProbeStop* stop);
-    void Attach(CChildProcess* process);
-    mutable std::mutex m_lock;
-    CChildProcess* m_process = nullptr;
-    bool m_bStopped = false;
-};
-
 // The marker after which the encoder's probe report is complete.
 inline constexpr const char* kProbeDoneMarker = "Must supply at least one output file";
+
+class CChildProcess;
+
+// Lets another thread end the probes that one owner runs (Stop Convert ends the run's probe).
+class CProbeStop {
+  public:
+    // Ends the probe running now and makes later ones return an empty text at once.
+    void Stop();
+    // Lets probes run again.
+    void Reset();
+    bool Stopped() const;
+    // The probe running now (null when none); false when already stopped.
+    bool Attach(CChildProcess* process);
+
+  private:
+    mutable std::mutex m_lock;
+    CChildProcess* m_pProcess = nullptr;
+    bool m_bStopped = false;
+};
 
 // Runs "zarvocore.exe OPTION PATH" (the program found in the application folder first) and
 // returns its whole console output; an empty text when the process cannot be started (after
 // "Create   STDOUT   pipe   failed" when no pipe could be made). The encoder is ended once it
-// has printed kProbeDoneMarker. Blocks until the output ends. Safe on any thread.
-// With `stop`, another thread can end it early; the output read so far is returned.
+// has printed kProbeDoneMarker. Blocks until the output ends. Safe on any thread. With `stop`,
+// its Stop ends the probe (an empty or partial text then comes back).
 wxString RunInfoProbe(const wxString& path, const wxString& option, CProbeStop* stop = nullptr);
 
 // How many probes run side by side: one per processor core.
@@ -50,5 +51,6 @@ void StartProbeThread();
 void WaitForProbeThreads();
 
 // For closing the program: ends the encoders of running probes, makes the probe threads skip
-// what they have left and waits for them to end. Later probes run normally again.
+// what they have left and waits for them to end, dispatching the window's events meanwhile on the
+// user-interface thread. Later probes run normally again.
 void ShutdownProbeThreads();

@@ -64,10 +64,24 @@ int ShowWxMessageBox(const wxString& text, const wxString& caption, unsigned sty
     return answer;
 }
 
+void WaitDispatching(const std::function<bool()>& done) {
+    if (!wxThread::IsMain() || !wxTheApp) {
+        while (!done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return;
+    }
+    DispatchUntil([&done] {
+        // Inside a yield a nested yield dispatches nothing, so pending calls are run here too.
+        wxTheApp->ProcessPendingEvents();
+        return done();
+    });
+}
+
 } // namespace
 
 void InstallWxUiServices() {
     SetUiInvoker(InvokeOnUiThread);
+    SetUiWaiter(WaitDispatching);
     SetMessageBoxHandler(ShowWxMessageBox);
 }
 

@@ -11,3 +11,13 @@ void RunOnUiThread(const std::function<void()>& fn);
 
 // Installs the GUI's invoker; returns the one it replaces.
 UiInvoker SetUiInvoker(UiInvoker invoker);
+
+using UiWaiter = std::function<void(const std::function<bool()>& done)>;
+
+// Waits until `done` holds. On the user-interface thread the installed waiter keeps dispatching
+// window events meanwhile, so a worker that waits on the window (a message box, a list update)
+// cannot deadlock the wait; elsewhere, and without a GUI, it checks every few milliseconds.
+void WaitUntil(const std::function<bool()>& done);
+
+// Installs the GUI's waiter; returns the one it replaces.
+UiWaiter SetUiWaiter(UiWaiter waiter);

@@ -55,6 +55,9 @@ constexpr int kMessagePane = 1;
 // so a run that ends at once never leaves the global set.
 std::mutex g_StartLock;
 
+// The run's own probes (its first pass): Stop Convert and closing end them like its encoder.
+CProbeStop g_RunProbeStop;
+
 // Runs `fn` on the user-interface thread and hands back its result.
 template <class F> auto OnUi(F&& fn) -> decltype(fn()) {
     using R = decltype(fn());
@@ -209,6 +212,7 @@ void CCorvaneDlg::OnConvertSelected() {
 void CCorvaneDlg::OnStopConvert() {
     if (!m_bConverting) return;
     m_bStopRequested = 1;
+    g_RunProbeStop.Stop();
     {
         std::lock_guard<std::mutex> lock(g_EncoderLock);
         if (g_hEncoderProcess) {
@@ -308,7 +312,9 @@ bool EnsureFileInfo(const std::shared_ptr<CTaskItem>& task) {
         info = task->m_pFileInfo ? std::make_unique<CFileInfo>(*task->m_pFileInfo)
                                  : std::make_unique<CFileInfo>();
     }
-    const wxString report = RunInfoProbe(srcPath, "-i");
+    const wxString report = RunInfoProbe(srcPath, "-i", &g_RunProbeStop);
+    // A probe ended by Stop Convert or the close ends the run without a word.
+    if (g_RunProbeStop.Stopped()) return false;
     if (report.empty()) {
         AppMessageBox("Error Reading File info,Converting Stoped!", MB_OK);
         return false;
@@ -365,6 +371,7 @@ void CCorvaneDlg::ConvertTasks() {
     BYTE expected = 0;
     if (!m_bConverting.compare_exchange_strong(expected, 1)) return;
     m_bStopRequested = 0;
+    g_RunProbeStop.Reset();
     RunEnd end{this};
     OnUi([this] { OnStop(); });
 

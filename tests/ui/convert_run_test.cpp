@@ -5,13 +5,20 @@
 #include "convert_info_dlg.h"
 #include "convert_run.h"
 #include "ini.h"
+#include "probe.h"
 #include "profile_list.h"
 #include "startup.h"
 #include "task_item.h"
 #include "test_media.h"
+#include "uithread.h"
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
+#include <wx/uiaction.h>
 #include <wx/app.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -650,4 +657,98 @@ TEST_F(ConvertRunTest, ATaskWithSettingsOfItsOwnKeepsItsOutputPathMadeUnique) {
     const std::string log = ReadBytes(m_dir / "run.log");
     const wxString text(log.data() + 2, wxMBConvUTF16LE(), log.size() - 2);
     EXPECT_TRUE(text.Contains(" -ss 10 -t 60 -qmin 1 -qmax 51 -level 13 \"" + unique + "\"\r\n")) << text;
+}
+
+namespace {
+// Lets a reader blocked on a FIFO go on after `afterMs` by opening it for writing once, so a test
+// whose probe hangs ends (and fails on its time) instead of hanging.
+class FifoReleaser {
+  public:
+    FifoReleaser(const wxString& fifo, int afterMs)
+        : m_thread([this, path = std::string(fifo.utf8_str()), afterMs] {
+              const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(afterMs);
+              while (!m_done && std::chrono::steady_clock::now() < until)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              while (!m_done) {
+                  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) ::close(fd);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              }
+          }) {}
+    ~FifoReleaser() {
+        m_done = true;
+        m_thread.join();
+    }
+
+  private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+// Probes by reading the file, as the encoder does; a FIFO with no writer never answers.
+const char* const kReadingEncoder = "exec cat \"$out\" > /dev/null\n";
+
+void ClickAsUser(wxWindow* window) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
+    PumpFor(30);
+    mouse.MouseClick();
+}
+} // namespace
+
+TEST_F(ConvertRunTest, StopConvertAndClosingEndAFirstPassProbeThatNeverAnswers) {
+    using namespace std::chrono;
+    UseFakeEncoder(kReadingEncoder);
+    Open();
+    const wxString fifo = m_dir / "x.mp4";
+    ASSERT_EQ(::mkfifo(fifo.utf8_str(), 0600), 0);
+    FifoReleaser releaser(fifo, 20000);
+    AddTask(fifo);
+
+    ClickAsUser(m_dlg->m_btnConvertAll);
+    ASSERT_TRUE(PumpUntil([&] { return EncoderStarts() == 1; }, 10000));
+    auto start = steady_clock::now();
+    ClickAsUser(m_dlg->m_btnStopConvert);
+    ASSERT_TRUE(WaitForRunEnd(30000));
+    EXPECT_LT(steady_clock::now() - start, 5s);
+    // Stopped by the user: no message about an unreadable file, nothing converted.
+    EXPECT_TRUE(m_answers->Texts().empty());
+    EXPECT_EQ(EncoderStarts(), 1);
+    EXPECT_NE(Cell(m_dlg->m_wndTaskList, 0, 3), "Completed");
+
+    // The close box during the probe: the window goes within a few seconds.
+    ClickAsUser(m_dlg->m_btnConvertAll);
+    ASSERT_TRUE(PumpUntil([&] { return EncoderStarts() == 2; }, 10000));
+    start = steady_clock::now();
+    m_dlg->Close();
+    EXPECT_LT(steady_clock::now() - start, 5s);
+    EXPECT_FALSE(m_dlg->IsShown());
+    EXPECT_TRUE(RunEnded());
+    EXPECT_TRUE(g_TaskMap.empty());
+}
+
+TEST_F(ConvertRunTest, ClosingWaitsForProbeThreadsWhileTheirMessagesAreAnswered) {
+    Open();
+    // A run log that takes no entries: every probe of a vanished task asks the window for a message.
+    g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
+    std::filesystem::create_symlink("/dev/full", std::string((m_dir / "run.log").utf8_str()));
+    std::atomic<int> asked{0};
+    std::vector<wxString> shown;
+    // Shown on the window's thread as the real message box is.
+    MessageBoxHandler previous = SetMessageBoxHandler([&](const wxString& text, const wxString&, unsigned) {
+        ++asked;
+        RunOnUiThread([&] { shown.push_back(text); });
+        return IDOK;
+    });
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        g_ProbeQueue = {900, 901};
+    }
+    StartProbeThread();
+    ASSERT_TRUE(PumpUntil([&] { return asked > 0; }, 10000));
+    // The probe thread waits for the window now; the close's wait must let it through.
+    ShutdownProbeThreads();
+    SetMessageBoxHandler(previous);
+    EXPECT_GE(shown.size(), 1u);
+    EXPECT_EQ(shown[0], wxString::FromUTF8("Error\u3000open Log file"));
 }
