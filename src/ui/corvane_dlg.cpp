@@ -121,7 +121,6 @@ bool CCorvaneDlg::CreateDialog() {
     Bind(wxEVT_CHAR_HOOK, &CCorvaneDlg::OnCharHook, this);
     Bind(wxEVT_SIZE, &CCorvaneDlg::OnSize, this);
     Bind(wxEVT_CONTEXT_MENU, &CCorvaneDlg::OnContextMenu, this);
-    Bind(wxEVT_MENU_CLOSE, &CCorvaneDlg::OnMenuClose, this);
     OnInitDialog();
     m_bInitialised = true;
     return true;
@@ -254,18 +253,8 @@ void CCorvaneDlg::PlaceOver(wxWindow* window, wxWindow* placeholder) {
 }
 
 void CCorvaneDlg::BuildMenuBar() {
-    m_bMenuBarRebuildPending = false;
     m_wndMenuBar->LoadMenu(*m_menuMain);
     PlaceOver(m_wndMenuBar, m_stcMenuBarPlace);
-}
-
-void CCorvaneDlg::OnMenuClose(wxMenuEvent& event) {
-    event.Skip();
-    if (!m_bMenuBarRebuildPending) return;
-    // Posted: the popup's own loop has ended by the time this runs.
-    CallAfter([this] {
-        if (m_bMenuBarRebuildPending && m_wndMenuBar->GetOpenPopup() < 0) BuildMenuBar();
-    });
 }
 
 bool CCorvaneDlg::OnInitDialog() {

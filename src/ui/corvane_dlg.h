@@ -304,7 +304,6 @@ private:
     // Moves a window over the client rectangle of a placeholder, on top of its siblings.
     void PlaceOver(wxWindow* window, wxWindow* placeholder);
     void BuildMenuBar();
-    void OnMenuClose(wxMenuEvent& event);
     void BindPreviewHandlers();
     // Runs `then` once the player has had `ms` to settle, from a timer: the window goes on working.
     void AfterPreviewSettles(int ms, std::function<void()> then);
@@ -322,7 +321,6 @@ private:
     std::unique_ptr<CFileIconCache> m_pFileIcons;
     std::unique_ptr<CHelpViewer> m_pHelpViewer;
     bool m_bInitialised = false;
-    bool m_bMenuBarRebuildPending = false;
     // Creates the task for a path that passes the rules, appends its row and, when asked, queues it
     // for the probe thread. False when the path is skipped.
     bool AddTaskForPath(const wxString& path, bool queueForProbe, bool fromAddFile);

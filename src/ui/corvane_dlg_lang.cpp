@@ -102,12 +102,9 @@ void CCorvaneDlg::ApplyLanguage() {
 
     g_nPopupIndex = 0;
     TranslateMenu(m_menuMain.get());
-    // A language chosen from the bar's own popup arrives while that popup is open: the bar is
-    // rebuilt once it has closed, never under the open menu.
-    if (m_wndMenuBar->GetOpenPopup() >= 0)
-        m_bMenuBarRebuildPending = true;
-    else
-        BuildMenuBar();
+    // From the bar's own popup this arrives while the popup is open: the bar takes the new texts
+    // as soon as it has closed.
+    BuildMenuBar();
 
     UpdateTitle();
 }

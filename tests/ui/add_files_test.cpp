@@ -12,6 +12,7 @@
 #include "test_media.h"
 
 #include <filesystem>
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
@@ -125,9 +126,34 @@ TEST(OpenFilterTest, TableBecomesTheDialogsWildcard) {
     EXPECT_EQ(parts[32], "All files(*.*)");
     EXPECT_EQ(parts[33], "*.*");
 
-    const wchar_t* const table[] = {L"A", L"*.a", L"", L"B", L"*.b"};
-    EXPECT_EQ(OpenFilterToWildcard(table), "A|*.a");
+    const wchar_t* const table[] = {L"A", L"*.a3", L"", L"B", L"*.b"};
+    EXPECT_EQ(OpenFilterToWildcard(table), "A|*.[aA]3");
     EXPECT_EQ(OpenFilterToWildcard(nullptr), "");
+}
+
+TEST(OpenFilterTest, TheOpenDialogsFiltersMatchWithoutRegardToCase) {
+    InitProductStrings();
+    wxFileDialog dialog(nullptr, "Open", wxString(), wxString(), OpenFilterToWildcard(g_pszOpenFilter),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.GetHandle());
+    auto matches = [](GtkFileFilter* filter, const char* name) {
+        GtkFileFilterInfo info{};
+        info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+        info.display_name = name;
+        return gtk_file_filter_filter(filter, &info) != FALSE;
+    };
+    GSList* filters = gtk_file_chooser_list_filters(chooser);
+    ASSERT_EQ(g_slist_length(filters), 17u);
+    auto* supported = static_cast<GtkFileFilter*>(filters->data);
+    auto* mpeg4 = static_cast<GtkFileFilter*>(g_slist_nth_data(filters, 9));
+    g_slist_free(filters);
+    EXPECT_EQ(gtk_file_chooser_get_filter(chooser), supported);
+    for (const char* name : {"IMG_0042.MOV", "GOPR0001.MP4", "clip.mkv", "Clip.Avi", "a.Mp4"})
+        EXPECT_TRUE(matches(supported, name)) << name;
+    for (const char* name : {"notes.txt", "IMG_0042.MOV.txt", "mov"})
+        EXPECT_FALSE(matches(supported, name)) << name;
+    EXPECT_TRUE(matches(mpeg4, "GOPR0001.MP4"));
+    EXPECT_FALSE(matches(mpeg4, "IMG_0042.MOV"));
 }
 
 TEST_F(AddFilesTest, OpenDialogAddsRowsQueuesThemAndTheProbeFillsDurations) {

@@ -7,7 +7,11 @@
 #include "ini.h"
 #include "startup.h"
 
+#include <gtk/gtk.h>
+#include <utility>
 #include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 namespace {
 wxString Lookup(const char* key) { return g_SystemSettings.m_LangTable.Lookup(key); }
@@ -167,4 +171,64 @@ TEST_F(MainDialogTest, CountPanesShowTheKeysWhileEmptyThenTheCounts) {
     m_dlg->OnDelete();
     EXPECT_EQ(bar->GetPaneText(2), Lookup("@117"));
     EXPECT_EQ(bar->GetPaneText(3), Lookup("@118"));
+}
+
+TEST_F(MainDialogTest, ALanguageChosenFromTheBarsOwnPopupReachesTheBarAtOnce) {
+    OpenDialog();
+    m_dlg->Raise();
+    m_dlg->m_wndTaskList->SetFocus();
+    PumpFor(100);
+    CMenuBarCtrl* bar = m_dlg->m_wndMenuBar;
+    wxUIActionSimulator user;
+    // The keys that choose the language go to the popup once it is open (its own loop runs then).
+    std::string keys;
+    wxMenu* openMenu = nullptr;
+    m_dlg->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        event.Skip();
+        if (keys.empty()) return;
+        const std::string typed = std::exchange(keys, std::string());
+        openMenu = event.GetMenu();
+        wxTheApp->CallAfter([&user, typed] {
+            for (char key : typed)
+                user.Char(key);
+        });
+    });
+    // View > Set Language > a language, by the keyboard and then by the mouse on the bar's title;
+    // nothing else opens a popup afterwards. The mnemonics are the current language's:
+    // "&Set Language" in English, "语言(&L)" in Chinese.
+    const struct {
+        bool mouse;
+        const char* keys;
+        int index;
+    } ways[] = {{false, "SC", 1}, {true, "LE", 0}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mouse ? "mouse" : "keyboard");
+        keys = way.keys;
+        openMenu = nullptr;
+        // Should the keys go astray, the popup closes rather than holding the test.
+        wxTimer safety;
+        safety.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (openMenu) gtk_menu_popdown(GTK_MENU(openMenu->m_menu));
+        });
+        safety.StartOnce(8000);
+        if (way.mouse) {
+            const wxRect bars = bar->GetScreenRect();
+            int x = 6;
+            for (int pos = 0; pos < 2; ++pos)
+                x += bar->GetTextExtent(wxStripMenuCodes(bar->GetPopupTitle(pos))).x + 16;
+            user.MouseMove(bars.GetPosition() + wxPoint(x, bars.height / 2));
+            PumpFor(50);
+            user.MouseClick();
+        } else {
+            user.Char('V', wxMOD_ALT);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return openMenu != nullptr && bar->GetOpenPopup() == -1; }, 15000));
+        safety.Stop();
+        PumpFor(100);
+        EXPECT_EQ(g_SystemSettings.GetLanguageIndex(), way.index);
+        EXPECT_EQ(bar->GetPopupTitle(0), Lookup("@119"));
+        EXPECT_EQ(bar->GetPopupTitle(2), Lookup("@130"));
+        EXPECT_EQ(bar->GetItemText(ID_APP_EXIT), Lookup("@123"));
+        EXPECT_EQ(m_dlg->m_btnAddFile->GetLabel(), Lookup("@21"));
+    }
 }

@@ -1,4 +1,5 @@
 // The time-span control, the status bar, the slider and the progress bar in a real dialog.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/textctrl.h>
@@ -125,6 +126,31 @@ TEST(StatusBar, PanesKeepTheWidthOfTheirIndicators) {
     }
     EXPECT_LE(right, 600);
     EXPECT_TRUE(bar->GetItemRect(7).IsEmpty());
+}
+
+TEST(StatusBar, AMessageEndingInALineEndShowsAsItsOneLine) {
+    TestDialog dialog(wxSize(600, 100));
+    auto* bar = new CStatusBarEx(dialog.get(), 1, wxPoint(0, 80), wxSize(600, 20));
+    const int indicators[] = {IDS_INDICATOR_0, IDS_INDICATOR_1, IDS_INDICATOR_2, IDS_INDICATOR_3};
+    ASSERT_TRUE(bar->SetIndicators(indicators, 4));
+    bar->SetPaneStyle(1, CStatusBarEx::SBPS_STRETCH | CStatusBarEx::SBPS_NOBORDERS);
+    PumpFor(50);
+    const wxRect pane = bar->GetItemRect(1);
+    auto paneImage = [&](const wxString& text) {
+        bar->SetPaneText(1, text);
+        PumpFor(50);
+        return CaptureWindow(bar).ConvertToImage().GetSubImage(pane);
+    };
+    auto same = [](const wxImage& a, const wxImage& b) {
+        return a.GetSize() == b.GetSize() &&
+               std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+    };
+    const wxImage blank = paneImage("");
+    const wxImage line = paneImage("Converted  to \"/out/a.mp4\" ok!");
+    EXPECT_FALSE(same(line, blank));
+    // The encoder's messages end in "\r\n": the text still stands on its one line, the text kept.
+    EXPECT_TRUE(same(paneImage("Converted  to \"/out/a.mp4\" ok!\r\n"), line));
+    EXPECT_EQ(bar->GetPaneText(1), "Converted  to \"/out/a.mp4\" ok!\r\n");
 }
 
 namespace {

@@ -53,6 +53,12 @@ wxWindow* CMenuBarCtrl::GetCommandTarget() const {
 }
 
 void CMenuBarCtrl::LoadMenu(const wxMenu& menu) {
+    // A command of the open popup (a language chosen from it) may load the bar anew: the popup
+    // still in use stays until it has closed.
+    if (m_nOpen >= 0) {
+        m_pendingMenu = CloneMenu(menu);
+        return;
+    }
     m_popups.clear();
     m_nHot = m_nOpen = -1;
     m_bKeyboardMode = false;
@@ -187,6 +193,7 @@ bool CMenuBarCtrl::OpenPopup(int pos) {
     // The popup's events (open, commands) go to the target, the dialog, while it is open.
     target->PopupMenu(menu, below);
     m_nOpen = -1;
+    if (std::unique_ptr<wxMenu> pending = std::move(m_pendingMenu)) LoadMenu(*pending);
     if (!m_bKeyboardMode) {
         const wxPoint mouse = ScreenToClient(wxGetMousePosition());
         m_nHot = GetClientRect().Contains(mouse) ? HitTest(mouse) : -1;

@@ -15,7 +15,8 @@ class CMenuBarCtrl : public wxPanel {
     ~CMenuBarCtrl() override;
 
     // Rebuilds the bar from a copy of `menu`: each of its items that opens a submenu becomes a title,
-    // the submenu its popup. Texts, ids and states are copied; `menu` stays the caller's.
+    // the submenu its popup. Texts, ids and states are copied; `menu` stays the caller's. While a
+    // popup is open the copy waits and replaces the bar as soon as the popup has closed.
     void LoadMenu(const wxMenu& menu);
 
     // The window whose wxEVT_MENU and wxEVT_MENU_OPEN handlers receive the popups' events and on
@@ -82,4 +83,5 @@ class CMenuBarCtrl : public wxPanel {
     int m_nHot = -1;  // title under the mouse or highlighted by the keyboard
     int m_nOpen = -1; // title whose popup is open
     bool m_bKeyboardMode = false;
+    std::unique_ptr<wxMenu> m_pendingMenu; // loaded while a popup was open
 };

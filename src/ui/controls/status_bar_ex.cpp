@@ -121,8 +121,14 @@ void CStatusBarEx::OnPaint(wxPaintEvent&) {
             dc.SetBrush(*wxTRANSPARENT_BRUSH);
             dc.DrawRectangle(rect);
         }
-        // A text longer than its pane is cut at the pane's edge.
+        // A text longer than its pane is cut at the pane's edge. The encoder's messages end in a
+        // line end: a pane shows one line, so line ends are left out of what it draws.
+        wxString shown = m_panes[i].text;
+        shown.Replace("\r\n", " ");
+        shown.Replace("\r", " ");
+        shown.Replace("\n", " ");
+        shown.Trim(true);
         wxDCClipper clip(dc, rect.Deflate(1, 1));
-        dc.DrawLabel(m_panes[i].text, rect.Deflate(kTextMargin, 0), wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+        dc.DrawLabel(shown, rect.Deflate(kTextMargin, 0), wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
     }
 }
