@@ -292,8 +292,11 @@ bool CCorvaneDlg::OnInitDialog() {
 
     m_wndPropList = new wxPropertyGridManager(this, wxID_ANY, m_stcPropListPlace->GetPosition(),
                                               m_stcPropListPlace->GetSize(),
-                                              wxPG_DESCRIPTION | wxPG_BOLD_MODIFIED | wxBORDER_SIMPLE |
-                                                  wxTAB_TRAVERSAL);
+                                              wxPG_BOLD_MODIFIED | wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
+    // The manager lays out its description area by the width of its first size event, and until
+    // then asks GTK for a negative width: it is sized before the area is added.
+    m_wndPropList->SendSizeEvent();
+    m_wndPropList->SetWindowStyleFlag(m_wndPropList->GetWindowStyleFlag() | wxPG_DESCRIPTION);
     m_wndPropList->AddPage();
     m_wndPropList->ShowHeader(true);
     m_wndPropList->SetColumnTitle(0, "Property");

@@ -7,6 +7,7 @@
 #include "startup.h"
 #include "status_bar_ex.h"
 
+#include <glib.h>
 #include <set>
 #include <wx/choice.h>
 #include <wx/propgrid/manager.h>
@@ -196,4 +197,30 @@ TEST_F(MainDialogTest, InitialisationBuildsTheWindowsParts) {
 
     // The destination edit has its browse button and the saved folder.
     EXPECT_TRUE(m_dlg->m_edDestination->HasBrowseButton());
+}
+
+TEST_F(MainDialogTest, StartingAndResizingWarnOfNothing) {
+    // GTK's critical warnings (a negative width asked of a control, for one) go to standard error
+    // only: count them while the window starts and changes size.
+    int criticals = 0;
+    const guint handler = g_log_set_handler(
+        nullptr, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer count) {
+            ++*static_cast<int*>(count);
+            ADD_FAILURE() << message;
+        },
+        &criticals);
+    const guint gtkHandler = g_log_set_handler(
+        "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer count) {
+            ++*static_cast<int*>(count);
+            ADD_FAILURE() << message;
+        },
+        &criticals);
+    OpenDialog(wxSize(800, 600));
+    Resize(wxSize(500, 380));
+    Resize(wxSize(1000, 700));
+    g_log_remove_handler("Gtk", gtkHandler);
+    g_log_remove_handler(nullptr, handler);
+    EXPECT_EQ(criticals, 0);
 }
