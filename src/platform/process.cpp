@@ -30,6 +30,17 @@ namespace {
 bool IsExecutableFile(const wxString& path) {
     return IsRegularFile(path) && ::access(ToUtf8(path).c_str(), X_OK) == 0;
 }
+
+// The argument strings a spawn needs: the found program's path first, then the rest as given.
+// `cargs` points into `args`, which must outlive it.
+void BuildSpawnArgs(const wxString& program, const std::vector<wxString>& argv, std::vector<std::string>* args,
+                    std::vector<char*>* cargs) {
+    args->reserve(argv.size());
+    args->push_back(ToUtf8(program));
+    for (size_t i = 1; i < argv.size(); ++i) args->push_back(ToUtf8(argv[i]));
+    for (std::string& a : *args) cargs->push_back(a.data());
+    cargs->push_back(nullptr);
+}
 } // namespace
 
 wxString FindProgram(const wxString& name) {
@@ -65,11 +76,8 @@ bool LaunchDetached(const std::vector<wxString>& argv, wxString* error) {
     if (program.empty()) return fail("program not found: " + argv[0]);
 
     std::vector<std::string> args;
-    args.push_back(ToUtf8(program));
-    for (size_t i = 1; i < argv.size(); ++i) args.push_back(ToUtf8(argv[i]));
     std::vector<char*> cargs;
-    for (std::string& a : args) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
+    BuildSpawnArgs(program, argv, &args, &cargs);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -139,12 +147,8 @@ bool CChildProcess::Start(const std::vector<wxString>& argv, ProcessPriority pri
     }
 
     std::vector<std::string> args;
-    args.reserve(argv.size());
-    args.push_back(ToUtf8(program));
-    for (size_t i = 1; i < argv.size(); ++i) args.push_back(ToUtf8(argv[i]));
     std::vector<char*> cargs;
-    for (std::string& a : args) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
+    BuildSpawnArgs(program, argv, &args, &cargs);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

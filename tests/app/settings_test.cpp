@@ -282,7 +282,7 @@ TEST(CommandLineTest, ArgumentsAreUtf8WhateverTheLocale) {
     const char* saved = std::setlocale(LC_ALL, nullptr);
     const std::string restore = saved ? saved : "C";
     std::setlocale(LC_ALL, "C");
-    std::string program = "/opt/\xFFcorvane", ete = "/v/\xC3\xA9t\xC3\xA9.avi", latin = "/v/Vid\xE9os.avi";
+    std::string program = "/opt/\xFF" "corvane", ete = "/v/\xC3\xA9t\xC3\xA9.avi", latin = "/v/Vid\xE9os.avi";
     char* argv[] = {program.data(), ete.data(), latin.data(), nullptr};
     std::vector<wxString> args, unreadable;
     DecodeProgramArguments(3, argv, &args, &unreadable);

@@ -157,7 +157,6 @@ TEST_F(MainDialogTest, ClickOnATaskNotYetProbedShowsItOnceProbed) {
 
 TEST_F(MainDialogTest, ProfileBoxSearchStartsAtTheSecondEntryAndWrapsAround) {
     OpenDialog();
-    CListCtrlEx* list = m_dlg->m_wndTaskList;
     wxChoice* box = m_dlg->m_cbProfile;
     box->Clear();
     for (const char* name : {"MP4 HD", "MP4", "WebM", "AVI"})
