@@ -8,10 +8,10 @@ packages=(
     libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x
-    fonts-dejavu-core zip
+    fonts-dejavu-core fonts-noto-cjk zip
 )
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(libgtest-dev xvfb xauth)
+    packages+=(libgtest-dev xvfb xauth dbus-daemon)
 fi
 
 missing=()

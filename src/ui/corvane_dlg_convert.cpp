@@ -88,31 +88,6 @@ wxString LangText(const char* key) {
     return OnUi([key] { return g_SystemSettings.m_LangTable.Lookup(key); });
 }
 
-// A language text used as a format with one text argument: its first "%s" takes the argument
-// and "%%" stands for "%". Done by hand, so a language file's other "%" marks cannot read
-// arguments that are not there.
-wxString FormatWithPath(const wxString& format, const wxString& path) {
-    wxString out;
-    bool used = false;
-    for (size_t i = 0; i < format.length(); ++i) {
-        if (format[i] == '%' && i + 1 < format.length()) {
-            if (format[i + 1] == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == 's' && !used) {
-                out += path;
-                used = true;
-                ++i;
-                continue;
-            }
-        }
-        out += format[i];
-    }
-    return out;
-}
-
 // What the run needs to know of one row, read in one step on the user-interface thread.
 struct RowView {
     bool exists = false; // the row index is inside the list
@@ -406,7 +381,7 @@ void CCorvaneDlg::ConvertTasks() {
                 TaskLength(snap->m_nClipLength, snap->m_FileInfo ? &*snap->m_FileInfo : nullptr);
 
             if (view.status.CmpNoCase(kStatusCompleted) == 0 && !answeredOk) {
-                const wxString question = FormatWithPath(LangText("@9"), snap->m_strSrcPath);
+                const wxString question = FormatStrings(LangText("@9"), {snap->m_strSrcPath});
                 if (AppMessageBox(question, MB_OKCANCEL) != IDOK) {
                     run.total -= length;
                     continue;
