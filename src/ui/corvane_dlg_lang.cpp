@@ -5,6 +5,7 @@
 #include "command_ids.h"
 #include "corvane_app.h"
 #include "image_button.h"
+#include "language_font.h"
 #include "list_ctrl_ex.h"
 #include "menu_bar.h"
 #include "startup.h"
@@ -78,6 +79,8 @@ wxString MenuText(const wxString& text) { return text.empty() ? wxString(" ") : 
 } // namespace
 
 void CCorvaneDlg::ApplyLanguage() {
+    // The glyph forms first: every width measured below is measured in them.
+    ApplyLanguageFont(g_SystemSettings.GetLanguageIndex());
     // A list shows the new property names from its next filling on; none is refilled here.
     BuildParamDisplayNames();
 

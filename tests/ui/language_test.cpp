@@ -5,11 +5,16 @@
 #include "command_ids.h"
 #include "corvane_app.h"
 #include "ini.h"
+#include "language_font.h"
 #include "startup.h"
 
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 #include <utility>
+#include <wx/dialog.h>
+#include <wx/fontutil.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -30,6 +35,51 @@ void RemoveKeys(const wxString& file, const std::vector<std::string>& keys) {
         pos = end + 1;
     }
     WriteBytes(file, kept);
+}
+
+// Opens the bar's View popup (Alt+V, or a click on its title) and types `keys` into it once it is
+// open (its own loop runs then); true when it opened and has closed again.
+bool ChooseFromViewPopup(CCorvaneDlg* dlg, bool mouse, const std::string& keys) {
+    dlg->Raise();
+    dlg->m_wndTaskList->SetFocus();
+    PumpFor(100);
+    CMenuBarCtrl* bar = dlg->m_wndMenuBar;
+    wxUIActionSimulator user;
+    std::string pending = keys;
+    wxMenu* openMenu = nullptr;
+    auto onOpen = [&](wxMenuEvent& event) {
+        event.Skip();
+        if (pending.empty()) return;
+        const std::string typed = std::exchange(pending, std::string());
+        openMenu = event.GetMenu();
+        wxTheApp->CallAfter([&user, typed] {
+            for (char key : typed)
+                user.Char(key);
+        });
+    };
+    dlg->Bind(wxEVT_MENU_OPEN, onOpen);
+    // Should the keys go astray, the popup closes rather than holding the test.
+    wxTimer safety;
+    safety.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (openMenu) gtk_menu_popdown(GTK_MENU(openMenu->m_menu));
+    });
+    safety.StartOnce(8000);
+    if (mouse) {
+        const wxRect bars = bar->GetScreenRect();
+        int x = 6;
+        for (int pos = 0; pos < 2; ++pos)
+            x += bar->GetTextExtent(wxStripMenuCodes(bar->GetPopupTitle(pos))).x + 16;
+        user.MouseMove(bars.GetPosition() + wxPoint(x, bars.height / 2));
+        PumpFor(50);
+        user.MouseClick();
+    } else {
+        user.Char('V', wxMOD_ALT);
+    }
+    const bool done = PumpUntil([&] { return openMenu != nullptr && bar->GetOpenPopup() == -1; }, 15000);
+    safety.Stop();
+    dlg->Unbind(wxEVT_MENU_OPEN, onOpen);
+    PumpFor(100);
+    return done;
 }
 } // namespace
 
@@ -175,24 +225,7 @@ TEST_F(MainDialogTest, CountPanesShowTheKeysWhileEmptyThenTheCounts) {
 
 TEST_F(MainDialogTest, ALanguageChosenFromTheBarsOwnPopupReachesTheBarAtOnce) {
     OpenDialog();
-    m_dlg->Raise();
-    m_dlg->m_wndTaskList->SetFocus();
-    PumpFor(100);
     CMenuBarCtrl* bar = m_dlg->m_wndMenuBar;
-    wxUIActionSimulator user;
-    // The keys that choose the language go to the popup once it is open (its own loop runs then).
-    std::string keys;
-    wxMenu* openMenu = nullptr;
-    m_dlg->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
-        event.Skip();
-        if (keys.empty()) return;
-        const std::string typed = std::exchange(keys, std::string());
-        openMenu = event.GetMenu();
-        wxTheApp->CallAfter([&user, typed] {
-            for (char key : typed)
-                user.Char(key);
-        });
-    });
     // View > Set Language > a language, by the keyboard and then by the mouse on the bar's title;
     // nothing else opens a popup afterwards. The mnemonics are the current language's:
     // "&Set Language" in English, "语言(&L)" in Chinese.
@@ -203,32 +236,90 @@ TEST_F(MainDialogTest, ALanguageChosenFromTheBarsOwnPopupReachesTheBarAtOnce) {
     } ways[] = {{false, "SC", 1}, {true, "LE", 0}};
     for (const auto& way : ways) {
         SCOPED_TRACE(way.mouse ? "mouse" : "keyboard");
-        keys = way.keys;
-        openMenu = nullptr;
-        // Should the keys go astray, the popup closes rather than holding the test.
-        wxTimer safety;
-        safety.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            if (openMenu) gtk_menu_popdown(GTK_MENU(openMenu->m_menu));
-        });
-        safety.StartOnce(8000);
-        if (way.mouse) {
-            const wxRect bars = bar->GetScreenRect();
-            int x = 6;
-            for (int pos = 0; pos < 2; ++pos)
-                x += bar->GetTextExtent(wxStripMenuCodes(bar->GetPopupTitle(pos))).x + 16;
-            user.MouseMove(bars.GetPosition() + wxPoint(x, bars.height / 2));
-            PumpFor(50);
-            user.MouseClick();
-        } else {
-            user.Char('V', wxMOD_ALT);
-        }
-        ASSERT_TRUE(PumpUntil([&] { return openMenu != nullptr && bar->GetOpenPopup() == -1; }, 15000));
-        safety.Stop();
-        PumpFor(100);
+        ASSERT_TRUE(ChooseFromViewPopup(m_dlg, way.mouse, way.keys));
         EXPECT_EQ(g_SystemSettings.GetLanguageIndex(), way.index);
         EXPECT_EQ(bar->GetPopupTitle(0), Lookup("@119"));
         EXPECT_EQ(bar->GetPopupTitle(2), Lookup("@130"));
         EXPECT_EQ(bar->GetItemText(ID_APP_EXIT), Lookup("@123"));
         EXPECT_EQ(m_dlg->m_btnAddFile->GetLabel(), Lookup("@21"));
+    }
+}
+
+namespace {
+// The family that draws the first CJK character of `layout`, or empty when it holds none.
+std::string CjkFamily(PangoLayout* layout) {
+    const char* text = pango_layout_get_text(layout);
+    std::string family;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run || g_utf8_get_char(text + run->item->offset) < 0x2E80) continue;
+        PangoFontDescription* desc = pango_font_describe(run->item->analysis.font);
+        family = pango_font_description_get_family(desc);
+        pango_font_description_free(desc);
+        break;
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    return family;
+}
+
+// What a GTK label draws its CJK text with.
+std::string LabelCjkFamily(wxWindow* label) {
+    return CjkFamily(gtk_label_get_layout(GTK_LABEL(label->GetHandle())));
+}
+
+// What wx draws `text` with in the window's font, as our self-drawn controls do.
+std::string DrawnCjkFamily(wxWindow* window, const wxString& text) {
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_font_description(layout, window->GetFont().GetNativeFontInfo()->description);
+    pango_layout_set_text(layout, text.utf8_str(), -1);
+    const std::string family = CjkFamily(layout);
+    g_object_unref(layout);
+    g_object_unref(context);
+    return family;
+}
+} // namespace
+
+TEST_F(MainDialogTest, ChineseAndJapaneseTextsAreDrawnInTheirOwnGlyphForms) {
+    OpenDialog();
+    wxWindow* label = m_dlg->GetDlgItem(1048);
+    // The menu bar's popups are GTK's menus: the label of the Exit item.
+    auto menuFamily = [this] {
+        std::string family;
+        EXPECT_TRUE(OpenMenuWith(0, [&](wxMenu* menu) {
+            wxMenuItem* exit = menu->FindItem(ToWxId(ID_APP_EXIT));
+            GtkWidget* child = exit ? gtk_bin_get_child(GTK_BIN(exit->GetMenuItem())) : nullptr;
+            if (child && GTK_IS_LABEL(child)) family = CjkFamily(gtk_label_get_layout(GTK_LABEL(child)));
+        }));
+        return family;
+    };
+    const double size = m_dlg->m_btnAddFile->GetFont().GetFractionalPointSize();
+    const wxString kanji = wxString::FromUTF8("确认退出");
+    // Chinese, Japanese, then English again, each chosen from the bar's own popup.
+    const struct {
+        const char* keys;
+        const char* family;
+    } steps[] = {{"SC", "Noto Sans CJK SC"}, {"LJ", "Noto Sans CJK JP"}, {"LE", nullptr}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        ASSERT_TRUE(ChooseFromViewPopup(m_dlg, false, step.keys));
+        EXPECT_EQ(m_dlg->m_btnAddFile->GetFont().GetFractionalPointSize(), size) << "the user's size stays";
+        if (!step.family) {
+            // English takes the desktop's font as it is.
+            EXPECT_EQ(GetLanguageFontFamily(), "");
+            EXPECT_EQ(m_dlg->m_btnAddFile->GetFont().GetFaceName().Find("CJK"), wxNOT_FOUND);
+            continue;
+        }
+        EXPECT_EQ(DrawnCjkFamily(label, label->GetLabel()), step.family);
+        EXPECT_EQ(menuFamily(), step.family);
+        EXPECT_EQ(DrawnCjkFamily(m_dlg->m_btnAddFile, m_dlg->m_btnAddFile->GetLabel()), step.family);
+        EXPECT_EQ(DrawnCjkFamily(m_dlg->m_wndTaskList, kanji), step.family);
+        // A dialog opened afterwards lays its texts out the same way.
+        wxDialog probe(m_dlg, wxID_ANY, "");
+        auto* text = new wxStaticText(&probe, wxID_ANY, kanji);
+        probe.Show();
+        PumpFor(50);
+        EXPECT_EQ(LabelCjkFamily(text), step.family);
     }
 }
