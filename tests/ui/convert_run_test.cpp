@@ -22,6 +22,7 @@
 #include <wx/app.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
@@ -751,4 +752,172 @@ TEST_F(ConvertRunTest, ClosingWaitsForProbeThreadsWhileTheirMessagesAreAnswered)
     SetMessageBoxHandler(previous);
     EXPECT_GE(shown.size(), 1u);
     EXPECT_EQ(shown[0], wxString::FromUTF8("Error\u3000open Log file"));
+}
+
+namespace {
+// The installed MPEG-4 profile with another size, picture mode and file type chosen by default.
+std::string ProfileVariant(std::string text, int sizeIndex, int aspectIndex, const std::string& type) {
+    auto replaceLine = [&text](size_t from, const std::string& start, const std::string& line) {
+        const size_t at = text.find(start, from);
+        if (from == std::string::npos || at == std::string::npos) return false;
+        text.replace(at, text.find('\n', at) - at, line);
+        return true;
+    };
+    const bool ok =
+        replaceLine(text.find("strCelltName=s\n"), "sDefault=", "sDefault=" + std::to_string(sizeIndex)) &&
+        replaceLine(text.find("strCelltName=aspect\n"),
+                    "sDefault=", "sDefault=" + std::to_string(aspectIndex)) &&
+        replaceLine(0, "TargetType=", "TargetType=" + type);
+    EXPECT_TRUE(ok) << "the MPEG-4 profile no longer has its size, aspect or type lines";
+    return text;
+}
+
+// The run log's lines, decoded.
+std::vector<wxString> RunLogLines(const wxString& path) {
+    const std::string log = ReadBytes(path);
+    if (log.size() < 2) return {};
+    const wxString text(log.data() + 2, wxMBConvUTF16LE(), log.size() - 2);
+    std::vector<wxString> lines;
+    for (const wxString& line : wxSplit(text, '\n', '\0'))
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+} // namespace
+
+TEST_F(ConvertRunTest, TheProfileChosenInTheBoxBeforeConvertingSetsEveryTasksSizeAndPad) {
+    // Two profiles of other shapes than the 4:3 clips: the first crops them to 640x360, the
+    // second scales them to 272 lines and pads on the right up to 480x272.
+    const std::string mpeg4 = ReadBytes(m_dir / "profiles/mp4_mpeg4.ini");
+    WriteBytes(m_dir / "profiles/crop.ini", ProfileVariant(mpeg4, 3, 1, "mp4"));
+    WriteBytes(m_dir / "profiles/padright.ini", ProfileVariant(mpeg4, 2, 3, "mov"));
+    const wxString crop = "Crop 640x360 (*.mp4)", padRight = "Pad Right 480x272 (*.mov)";
+    WriteBytes(m_dir / "profile.ini", "[AllCount]\nAllSetNumbers=2\n[AllSetProfile]\nDefault=0\n"
+                                      "[profile1]\nSetName=" +
+                                          std::string(crop.utf8_str()) +
+                                          "\nPath=profiles/crop.ini\n"
+                                          "[profile2]\nSetName=" +
+                                          std::string(padRight.utf8_str()) +
+                                          "\nPath=profiles/padright.ini\n");
+    UseRealEncoder();
+    Open();
+    g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
+    wxChoice* box = m_dlg->m_cbProfile;
+    ASSERT_EQ(box->GetStringSelection(), crop);
+    const std::vector<wxString> clips = {MakeClip("a.avi"), MakeClip("b.mkv")};
+    for (const wxString& clip : clips)
+        EXPECT_EQ(FindTask(AddTask(clip))->m_nAspectMode, 2);
+
+    // The user moves to the second profile with the keyboard in the box, then presses Convert All.
+    box->SetFocus();
+    PumpUntil([&] { return box->HasFocus(); }, 1000);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_DOWN);
+    ASSERT_TRUE(PumpUntil([&] { return g_GlobalSetting.m_szProfileName == padRight; }, 3000))
+        << box->GetStringSelection();
+    EXPECT_EQ(box->GetStringSelection(), padRight);
+    ClickAsUser(m_dlg->m_btnConvertAll);
+    ASSERT_TRUE(PumpUntil([] { return g_pConvertThread.load() != nullptr; }, 3000));
+    CInfoDialogCloser closer;
+    ASSERT_TRUE(WaitForRunEnd());
+
+    const std::vector<wxString> log = RunLogLines(m_dir / "run.log");
+    ASSERT_EQ(log.size(), clips.size());
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    for (size_t row = 0; row < clips.size(); ++row) {
+        const wxString out = m_dest + wxFileName(clips[row]).GetName() + ".mov";
+        EXPECT_EQ(Cell(list, row, 3), "Completed") << row;
+        EXPECT_EQ(Cell(list, row, 4), out);
+        EXPECT_EQ(Cell(list, row, 5), padRight);
+        // 160x120 into 480x272, mode 4: 362x272 and 118 columns of pad on the right.
+        EXPECT_TRUE(log[row].Contains(" -s 362x272 -aspect 1.765 -padright 118 ")) << log[row];
+        EXPECT_FALSE(log[row].Contains("crop")) << log[row];
+        EXPECT_TRUE(log[row].EndsWith("\"" + out + "\"\r")) << log[row];
+        const MediaFacts facts = InspectMedia(std::string(out.utf8_str()));
+        ASSERT_TRUE(facts.ok) << facts.error;
+        EXPECT_EQ(facts.width, 480);
+        EXPECT_EQ(facts.height, 272);
+    }
+    EXPECT_TRUE(closer.shown.empty());
+}
+
+TEST_F(ConvertRunTest, TheOverallBarRisesThroughEveryTaskAndEndsFullAFailedTaskIncluded) {
+    // The real encoder, except that the task named "fails" stops at 1 of its 2 seconds without
+    // its statistics line.
+    const std::string wrapper = std::string("if [ \"$1\" = -y ]; then case \"$out\" in *fails*)\n"
+                                            "  printf 'frame= 1 time=1.00 bitrate= 1.0kbits/s\\r\\n'\n"
+                                            "  sleep 0.1; printf 'broken\\r\\n'; exit 1;; esac; fi\n"
+                                            "exec '") +
+                                CORVANE_APP_DIR "zarvocore.exe' \"$@\"\n";
+    UseFakeEncoder(wrapper.c_str());
+    Open();
+    const std::vector<std::pair<const char*, double>> clips = {
+        {"first.avi", 1}, {"fails.avi", 2}, {"third.mkv", 1.5}};
+    for (const auto& [name, seconds] : clips)
+        AddTask(MakeClip(name, seconds));
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    CInfoDialogCloser closer;
+
+    // Every value the bar takes, and the rows' statuses beside it.
+    std::vector<int> values;
+    std::vector<std::pair<int, int>> finishedAt; // (rows finished, bar) at each change of either
+    auto rowsFinished = [&] {
+        int done = 0;
+        while (done < list->GetItemCount() && !Cell(list, done, 3).empty() &&
+               Cell(list, done, 3) != "seeking...")
+            ++done;
+        return done;
+    };
+    auto sample = [&] {
+        const int pos = m_dlg->m_wndProgress->GetPos();
+        if (values.empty() || values.back() != pos) values.push_back(pos);
+        const std::pair<int, int> now(rowsFinished(), pos);
+        if (finishedAt.empty() || finishedAt.back() != now) finishedAt.push_back(now);
+    };
+    m_dlg->m_wndProgress->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        sample();
+        event.Skip();
+    });
+    ClickAsUser(m_dlg->m_btnConvertAll);
+    ASSERT_TRUE(PumpUntil([] { return g_pConvertThread.load() != nullptr; }, 3000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            sample();
+            return RunEnded();
+        },
+        60000));
+    sample();
+
+    // The tasks' shares of the run, from the lengths the first pass probed.
+    std::vector<double> ends;
+    double total = 0;
+    for (int row = 0; row < 3; ++row) {
+        std::optional<CFileInfo> info = CopyFileInfo(*FindTask(wxAtoi(Cell(list, row, 7))));
+        ASSERT_TRUE(info.has_value());
+        total += wxAtof(info->m_szDurationSec);
+        ends.push_back(total);
+    }
+    EXPECT_EQ(Cell(list, 0, 3), "Completed");
+    EXPECT_EQ(Cell(list, 1, 3), "Failed");
+    EXPECT_EQ(Cell(list, 2, 3), "Completed");
+    EXPECT_EQ(closer.shown.size(), 1u);
+
+    // It rises and reaches 100; the end of the run puts it back to 0.
+    ASSERT_GE(values.size(), 3u);
+    EXPECT_EQ(values.back(), 0);
+    EXPECT_EQ(values[values.size() - 2], 100) << ::testing::PrintToString(values);
+    for (size_t i = 1; i + 1 < values.size(); ++i)
+        EXPECT_GE(values[i], values[i - 1]) << ::testing::PrintToString(values);
+    // At the moment a task has ended, the bar lies between the share of the tasks before it and
+    // its own end: the failed one halfway through its share.
+    for (int finished = 1; finished <= 3; ++finished) {
+        const auto at = std::find_if(finishedAt.begin(), finishedAt.end(),
+                                     [&](const std::pair<int, int>& s) { return s.first == finished; });
+        ASSERT_NE(at, finishedAt.end()) << finished;
+        const double before = finished >= 2 ? ends[finished - 2] : 0;
+        EXPECT_GE(at->second, static_cast<int>(before * 100 / total)) << finished;
+        EXPECT_LE(at->second, static_cast<int>(ends[finished - 1] * 100 / total) + 1) << finished;
+    }
+    const int failedEnd = static_cast<int>((ends[0] + 1) * 100 / total);
+    EXPECT_TRUE(std::find(values.begin(), values.end(), failedEnd) != values.end())
+        << failedEnd << " in " << ::testing::PrintToString(values);
 }
