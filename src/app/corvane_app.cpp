@@ -1,4 +1,4 @@
-// The application object and the process entry.
+// The application object: start-up, the modal main dialog and the Exit command.
 #include "corvane_app.h"
 
 #include "command_ids.h"
@@ -9,11 +9,8 @@
 #include "startup.h"
 #include "ui_services_wx.h"
 
-#include <gdk/gdk.h>
 #include <string>
 #include <vector>
-
-wxIMPLEMENT_APP_NO_MAIN(CCorvaneApp);
 
 bool CCorvaneApp::OnInit() {
     // The application's name is the executable's, so message boxes and the registry use it.
@@ -63,21 +60,4 @@ void CCorvaneApp::ParseCommandLineFiles(std::vector<wxString>* files) {
 void CCorvaneApp::OnAppExit() {
     if (AppMessageBox(wxString::FromUTF8("确认退出？"), MB_OKCANCEL) != IDOK) return;
     if (wxWindow* main = GetTopWindow()) main->Close();
-}
-
-int main(int argc, char** argv) {
-    // The preview draws into an X11 window, so GTK must use its X11 backend even under Wayland.
-    gdk_set_allowed_backends("x11");
-    // File names are UTF-8 here whatever the locale says; wx would decode them by the locale.
-    std::vector<wxString> args;
-    DecodeProgramArguments(argc, argv, &args, &g_UnreadableArgs);
-    std::vector<std::wstring> wide(args.size());
-    std::vector<wchar_t*> wideArgv;
-    for (size_t i = 0; i < args.size(); ++i) {
-        wide[i] = args[i].ToStdWstring();
-        wideArgv.push_back(wide[i].data());
-    }
-    wideArgv.push_back(nullptr);
-    int wideArgc = static_cast<int>(args.size());
-    return wxEntry(wideArgc, wideArgv.data());
 }

@@ -1,30 +1,15 @@
-// Entry point of GUI test suites: a wx application under the test display, then the tests.
-#include "ui_services_wx.h"
+// Entry point of GUI test suites: a plain wx application under the test display, then the tests.
+#include "gui_test_runner.h"
 
-#include <gdk/gdk.h>
-#include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/init.h>
 
 namespace {
 class CTestApp : public wxApp {
-public:
+  public:
     bool OnInit() override { return true; }
 };
 } // namespace
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    // Listing the tests needs no display.
-    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    gdk_set_allowed_backends("x11");
-    wxApp::SetInstance(new CTestApp);
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv)) return 1;
-    wxTheApp->CallOnInit();
-    InstallWxUiServices();
-    int result = RUN_ALL_TESTS();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return result;
+    return RunGuiTests(argc, argv, [] { return static_cast<wxApp*>(new CTestApp); });
 }

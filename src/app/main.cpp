@@ -1,0 +1,27 @@
+// The process entry: arguments decoded as UTF-8, GTK on X11, then the application object.
+#include "corvane_app.h"
+
+#include "startup.h"
+
+#include <gdk/gdk.h>
+#include <string>
+#include <vector>
+
+wxIMPLEMENT_APP_NO_MAIN(CCorvaneApp);
+
+int main(int argc, char** argv) {
+    // The preview draws into an X11 window, so GTK must use its X11 backend even under Wayland.
+    gdk_set_allowed_backends("x11");
+    // File names are UTF-8 here whatever the locale says; wx would decode them by the locale.
+    std::vector<wxString> args;
+    DecodeProgramArguments(argc, argv, &args, &g_UnreadableArgs);
+    std::vector<std::wstring> wide(args.size());
+    std::vector<wchar_t*> wideArgv;
+    for (size_t i = 0; i < args.size(); ++i) {
+        wide[i] = args[i].ToStdWstring();
+        wideArgv.push_back(wide[i].data());
+    }
+    wideArgv.push_back(nullptr);
+    int wideArgc = static_cast<int>(args.size());
+    return wxEntry(wideArgc, wideArgv.data());
+}
