@@ -110,7 +110,9 @@ void CListCtrlEx::SetRowColors(int row, COLORREF text, COLORREF back) {
     if (text != kKeepColor) SetItemTextColour(row, ColourFromRef(text));
     if (back != kKeepColor) SetItemBackgroundColour(row, ColourFromRef(back));
     RefreshItem(row);
-    if (wxWindow* rows = GetTargetWindow()) rows->Update();
+    // The row shows its colours at once, except within a batch of changes (a frozen list), which
+    // draws once when it thaws: painting each row of a large add would cost a round trip each.
+    if (wxWindow* rows = GetTargetWindow(); rows && !IsFrozen()) rows->Update();
 }
 
 std::optional<COLORREF> CListCtrlEx::GetRowTextColor(int row) const {
