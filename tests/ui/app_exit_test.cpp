@@ -111,7 +111,7 @@ class AppExitTest : public MainDialogTest {
             m_dlg->m_wndTaskList->SetFocus();
             PumpFor(50);
             user.Char('F', wxMOD_ALT);
-            ASSERT_TRUE(PumpUntil([&] { return typed && m_dlg->m_wndMenuBar->GetOpenPopup() == -1; }, 10000));
+            EXPECT_TRUE(PumpUntil([&] { return typed && m_dlg->m_wndMenuBar->GetOpenPopup() == -1; }, 10000));
             m_dlg->Unbind(wxEVT_MENU_OPEN, typeX);
             break;
         }

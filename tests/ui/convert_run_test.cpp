@@ -873,10 +873,18 @@ TEST_F(ConvertRunTest, TheOverallBarRisesThroughEveryTaskAndEndsFullAFailedTaskI
         const std::pair<int, int> now(rowsFinished(), pos);
         if (finishedAt.empty() || finishedAt.back() != now) finishedAt.push_back(now);
     };
-    m_dlg->m_wndProgress->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    auto onPaint = [&](wxPaintEvent& event) {
         sample();
         event.Skip();
-    });
+    };
+    // The handler uses this test's locals: it goes before they do, however the test ends.
+    struct PaintUnbinder {
+        wxWindow* bar;
+        decltype(onPaint)& handler;
+        ~PaintUnbinder() { bar->Unbind(wxEVT_PAINT, handler); }
+    };
+    m_dlg->m_wndProgress->Bind(wxEVT_PAINT, onPaint);
+    PaintUnbinder unbind{m_dlg->m_wndProgress, onPaint};
     ClickAsUser(m_dlg->m_btnConvertAll);
     ASSERT_TRUE(PumpUntil([] { return g_pConvertThread.load() != nullptr; }, 3000));
     ASSERT_TRUE(PumpUntil(
@@ -907,12 +915,12 @@ TEST_F(ConvertRunTest, TheOverallBarRisesThroughEveryTaskAndEndsFullAFailedTaskI
     EXPECT_EQ(values[values.size() - 2], 100) << ::testing::PrintToString(values);
     for (size_t i = 1; i + 1 < values.size(); ++i)
         EXPECT_GE(values[i], values[i - 1]) << ::testing::PrintToString(values);
-    // At the moment a task has ended, the bar lies between the share of the tasks before it and
-    // its own end: the failed one halfway through its share.
+    // When a task ends, the bar holds what it last took while that task ran: it lies between the
+    // share of the tasks before it and its own end, the failed one halfway through its share.
     for (int finished = 1; finished <= 3; ++finished) {
-        const auto at = std::find_if(finishedAt.begin(), finishedAt.end(),
-                                     [&](const std::pair<int, int>& s) { return s.first == finished; });
-        ASSERT_NE(at, finishedAt.end()) << finished;
+        const auto at = std::find_if(finishedAt.rbegin(), finishedAt.rend(),
+                                     [&](const std::pair<int, int>& s) { return s.first == finished - 1; });
+        ASSERT_NE(at, finishedAt.rend()) << finished;
         const double before = finished >= 2 ? ends[finished - 2] : 0;
         EXPECT_GE(at->second, static_cast<int>(before * 100 / total)) << finished;
         EXPECT_LE(at->second, static_cast<int>(ends[finished - 1] * 100 / total) + 1) << finished;
