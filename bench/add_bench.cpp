@@ -2,7 +2,8 @@
 // as other programs send them) or through the window's drop target (one drop of every path).
 // Prints the time until the last row is in, the worst event-loop reply during the add, the
 // resident memory before and after, and, for a drop, the time until every probe has stored its
-// result.
+// result with the processor time the probes took: the encoders' (the reaped children) and the
+// window's own, per file, and how many cores they kept busy on average.
 //
 //   corvane_add_bench APP_FOLDER WORK_FOLDER socket|drop COUNT [--probes]
 //
@@ -27,6 +28,7 @@
 #include <gdk/gdk.h>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <wx/app.h>
@@ -39,6 +41,13 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+double CpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double RssMiB() {
@@ -56,6 +65,11 @@ class CPinger {
     void Start() {
         m_thread = std::thread([this] {
             while (!m_stop) {
+                // Idle between measurements, so waiting for the probes does not wake the window.
+                if (!Measuring()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    continue;
+                }
                 auto answered = std::make_shared<std::atomic<bool>>(false);
                 const auto sent = Clock::now();
                 wxTheApp->CallAfter([this, answered] {
@@ -83,6 +97,10 @@ class CPinger {
     void Measure(bool on) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_measuring = on;
+    }
+    bool Measuring() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_measuring;
     }
     double Worst() {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -173,6 +191,7 @@ int main(int argc, char** argv) {
 
     CPinger pinger;
     double idleRss = 0, rowsSeconds = -1, rowsRss = 0, probeSeconds = -1;
+    double selfCpuStart = 0, childCpuStart = 0, selfCpu = 0, childCpu = 0;
     Clock::time_point addStart;
     std::thread sender;
     enum class Phase { Settle, Adding, AfterRows, Probing, Done } phase = Phase::Settle;
@@ -187,6 +206,8 @@ int main(int argc, char** argv) {
             idleRss = RssMiB();
             pinger.Measure(true);
             addStart = Clock::now();
+            selfCpuStart = CpuSeconds(RUSAGE_SELF);
+            childCpuStart = CpuSeconds(RUSAGE_CHILDREN);
             phase = Phase::Adding;
             if (mode == "socket") {
                 sender = std::thread([&paths] {
@@ -215,8 +236,13 @@ int main(int argc, char** argv) {
             phase = waitForProbes && mode == "drop" ? Phase::Probing : Phase::Done;
             break;
         case Phase::Probing:
+            // Every 100 ms: counting walks every task under the task lock.
+            if (now - phaseStart < std::chrono::milliseconds(100)) return;
+            phaseStart = now;
             if (CountProbed() < count) return;
             probeSeconds = Seconds(now - addStart);
+            selfCpu = CpuSeconds(RUSAGE_SELF) - selfCpuStart;
+            childCpu = CpuSeconds(RUSAGE_CHILDREN) - childCpuStart;
             phase = Phase::Done;
             break;
         case Phase::Done:
@@ -235,7 +261,10 @@ int main(int argc, char** argv) {
 
     std::printf("%-6s %6d files: last row %.3f s, worst reply %.3f s, RSS %.1f MiB (idle %.1f MiB)",
                 mode.c_str(), count, rowsSeconds, pinger.Worst(), rowsRss, idleRss);
-    if (probeSeconds >= 0) std::printf(", probes done %.1f s", probeSeconds);
+    if (probeSeconds >= 0)
+        std::printf(", probes done %.1f s; CPU per file %.0f ms encoder + %.1f ms window, %.1f cores busy",
+                    probeSeconds, childCpu * 1000 / count, selfCpu * 1000 / count,
+                    (childCpu + selfCpu) / probeSeconds);
     std::printf("\n");
     std::fflush(stdout);
 

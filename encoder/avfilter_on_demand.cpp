@@ -2,6 +2,8 @@
 // libavfilter and the libraries it pulls in; a conversion loads it with its first filter call.
 // Every libavfilter function the encoder calls is defined here and forwards to the library; a
 // call added elsewhere without its entry here fails to link.
+#include "console.h"
+
 #include <cstdint>
 
 extern "C" {
@@ -28,6 +30,7 @@ void* Library() {
             std::fprintf(stderr, "Cannot load %s: %s\r\n", name, dlerror());
             std::exit(1);
         }
+        zarvo::InstallLibraryLogIn(handle);
     });
     return handle;
 }

@@ -13,6 +13,7 @@ extern "C" {
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace zarvo {
@@ -98,6 +99,15 @@ std::string DefuseText(std::string_view text) {
 void InstallLibraryLog() {
     av_log_set_level(AV_LOG_WARNING);
     av_log_set_callback(LibraryLog);
+}
+
+void InstallLibraryLogIn(void* library) {
+    // Found in the library's own dependencies: the program's copy is not among them.
+    auto setLevel = reinterpret_cast<decltype(&av_log_set_level)>(dlsym(library, "av_log_set_level"));
+    auto setCallback =
+        reinterpret_cast<decltype(&av_log_set_callback)>(dlsym(library, "av_log_set_callback"));
+    if (setLevel) setLevel(AV_LOG_WARNING);
+    if (setCallback) setCallback(LibraryLog);
 }
 
 } // namespace zarvo

@@ -27,4 +27,8 @@ std::string DefuseText(std::string_view text);
 // Routes the libraries' own log lines (warnings and errors) through PrintLine.
 void InstallLibraryLog();
 
+// The same for the libavutil that a library loaded later (`library`, a dlopen handle) brought with
+// it: the program carries its own libavutil, and libavfilter logs through the shared one.
+void InstallLibraryLogIn(void* library);
+
 } // namespace zarvo

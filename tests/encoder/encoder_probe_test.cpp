@@ -1,11 +1,19 @@
 // The encoder's probe report on generated clips, read with the converter's parsing rules.
+#include "console.h"
 #include "encoder_harness.h"
+#include "probe.h"
 #include "test_media.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -17,7 +25,97 @@ void ExpectCrLfLines(const std::string& output) {
         }
 }
 
+// The report of the probe code run in this process, on the shared FFmpeg libraries: what the
+// program printed before it carried the libraries inside it.
+std::string InProcessReport(const std::string& path, const std::string& scratch) {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    FILE* capture = std::fopen(scratch.c_str(), "w+");
+    if (saved < 0 || !capture) return "cannot capture";
+    dup2(fileno(capture), STDERR_FILENO);
+    zarvo::InstallLibraryLog();
+    zarvo::RunProbe(path);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::fclose(capture);
+    std::ifstream in(scratch, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 } // namespace
+
+TEST(EncoderProbe, ReportIsByteForByteWhatTheSharedLibrariesGive) {
+    ClipSpec silent;
+    silent.audio = false;
+    ClipSpec tone;
+    tone.video = false;
+    ClipSpec cif; // H.263 takes only its standard sizes
+    cif.width = 176;
+    cif.height = 144;
+    const std::pair<const char*, ClipSpec> cases[] = {
+        {"a.mp4", {}},  {"b.avi", {}},   {"c.mkv", {}},   {"d.wmv", {}},   {"e.3gp", cif},
+        {"f.webm", {}}, {"g.ogg", {}},   {"h.mpg", {}},   {"i.ts", {}},    {"j.flv", {}},
+        {"k.mov", {}},  {"l.mp3", tone}, {"m.wav", tone}, {"n.m4a", tone}, {"o.mp4", silent},
+    };
+    TempDir dir;
+    for (const auto& [file, spec] : cases) {
+        SCOPED_TRACE(file);
+        const std::string path = dir.Path(file);
+        std::string error;
+        ASSERT_TRUE(MakeTestClip(path, spec, &error)) << error;
+        EncoderRun run = RunEncoder({"-i", path});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output, InProcessReport(path, dir.Path("report.txt")));
+    }
+    // Not a media file, and no file at all. The libraries' warnings name the address of the
+    // demuxer's context, which differs from run to run.
+    const std::regex address("@ 0x[0-9a-f]+");
+    std::ofstream(dir.Path("text.mp4")) << "not a video";
+    for (const std::string& path : {dir.Path("text.mp4"), dir.Path("missing.mp4")}) {
+        EncoderRun run = RunEncoder({"-i", path});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(std::regex_replace(run.output, address, "@ 0x"),
+                  std::regex_replace(InProcessReport(path, dir.Path("report.txt")), address, "@ 0x"));
+    }
+}
+
+#ifdef CORVANE_ENCODER_STATIC_FFMPEG
+// The program carries the FFmpeg libraries and loads their codec and protocol libraries at the
+// first call: a probe maps none of the big ones (librsvg with cairo and pango, OpenSSL, gnutls,
+// libssh, VA-API, ICU), and a conversion still finds what it calls.
+TEST(EncoderProbe, StartsWithoutTheLibrariesOnlyAConversionNeeds) {
+    TempDir dir;
+    ASSERT_TRUE(MakeTestClip(dir.Path("clip.mp4"), {}, nullptr));
+    const std::string log = dir.Path("ld");
+    setenv("LD_DEBUG", "files", 1);
+    setenv("LD_DEBUG_OUTPUT", log.c_str(), 1);
+    EncoderRun probe = RunEncoder({"-i", dir.Path("clip.mp4")});
+    unsetenv("LD_DEBUG");
+    unsetenv("LD_DEBUG_OUTPUT");
+    EXPECT_EQ(probe.exitCode, 0) << probe.output;
+
+    std::string loaded;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path("")))
+        if (entry.path().filename().string().rfind("ld.", 0) == 0) {
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            loaded += text.str();
+        }
+    ASSERT_NE(loaded.find("file=libc.so.6"), std::string::npos) << "no loader log";
+    for (const char* library :
+         {"libavcodec.so", "libavformat.so", "librsvg", "libcairo", "libssl", "libcrypto", "libgnutls",
+          "libssh", "libva", "libicu", "libxml2", "libavfilter"})
+        EXPECT_EQ(loaded.find(std::string("file=") + library), std::string::npos) << library;
+
+    // VP8 and Vorbis through their own libraries, filtered by the libavfilter loaded on demand.
+    EncoderRun convert = RunEncoder({"-y", "-i", dir.Path("clip.mp4"), "-s", "96x64", dir.Path("out.webm")});
+    EXPECT_TRUE(convert.Succeeded()) << convert.output;
+    ExpectCrLfLines(convert.output);
+}
+#endif
 
 TEST(EncoderProbe, ReportParsesIntoTheClipsFacts) {
     struct Case {

@@ -1,0 +1,117 @@
+// The cost of one probe: runs "zarvocore.exe -i CLIP" one after another and prints the median
+// processor time (user + system, as the kernel counts it for the reaped child) and wall time,
+// then runs them with one per core and prints the probes done per second and the processor time
+// per probe under that load.
+//
+//   corvane_probe_bench ENCODER CLIP [COUNT]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+}
+
+struct ProbeCost {
+    bool ok = false;
+    double cpu = 0;  // seconds, user + system
+    double wall = 0; // seconds
+};
+
+// One probe with its output discarded, as the window would run it (argument vector, no shell).
+ProbeCost RunProbe(const std::string& encoder, const std::string& clip) {
+    ProbeCost cost;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv = {const_cast<char*>(encoder.c_str()), const_cast<char*>("-i"),
+                               const_cast<char*>(clip.c_str()), nullptr};
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, encoder.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return cost;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return cost;
+    cost.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    cost.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return cost;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s ENCODER CLIP [COUNT]\n", argv[0]);
+        return 2;
+    }
+    const std::string encoder = argv[1], clip = argv[2];
+    const int count = argc > 3 ? std::max(1, std::atoi(argv[3])) : 40;
+
+    std::vector<double> cpu, wall;
+    for (int i = 0; i < count; ++i) {
+        const ProbeCost cost = RunProbe(encoder, clip);
+        if (!cost.ok) {
+            std::fprintf(stderr, "the probe failed\n");
+            return 1;
+        }
+        cpu.push_back(cost.cpu);
+        wall.push_back(cost.wall);
+    }
+    std::printf("one at a time: %d probes, median %.0f ms processor, %.0f ms wall\n", count,
+                Median(cpu) * 1000, Median(wall) * 1000);
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int total = count * static_cast<int>(cores);
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::vector<double>> cpuPerThread(cores);
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < cores; ++t)
+        threads.emplace_back([&, t] {
+            while (next.fetch_add(1) < total) {
+                const ProbeCost cost = RunProbe(encoder, clip);
+                if (!cost.ok) failed = true;
+                cpuPerThread[t].push_back(cost.cpu);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> all;
+    for (const auto& values : cpuPerThread)
+        all.insert(all.end(), values.begin(), values.end());
+    std::printf("%u side by side: %d probes in %.1f s (%.1f per second), median %.0f ms processor%s\n", cores,
+                total, elapsed, total / elapsed, Median(all) * 1000, failed ? ", SOME FAILED" : "");
+    std::printf("load average: ");
+    if (FILE* load = std::fopen("/proc/loadavg", "r")) {
+        char text[64] = {};
+        if (std::fgets(text, sizeof text, load)) std::printf("%s", text);
+        std::fclose(load);
+    }
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The cost of one probe of a small clip: processor and wall time one at a time, then the rate with
+# one probe per core, and the libraries a probe maps.
+#
+#   bench/probe_bench.sh [BUILD_DIR] [COUNT]
+#
+# Without BUILD_DIR it builds an optimised, sanitizer-free tree in build-bench/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${1:-build-bench}"
+count="${2:-40}"
+if [ -z "${1:-}" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_SANITIZE=OFF -DCORVANE_TESTS=OFF >/dev/null
+fi
+cmake -S . -B "$build" -DCORVANE_BENCH=ON >/dev/null
+cmake --build "$build" --target zarvocore corvane_probe_bench corvane_bench_clip >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bench/corvane_bench_clip" "$work/clip.mp4" --size 160x120 --fps 25 --seconds 1
+
+encoder="$build/app/zarvocore.exe"
+LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" "$encoder" -i "$work/clip.mp4" >/dev/null 2>&1
+echo "libraries mapped by a probe: $(cat "$work"/ld.* | grep -c 'file=.*\[0\];  \(needed\|dynamically loaded\)')"
+"$build/bench/corvane_probe_bench" "$encoder" "$work/clip.mp4" "$count"
