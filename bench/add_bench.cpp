@@ -1,9 +1,10 @@
 // Adding many files to the real main window: through the per-user socket (one message per path,
 // as other programs send them) or through the window's drop target (one drop of every path).
 // Prints the time until the last row is in, the worst event-loop reply during the add, the
-// resident memory before and after, and, for a drop, the time until every probe has stored its
-// result with the processor time the probes took: the encoders' (the reaped children) and the
-// window's own, per file, and how many cores they kept busy on average.
+// resident memory before and after (with where it lies: anonymous pages beside mapped files, the
+// heap in use beside what malloc holds free), and, for a drop, the time until every probe has
+// stored its result with the processor time the probes took: the encoders' (the reaped children)
+// and the window's own, per file, and how many cores they kept busy on average.
 //
 //   corvane_add_bench APP_FOLDER WORK_FOLDER socket|drop COUNT [--probes]
 //
@@ -22,10 +23,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <gdk/gdk.h>
+#include <malloc.h>
 #include <mutex>
 #include <string>
 #include <sys/resource.h>
@@ -50,12 +53,29 @@ double CpuSeconds(int who) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double RssMiB() {
+// A field of /proc/self/status in MiB ("VmRSS:", "RssAnon:", "RssFile:").
+double StatusMiB(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const size_t length = std::strlen(field);
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.compare(0, length, field) == 0) return std::stod(line.substr(length)) / 1024.0;
     return 0;
+}
+
+double RssMiB() {
+    return StatusMiB("VmRSS:");
+}
+
+// Where the resident memory lies: anonymous pages (heap, stacks) beside mapped files, and the
+// heap's bytes in use beside the free bytes malloc holds.
+std::string MemoryDetail() {
+    const struct mallinfo2 heap = mallinfo2();
+    char text[200];
+    std::snprintf(text, sizeof text, "anon %.1f, file %.1f, heap used %.1f, heap free %.1f MiB",
+                  StatusMiB("RssAnon:"), StatusMiB("RssFile:"),
+                  double(heap.uordblks + heap.hblkhd) / 1048576.0, double(heap.fordblks) / 1048576.0);
+    return text;
 }
 
 // Measures how long the event loop takes to answer: posts a call, waits for it to run, and
@@ -162,10 +182,12 @@ int main(int argc, char** argv) {
         paths.push_back(wxString::FromUTF8(name));
     }
 
-    gdk_set_allowed_backends("x11");
+    // GTK starts as in the program.
+    PrepareGtkStart();
     wxApp::SetInstance(new CBenchApp);
     int wxArgc = 1;
     if (!wxEntryStart(wxArgc, argv)) return 1;
+    EndGtkStart();
     wxTheApp->CallOnInit();
     InstallWxUiServices();
     wxTheApp->SetAppName("Corvane");
@@ -190,12 +212,15 @@ int main(int argc, char** argv) {
     dlg->SetClientSize(wxSize(1000, 700));
 
     CPinger pinger;
+    std::string idleDetail, rowsDetail;
     double idleRss = 0, rowsSeconds = -1, rowsRss = 0, probeSeconds = -1;
     double selfCpuStart = 0, childCpuStart = 0, selfCpu = 0, childCpu = 0;
     Clock::time_point addStart;
     std::thread sender;
     enum class Phase { Settle, Adding, AfterRows, Probing, Done } phase = Phase::Settle;
     Clock::time_point phaseStart = Clock::now();
+    Clock::time_point lastSample = phaseStart;
+    double lastSampleRss = 0, probedRss = 0;
 
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -204,6 +229,7 @@ int main(int argc, char** argv) {
         case Phase::Settle:
             if (now - phaseStart < std::chrono::milliseconds(1000)) return;
             idleRss = RssMiB();
+            idleDetail = MemoryDetail();
             pinger.Measure(true);
             addStart = Clock::now();
             selfCpuStart = CpuSeconds(RUSAGE_SELF);
@@ -228,13 +254,24 @@ int main(int argc, char** argv) {
             phase = Phase::AfterRows;
             phaseStart = now;
             return;
-        case Phase::AfterRows:
-            // The rows drawn and the panes settled before memory is read.
-            if (now - phaseStart < std::chrono::milliseconds(500)) return;
+        case Phase::AfterRows: {
+            // Memory is read once the add has settled: no path waiting, the rows drawn and the
+            // panes updated (at least 500 ms after the last row), and the resident size steady,
+            // changed by less than 0.25 MiB in the last 250 ms (probes a drop started may still
+            // store results). After 5 s it is read as it stands.
+            if (now - phaseStart < std::chrono::milliseconds(500) || dlg->HasPendingAdds()) return;
+            if (now - lastSample < std::chrono::milliseconds(250)) return;
+            const double rss = RssMiB();
+            const bool steady = std::abs(rss - lastSampleRss) < 0.25;
+            lastSample = now;
+            lastSampleRss = rss;
+            if (!steady && now - phaseStart < std::chrono::seconds(5)) return;
             pinger.Measure(false);
-            rowsRss = RssMiB();
+            rowsRss = rss;
+            rowsDetail = MemoryDetail();
             phase = waitForProbes && mode == "drop" ? Phase::Probing : Phase::Done;
             break;
+        }
         case Phase::Probing:
             // Every 100 ms: counting walks every task under the task lock.
             if (now - phaseStart < std::chrono::milliseconds(100)) return;
@@ -243,6 +280,7 @@ int main(int argc, char** argv) {
             probeSeconds = Seconds(now - addStart);
             selfCpu = CpuSeconds(RUSAGE_SELF) - selfCpuStart;
             childCpu = CpuSeconds(RUSAGE_CHILDREN) - childCpuStart;
+            probedRss = RssMiB();
             phase = Phase::Done;
             break;
         case Phase::Done:
@@ -262,10 +300,11 @@ int main(int argc, char** argv) {
     std::printf("%-6s %6d files: last row %.3f s, worst reply %.3f s, RSS %.1f MiB (idle %.1f MiB)",
                 mode.c_str(), count, rowsSeconds, pinger.Worst(), rowsRss, idleRss);
     if (probeSeconds >= 0)
-        std::printf(", probes done %.1f s; CPU per file %.0f ms encoder + %.1f ms window, %.1f cores busy",
-                    probeSeconds, childCpu * 1000 / count, selfCpu * 1000 / count,
+        std::printf(", probes done %.1f s (RSS then %.1f MiB); CPU per file %.0f ms encoder + %.1f ms "
+                    "window, %.1f cores busy",
+                    probeSeconds, probedRss, childCpu * 1000 / count, selfCpu * 1000 / count,
                     (childCpu + selfCpu) / probeSeconds);
-    std::printf("\n");
+    std::printf("\n    after: %s\n    idle:  %s\n", rowsDetail.c_str(), idleDetail.c_str());
     std::fflush(stdout);
 
     dlg->Destroy();

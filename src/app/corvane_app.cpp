@@ -9,15 +9,14 @@
 #include "startup.h"
 #include "ui_services_wx.h"
 
-#include <glib.h>
 #include <string>
 #include <vector>
 
 bool CCorvaneApp::OnInit() {
+    // GTK has read its start settings by now; programs started from here keep the desktop's own.
+    EndGtkStart();
     // The application's name is the executable's, so message boxes and the registry use it.
     SetAppName(GetApplicationName());
-    // GTK has read it by now; programs started from here (file manager, browser) keep their own.
-    if (s_bGdkGlDisabledHere) g_unsetenv("GDK_GL");
     InstallWxUiServices();
     // The main dialog leaves the Exit command (menu item and button) to the application object:
     // unhandled commands travel on from the top-level window to here.

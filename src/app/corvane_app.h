@@ -17,9 +17,6 @@ public:
 
     // ID_APP_EXIT: asks, then closes the main dialog as its close box does.
     void OnAppExit();
-
-    // Set by main() when it turned GDK's OpenGL off for this process alone; OnInit undoes it.
-    static inline bool s_bGdkGlDisabledHere = false;
 };
 
 wxDECLARE_APP(CCorvaneApp);

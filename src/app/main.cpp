@@ -1,22 +1,18 @@
-// The process entry: arguments decoded as UTF-8, GTK on X11, then the application object.
+// The process entry: arguments decoded as UTF-8, GTK on X11 without OpenGL, then the application
+// object.
 #include "corvane_app.h"
 
 #include "startup.h"
+#include "ui_services_wx.h"
 
-#include <gdk/gdk.h>
 #include <string>
 #include <vector>
 
 wxIMPLEMENT_APP_NO_MAIN(CCorvaneApp);
 
 int main(int argc, char** argv) {
-    // The preview draws into an X11 window, so GTK must use its X11 backend even under Wayland.
-    gdk_set_allowed_backends("x11");
-    // The window draws with Cairo and never asks GDK for OpenGL, yet GDK probes GLX when it opens
-    // the display to choose its visuals: without a GPU driver that loads Mesa's software
-    // rasteriser and LLVM, a third of a second before the window can show. A user's own GDK_GL
-    // setting is left as it is.
-    if (!g_getenv("GDK_GL")) CCorvaneApp::s_bGdkGlDisabledHere = g_setenv("GDK_GL", "disable", FALSE);
+    // GTK on X11, without GDK's OpenGL probe; OnInit takes the switch back out of the environment.
+    PrepareGtkStart();
     // File names are UTF-8 here whatever the locale says; wx would decode them by the locale.
     std::vector<wxString> args;
     DecodeProgramArguments(argc, argv, &args, &g_UnreadableArgs);

@@ -1,4 +1,5 @@
-// wx message dialogs and CallAfter-based synchronous calls into the user-interface thread.
+// wx message dialogs, CallAfter-based synchronous calls into the user-interface thread and the GTK
+// start settings.
 #include "ui_services_wx.h"
 
 #include "msgbox.h"
@@ -8,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <thread>
 #include <wx/app.h>
@@ -16,6 +18,9 @@
 #include <wx/window.h>
 
 namespace {
+
+// Whether PrepareGtkStart put GDK_GL into the environment.
+bool g_bGdkGlSetHere = false;
 
 void InvokeOnUiThread(const std::function<void()>& fn) {
     if (wxThread::IsMain() || !wxTheApp) {
@@ -99,4 +104,21 @@ unsigned long GetX11WindowId(wxWindow* window) {
     GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
     if (!gdkWindow || !GDK_IS_X11_WINDOW(gdkWindow)) return 0;
     return gdk_x11_window_get_xid(gdkWindow);
+}
+
+void PrepareGtkStart() {
+    gdk_set_allowed_backends("x11");
+    // GDK on X11 probes OpenGL (GLX) while it opens the display, only to pick visuals for GL
+    // drawing, which nothing here does (the window uses Cairo, the preview X11 images). Without a
+    // GPU driver that loads Mesa's software rasteriser and LLVM: about 55 MiB resident and a third
+    // of a second before the window shows. GDK reads the switch once, while GTK starts.
+    if (!std::getenv("GDK_GL")) {
+        setenv("GDK_GL", "disable", 0);
+        g_bGdkGlSetHere = true;
+    }
+}
+
+void EndGtkStart() {
+    if (g_bGdkGlSetHere) unsetenv("GDK_GL");
+    g_bGdkGlSetHere = false;
 }

@@ -3,7 +3,6 @@
 
 #include "ui_services_wx.h"
 
-#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -12,10 +11,12 @@ int RunGuiTests(int argc, char** argv, wxApp* (*makeApp)()) {
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests needs no display.
     if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    gdk_set_allowed_backends("x11");
+    // GTK starts as in the program.
+    PrepareGtkStart();
     wxApp::SetInstance(makeApp());
     int wxArgc = 1;
     if (!wxEntryStart(wxArgc, argv)) return 1;
+    EndGtkStart();
     wxTheApp->CallOnInit();
     InstallWxUiServices();
     int result = RUN_ALL_TESTS();
