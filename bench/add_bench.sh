@@ -11,7 +11,7 @@
 # carry over. For each add it prints the time until the last row is in the list, the worst time the
 # event loop took to answer a posted call during the add (how long the window did not answer), the
 # resident memory after the add (and before it), and for the drops the time until every probe is
-# done. Socket adds send one message per path over a connection each, as other programs do; a drop
+# done, with the processor time per file of the encoders and of the window, and the cores they kept busy. Socket adds send one message per path over a connection each, as other programs do; a drop
 # hands every path to the window's drop target at once, as a drag from a file manager does.
 # Start-up is the median time from starting the process until its first window maps, the program
 # and a bare GTK window taking turns.
