@@ -188,7 +188,11 @@ void CCorvaneDlg::CreateControls() {
                 break;
             }
         }
-        if (window && !def.shown) window->Hide();
+        if (!window) continue;
+        // The layout places every control itself: the template's size is no minimum, so a best
+        // size is what the control's text needs.
+        window->SetMinSize(wxDefaultSize);
+        if (!def.shown) window->Hide();
     }
 }
 

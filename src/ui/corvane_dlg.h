@@ -140,7 +140,12 @@ public:
     bool PreTranslateMessage(const wxKeyEvent& event);
     // Whether the keyboard focus is in a field that edits text (Destination, a time, a value).
     static bool IsFocusInTextEntry();
+    // Places every shown control for client size cx × cy; widths that hold texts grow to them.
     void LayoutControls(int cx, int cy);
+    // The space between a label's text and the control it names.
+    static constexpr int kLabelGap = 6;
+    // The width a column needs to show `title` whole in the list's header.
+    int ColumnWidthForTitle(const wxString& title) const;
     void LayoutPreviewPane(int cx, int cy);
     void SetupButtons();
     void OnSize(wxSizeEvent& event);

@@ -164,20 +164,40 @@ void CCorvaneDlg::LayoutControls(int cx, int cy) {
         wxWindow* window;
         int x, y, w, h;
     };
+    // Texts keep their places and widths unless the language's texts need more: a toolbar button
+    // is as wide as its label, and the column of the two labels as wide as the longer one with a
+    // gap before the edits, whose right ends stay where they are.
+    auto bestWidth = [](wxWindow* window) {
+        if (!window) return 0;
+        window->InvalidateBestSize();
+        return window->GetBestSize().x;
+    };
+    wxWindow* const toolbar[] = {m_btnAddFile, m_btnDelete, m_btnProperty, m_btnTaskInfo, m_btnExit};
+    int toolbarX[5], toolbarW[5];
+    for (int i = 0, x = 15; i < 5; ++i) {
+        toolbarX[i] = x;
+        toolbarW[i] = std::max(90, bestWidth(toolbar[i]));
+        x += toolbarW[i] + 3;
+    }
+    const int labelW =
+        std::max(80, std::max(bestWidth(GetDlgItem(1048)), bestWidth(m_stcDestination)) + kLabelGap);
+    const int editX = 10 + labelW;
+    const int detailW = std::max(60, bestWidth(m_btnDetail));
+    const int detailX = cx - 340 - detailW;
     const Place places[] = {
-        {m_btnAddFile, 15, 26, 90, 74},
-        {m_btnDelete, 108, 26, 90, 74},
-        {m_btnProperty, 201, 26, 90, 74},
-        {m_btnTaskInfo, 294, 26, 90, 74},
-        {m_btnExit, 387, 26, 90, 74},
+        {m_btnAddFile, toolbarX[0], 26, toolbarW[0], 74},
+        {m_btnDelete, toolbarX[1], 26, toolbarW[1], 74},
+        {m_btnProperty, toolbarX[2], 26, toolbarW[2], 74},
+        {m_btnTaskInfo, toolbarX[3], 26, toolbarW[3], 74},
+        {m_btnExit, toolbarX[4], 26, toolbarW[4], 74},
         {GetDlgItem(1207), 0, 103, cx, 2},
         {m_stcLine, 0, cy - 110, cx, 2},
-        {GetDlgItem(1048), 10, cy - 97, 80, 22},
+        {GetDlgItem(1048), 10, cy - 97, labelW, 22},
         // A drop-down list is as high as its font needs; its list opens below it.
-        {m_cbProfile, 90, cy - 99, cx - 494, -1},
-        {m_btnDetail, cx - 400, cy - 99, 60, 20},
-        {m_stcDestination, 10, cy - 68, 80, 22},
-        {m_edDestination, 90, cy - 71, cx - 430, 22},
+        {m_cbProfile, editX, cy - 99, detailX - 4 - editX, -1},
+        {m_btnDetail, detailX, cy - 99, detailW, 20},
+        {m_stcDestination, 10, cy - 68, labelW, 22},
+        {m_edDestination, editX, cy - 71, cx - 340 - editX, 22},
         {m_wndProgress, 7, cy - 41, cx - 344, 15},
         {m_btnConvertSelected, cx - 286, cy - 99, 90, 76},
         {m_btnConvertAll, cx - 191, cy - 99, 90, 76},

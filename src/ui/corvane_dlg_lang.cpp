@@ -110,6 +110,15 @@ void CCorvaneDlg::ApplyLanguage() {
     BuildMenuBar();
 
     UpdateTitle();
+
+    // The new texts may need more room.
+    const wxSize client = GetClientSize();
+    LayoutControls(client.x, client.y);
+}
+
+int CCorvaneDlg::ColumnWidthForTitle(const wxString& title) const {
+    // The header draws its title inside a margin on either side.
+    return m_wndTaskList->GetTextExtent(title).x + 16;
 }
 
 void CCorvaneDlg::SetTaskListColumnTitles() {
@@ -118,6 +127,9 @@ void CCorvaneDlg::SetTaskListColumnTitles() {
         item.SetMask(wxLIST_MASK_TEXT);
         item.SetText(Lookup(kColumnKeys[column]));
         m_wndTaskList->SetColumn(column, item);
+        // A column narrower than its title grows to it; a wider one keeps the user's width.
+        const int needed = ColumnWidthForTitle(item.GetText());
+        if (m_wndTaskList->GetColumnWidth(column) < needed) m_wndTaskList->SetColumnWidth(column, needed);
     }
 }
 

@@ -115,6 +115,7 @@ void CPersonalSetDlg::DoDataExchange() {
 int CPersonalSetDlg::DoModal() {
     if (!CreateFromTemplate()) return IDCANCEL;
     OnInitDialog();
+    FitTemplateTexts(this, GetPersonalSetTemplate());
     Centre();
     return ShowModal() == wxID_OK ? IDOK : IDCANCEL;
 }

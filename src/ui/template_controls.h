@@ -17,3 +17,9 @@ wxWindow* CreateTemplateControl(wxWindow* dialog, const DialogControlDef& def);
 
 // Where `def` lies in `dialog`, in pixels.
 wxRect TemplateRect(wxWindow* dialog, const DialogControlDef& def);
+
+// Makes room for the texts of the current language: every shown label, button, radio button and
+// check box of the template grows to its best width; a control it then reaches on its row moves
+// right by as much (keeping the template's gap, and pushing those after it), a group box grows
+// around what it holds, and the client area around everything, with the template's right margin.
+void FitTemplateTexts(wxWindow* dialog, const DialogTemplateDef& tpl);

@@ -4,6 +4,7 @@
 #include "images.h"
 #include "main_dialog_template.h"
 #include "msgbox.h"
+#include "template_controls.h"
 #include "visual_manager.h"
 
 #include <wx/button.h>
@@ -112,6 +113,7 @@ wxWindow* CTemplateDialog::CreateControl(const DialogControlDef& def, const wxPo
 int CTemplateDialog::DoModal() {
     if (!CreateFromTemplate()) return IDCANCEL;
     OnInitDialog();
+    FitTemplateTexts(this, m_template);
     Centre();
     return ShowModal();
 }

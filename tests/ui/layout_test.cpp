@@ -1,16 +1,25 @@
 // The main window's controls from template 102 and their places for a client size.
 #include "dialog_fixture.h"
 
+#include "about_dlg.h"
 #include "list_ctrl_ex.h"
 #include "main_dialog_template.h"
 #include "menu_bar.h"
+#include "option_page_dlg.h"
+#include "personal_set_dlg.h"
+#include "profile_list.h"
 #include "startup.h"
 #include "status_bar_ex.h"
 
 #include <glib.h>
 #include <set>
+#include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dir.h>
 #include <wx/propgrid/manager.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
 
 namespace {
 struct Expected {
@@ -20,8 +29,12 @@ struct Expected {
 };
 
 // Where the layout puts every shown control for client size cx × cy with the preview pane on.
+// The two labels' column is 80 pixels, or wider when a label's text needs it (layout of texts
+// below); the edits start after it and keep their right ends.
 std::vector<Expected> ExpectedPlaces(CCorvaneDlg* d, int cx, int cy) {
     const int h = cx / 2;
+    const int labels = d->m_stcDestination->GetSize().x;
+    EXPECT_GE(labels, 80);
     return {
         {"menu bar", d->m_wndMenuBar, {0, 0, cx, 25}},
         {"Add File", d->m_btnAddFile, {15, 26, 90, 74}},
@@ -31,10 +44,10 @@ std::vector<Expected> ExpectedPlaces(CCorvaneDlg* d, int cx, int cy) {
         {"Exit", d->m_btnExit, {387, 26, 90, 74}},
         {"upper line", d->GetDlgItem(1207), {0, 103, cx, 2}},
         {"lower line", d->m_stcLine, {0, cy - 110, cx, 2}},
-        {"Profile:", d->GetDlgItem(1048), {10, cy - 97, 80, 22}},
+        {"Profile:", d->GetDlgItem(1048), {10, cy - 97, labels, 22}},
         {"Detail", d->m_btnDetail, {cx - 400, cy - 99, 60, 20}},
-        {"Destination:", d->m_stcDestination, {10, cy - 68, 80, 22}},
-        {"destination edit", d->m_edDestination, {90, cy - 71, cx - 430, 22}},
+        {"Destination:", d->m_stcDestination, {10, cy - 68, labels, 22}},
+        {"destination edit", d->m_edDestination, {10 + labels, cy - 71, cx - 350 - labels, 22}},
         {"progress", d->m_wndProgress, {7, cy - 41, cx - 344, 15}},
         {"Convert Selected", d->m_btnConvertSelected, {cx - 286, cy - 99, 90, 76}},
         {"Convert All", d->m_btnConvertAll, {cx - 191, cy - 99, 90, 76}},
@@ -62,8 +75,8 @@ void ExpectPlaces(CCorvaneDlg* d, int cx, int cy) {
     }
     // The profile box keeps the height its font needs; place and width follow the table.
     const wxRect profile = d->m_cbProfile->GetRect();
-    EXPECT_EQ(profile.GetPosition(), wxPoint(90, cy - 99));
-    EXPECT_EQ(profile.width, cx - 494);
+    EXPECT_EQ(profile.GetPosition(), wxPoint(10 + d->m_stcDestination->GetSize().x, cy - 99));
+    EXPECT_EQ(profile.GetRight(), cx - 405);
     EXPECT_GT(profile.height, 10);
 }
 } // namespace
@@ -105,7 +118,7 @@ TEST_F(MainDialogTest, MinimumSizeIs740x600AndTheLayoutHoldsThere) {
     ExpectPlaces(m_dlg, 740, 600);
     // At the minimum the right-anchored buttons keep their distance to the right edge.
     EXPECT_EQ(740 - m_dlg->m_btnStopConvert->GetRect().GetRight() - 1, 6);
-    EXPECT_EQ(m_dlg->m_cbProfile->GetSize().x, 740 - 494);
+    EXPECT_EQ(m_dlg->m_cbProfile->GetRect().GetRight(), 740 - 405);
 }
 
 TEST_F(MainDialogTest, LayoutFollowsALargerWindowAndAnOddWidth) {
@@ -223,4 +236,113 @@ TEST_F(MainDialogTest, StartingAndResizingWarnOfNothing) {
     g_log_remove_handler("Gtk", gtkHandler);
     g_log_remove_handler(nullptr, handler);
     EXPECT_EQ(criticals, 0);
+}
+
+namespace {
+// The width a text control needs for its label in the current language; 0 for other controls
+// and empty labels.
+int NeededWidth(wxWindow* w) {
+    const bool text = dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxButton*>(w) ||
+                      dynamic_cast<wxRadioButton*>(w) || dynamic_cast<wxCheckBox*>(w) ||
+                      dynamic_cast<CStaticEx*>(w) || dynamic_cast<CImageButton*>(w);
+    if (!text || !w->IsShown() || wxControl::RemoveMnemonics(w->GetLabel()).empty()) return 0;
+    w->InvalidateBestSize();
+    return w->GetBestSize().x;
+}
+
+std::string Name(wxWindow* w) {
+    return std::string(w->GetLabel().utf8_str()) + " #" + std::to_string(w->GetId());
+}
+
+void ExpectWidthFits(wxWindow* w) {
+    EXPECT_GE(w->GetSize().x, NeededWidth(w)) << Name(w) << " is cut";
+}
+
+void ExpectApart(wxWindow* a, wxWindow* b, int gap = 0) {
+    EXPECT_LE(a->GetRect().GetRight() + gap, b->GetRect().x - 1) << Name(a) << " runs into " << Name(b);
+}
+
+// Every text of a small dialog shows whole, and no two of its shown controls overlap (group boxes
+// hold others and are left out of that).
+void ExpectDialogFits(wxDialog* dlg) {
+    std::vector<wxWindow*> shown;
+    for (wxWindow* w : dlg->GetChildren()) {
+        if (!w->IsShown()) continue;
+        ExpectWidthFits(w);
+        if (!dynamic_cast<wxStaticBox*>(w)) shown.push_back(w);
+        EXPECT_LE(w->GetRect().GetRight(), dlg->GetClientSize().x) << Name(w) << " leaves the dialog";
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->GetRect().Intersects(shown[j]->GetRect()))
+                << Name(shown[i]) << " overlaps " << Name(shown[j]);
+}
+
+// Opens `dlg` modally and checks it once it runs (it may dispatch events before, while it probes).
+template <typename D> void CheckModal(D& dlg) {
+    bool checked = false;
+    std::function<void()> check = [&] {
+        if (!dlg.IsModal()) return wxTheApp->CallAfter(check);
+        PumpFor(50);
+        ExpectDialogFits(&dlg);
+        checked = true;
+        dlg.EndModal(wxID_CANCEL);
+    };
+    wxTheApp->CallAfter(check);
+    dlg.DoModal();
+    EXPECT_TRUE(checked);
+}
+} // namespace
+
+TEST_F(MainDialogTest, EveryLanguagesTextsShowWholeAndApart) {
+    OpenDialog(wxSize(800, 600));
+    const wxString path = m_dir.Path() + "clip.avi";
+    WriteBytes(path, "x");
+    const int id = AddTask(path);
+    wxArrayString files;
+    const int languages = int(wxDir::GetAllFiles(m_dir.Path() + "Lang", &files, "*.ini"));
+    ASSERT_EQ(languages, 7);
+    for (int lang = 0; lang < languages; ++lang) {
+        m_dlg->ChangeLanguage(lang);
+        PumpFor(30);
+        SCOPED_TRACE(g_SystemSettings.m_LangTable.Lookup("@133").utf8_string());
+        // The toolbar: each label whole, the buttons apart.
+        CImageButton* const toolbar[] = {m_dlg->m_btnAddFile, m_dlg->m_btnDelete, m_dlg->m_btnProperty,
+                                         m_dlg->m_btnTaskInfo, m_dlg->m_btnExit};
+        for (int i = 0; i < 5; ++i) {
+            ExpectWidthFits(toolbar[i]);
+            if (i) ExpectApart(toolbar[i - 1], toolbar[i]);
+        }
+        // The labels whole, with room before the controls they name.
+        for (auto [label, control] :
+             {std::pair<wxWindow*, wxWindow*>{m_dlg->GetDlgItem(1048), m_dlg->m_cbProfile},
+              {m_dlg->m_stcDestination, m_dlg->m_edDestination}}) {
+            ExpectWidthFits(label);
+            EXPECT_LE(label->GetPosition().x + NeededWidth(label) + 4, control->GetPosition().x)
+                << Name(label);
+        }
+        ExpectWidthFits(m_dlg->m_btnDetail);
+        ExpectApart(m_dlg->m_cbProfile, m_dlg->m_btnDetail);
+        ExpectApart(m_dlg->m_btnDetail, m_dlg->m_btnConvertSelected);
+        ExpectApart(m_dlg->m_edDestination, m_dlg->m_btnConvertSelected);
+        // The column titles whole inside the header's margins.
+        for (int column = 0; column < 7; ++column) {
+            wxListItem item;
+            item.SetMask(wxLIST_MASK_TEXT);
+            m_dlg->m_wndTaskList->GetColumn(column, item);
+            EXPECT_GE(m_dlg->m_wndTaskList->GetColumnWidth(column),
+                      m_dlg->m_wndTaskList->GetTextExtent(item.GetText()).x + 10)
+                << item.GetText().utf8_string();
+        }
+
+        CAboutDlg about;
+        CheckModal(about);
+        COptionPageDlg options(nullptr);
+        CheckModal(options);
+        CPersonalSetDlg personal(nullptr);
+        personal.m_nTaskId = id;
+        personal.m_pGlobalRoot = g_pParamRoot;
+        personal.m_pMainDlg = m_dlg;
+        CheckModal(personal);
+    }
 }
