@@ -221,11 +221,21 @@ std::vector<wxString> MainDialogTest::VisibleTexts() const {
 void ClickRow(CListCtrlEx* list, int row, bool add) {
     wxRect rect;
     ASSERT_TRUE(list->GetItemRect(row, rect));
+    const wxPoint at = list->ClientToScreen(wxPoint(rect.x + 20, rect.y + rect.height / 2));
+    // Two clicks on one spot within GTK's double-click time (400 ms) would make a double click,
+    // which the list takes as an activation and not as a second click.
+    static wxPoint lastAt;
+    static std::chrono::steady_clock::time_point lastClick;
+    const auto sinceLast =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastClick).count();
+    if (at == lastAt && sinceLast < 500) PumpFor(static_cast<int>(500 - sinceLast));
     wxUIActionSimulator sim;
-    sim.MouseMove(list->ClientToScreen(wxPoint(rect.x + 20, rect.y + rect.height / 2)));
+    sim.MouseMove(at);
     PumpFor(30);
     if (add) sim.KeyDown(WXK_CONTROL);
     sim.MouseClick();
+    lastAt = at;
+    lastClick = std::chrono::steady_clock::now();
     if (add) sim.KeyUp(WXK_CONTROL);
     PumpFor(add ? 250 : 80);
 }
