@@ -20,16 +20,16 @@ std::string Utf8(const wxString& s) {
     return std::string(s.utf8_str());
 }
 
-ClipSpec Clip(int width, int height, double seconds = 2, bool audio = true, int sampleRate = 44100,
+ClipOptions Clip(int width, int height, double seconds = 2, bool audio = true, int sampleRate = 44100,
               int channels = 2) {
-    ClipSpec clipSpec;
-    clipSpec.width = width;
-    clipSpec.height = height;
-    clipSpec.seconds = seconds;
-    clipSpec.audio = audio;
-    clipSpec.sampleRate = sampleRate;
-    clipSpec.channels = channels;
-    return clipSpec;
+    ClipOptions clipOptions;
+    clipOptions.width = width;
+    clipOptions.height = height;
+    clipOptions.seconds = seconds;
+    clipOptions.audio = audio;
+    clipOptions.sampleRate = sampleRate;
+    clipOptions.channels = channels;
+    return clipOptions;
 }
 
 bool WaitForFile(const wxString& path, std::chrono::seconds limit = 20s) {
@@ -292,10 +292,10 @@ class RealEncoder : public ::testing::Test {
   protected:
     void SetUp() override { env.InstallRealEncoder(); }
 
-    wxString MakeClip(const wxString& name, const ClipSpec& clipSpec) {
+    wxString MakeClip(const wxString& name, const ClipOptions& clipOptions) {
         wxString path = env / name;
         std::string error;
-        EXPECT_TRUE(MakeTestClip(Utf8(path), clipSpec, &error)) << error;
+        EXPECT_TRUE(MakeTestClip(Utf8(path), clipOptions, &error)) << error;
         return path;
     }
 
@@ -305,17 +305,17 @@ class RealEncoder : public ::testing::Test {
 TEST_F(RealEncoder, ProbeReportParsesIntoTheClipsFacts) {
     struct Case {
         const char* name;
-        ClipSpec clipSpec;
+        ClipOptions clipOptions;
         const char* videoCodec;
         const char* audioCodec;
         const char* size;
     } cases[] = {
-        {"clip a.mp4", ClipSpec{}, "h264", "aac", "160x120"},
+        {"clip a.mp4", ClipOptions{}, "h264", "aac", "160x120"},
         {"-lead 'q' \"d\".avi", Clip(176, 144, 1), "mpeg4", "mp3", "176x144"},
         {"wide.mkv", Clip(320, 120, 2, true, 48000, 1), "h264", "vorbis", "320x120"},
     };
     for (const Case& c : cases) {
-        wxString path = MakeClip(c.name, c.clipSpec);
+        wxString path = MakeClip(c.name, c.clipOptions);
         wxString report = RunInfoProbe(path, "-i ");
         CFileInfo info;
         ASSERT_TRUE(ParseFileInfo(path, report, &info)) << report;
@@ -323,14 +323,14 @@ TEST_F(RealEncoder, ProbeReportParsesIntoTheClipsFacts) {
         EXPECT_EQ(info.m_szAudioCodec, c.audioCodec) << c.name;
         EXPECT_TRUE(info.m_szVideoSize.StartsWith(c.size)) << info.m_szVideoSize;
         EXPECT_TRUE(info.m_szFrameRate.EndsWith("tbc")) << info.m_szFrameRate;
-        EXPECT_EQ(info.m_szSampleRate, wxString::Format(" %d Hz", c.clipSpec.sampleRate)) << c.name;
-        EXPECT_NEAR(std::stod(Utf8(info.m_szDurationSec)), c.clipSpec.seconds, 0.15) << c.name;
+        EXPECT_EQ(info.m_szSampleRate, wxString::Format(" %d Hz", c.clipOptions.sampleRate)) << c.name;
+        EXPECT_NEAR(std::stod(Utf8(info.m_szDurationSec)), c.clipOptions.seconds, 0.15) << c.name;
         EXPECT_EQ(info.m_nHours, 0);
     }
 }
 
 TEST_F(RealEncoder, ProbeThreadFillsTasksAndLeavesUnreadableFilesWithoutDuration) {
-    wxString clip = MakeClip("two seconds.mp4", ClipSpec{});
+    wxString clip = MakeClip("two seconds.mp4", ClipOptions{});
     wxString silent = MakeClip("silent.mp4", Clip(160, 120, 2, false));
     WriteBytes(env / "not media.mp4", "this is not a video");
     auto a = AddQueuedTask(1, clip);

@@ -15,11 +15,11 @@ class ConvertTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         s_dir = std::make_unique<TempDir>();
-        ClipSpec oneSecond;
+        ClipOptions oneSecond;
         oneSecond.seconds = 1;
         std::string error;
         ASSERT_TRUE(MakeTestClip(Source(), oneSecond, &error)) << error;
-        ClipSpec threeSeconds;
+        ClipOptions threeSeconds;
         threeSeconds.seconds = 3;
         ASSERT_TRUE(MakeTestClip(LongSource(), threeSeconds, &error)) << error;
         EncoderRun dvd = RunEncoder({"-y", "-i", LongSource(), "-f", "dvd", "-vcodec", "mpeg2video",
@@ -491,15 +491,15 @@ TEST_F(ConvertTest, MetadataReachesTheContainer) {
 }
 
 TEST_F(ConvertTest, OtherSourceContainersConvert) {
-    ClipSpec clipSpec;
-    clipSpec.seconds = 1;
-    clipSpec.channels = 1;
-    clipSpec.sampleRate = 22050;
+    ClipOptions clipOptions;
+    clipOptions.seconds = 1;
+    clipOptions.channels = 1;
+    clipOptions.sampleRate = 22050;
     for (const char* name :
          {"in.avi", "in.mkv", "in.webm", "in.flv", "in.wmv", "in.ogg", "in.mpg", "in.mov"}) {
         SCOPED_TRACE(name);
         std::string error;
-        ASSERT_TRUE(MakeTestClip(m_out.Path(name), clipSpec, &error)) << error;
+        ASSERT_TRUE(MakeTestClip(m_out.Path(name), clipOptions, &error)) << error;
         EncoderRun run =
             Convert(m_out.Path(name), {"-vcodec", "libx264", "-acodec", "aac", "-ac", "2"}, "x.mp4");
         ASSERT_TRUE(run.Succeeded()) << run.output;

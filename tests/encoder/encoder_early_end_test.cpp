@@ -160,12 +160,12 @@ class EarlyEndTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         s_dir = std::make_unique<TempDir>();
-        ClipSpec clipSpec;
-        clipSpec.seconds = 6;
+        ClipOptions clipOptions;
+        clipOptions.seconds = 6;
         std::string error;
-        ASSERT_TRUE(MakeTestClip(s_dir->Path("clip.mkv"), clipSpec, &error)) << error;
-        clipSpec.seconds = 3;
-        ASSERT_TRUE(MakeTestClip(s_dir->Path("clip.ts"), clipSpec, &error)) << error;
+        ASSERT_TRUE(MakeTestClip(s_dir->Path("clip.mkv"), clipOptions, &error)) << error;
+        clipOptions.seconds = 3;
+        ASSERT_TRUE(MakeTestClip(s_dir->Path("clip.ts"), clipOptions, &error)) << error;
     }
     static void TearDownTestSuite() { s_dir.reset(); }
 

@@ -50,10 +50,10 @@ bool DamageAudioTimestamp(std::string& ps, int which, int64_t delta) {
 class FaultTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ClipSpec clipSpec;
-        clipSpec.seconds = 1;
+        ClipOptions clipOptions;
+        clipOptions.seconds = 1;
         std::string error;
-        ASSERT_TRUE(MakeTestClip(m_dir.Path("clip.mp4"), clipSpec, &error)) << error;
+        ASSERT_TRUE(MakeTestClip(m_dir.Path("clip.mp4"), clipOptions, &error)) << error;
     }
     std::string Clip() const { return m_dir.Path("clip.mp4"); }
     TempDir m_dir;
@@ -75,9 +75,9 @@ TEST_F(FaultTest, UnreadableInputs) {
 }
 
 TEST_F(FaultTest, TruncatedStreamConvertsWhatIsThereOrFailsCleanly) {
-    ClipSpec clipSpec;
-    clipSpec.seconds = 2;
-    ASSERT_TRUE(MakeTestClip(m_dir.Path("whole.avi"), clipSpec, nullptr));
+    ClipOptions clipOptions;
+    clipOptions.seconds = 2;
+    ASSERT_TRUE(MakeTestClip(m_dir.Path("whole.avi"), clipOptions, nullptr));
     std::string whole = ReadFile(m_dir.Path("whole.avi"));
     WriteFile(m_dir.Path("cut.avi"), whole.substr(0, whole.size() * 6 / 10));
     std::string out = m_dir.Path("out.mp4");
@@ -95,9 +95,9 @@ TEST_F(FaultTest, TruncatedStreamConvertsWhatIsThereOrFailsCleanly) {
 }
 
 TEST_F(FaultTest, ADamagedAudioTimestampCostsAPacketNotTheFile) {
-    ClipSpec clipSpec;
-    clipSpec.seconds = 4;
-    ASSERT_TRUE(MakeTestClip(m_dir.Path("clip.mpg"), clipSpec, nullptr));
+    ClipOptions clipOptions;
+    clipOptions.seconds = 4;
+    ASSERT_TRUE(MakeTestClip(m_dir.Path("clip.mpg"), clipOptions, nullptr));
     std::string ps = ReadFile(m_dir.Path("clip.mpg"));
     // Half a second back in the middle of the file.
     ASSERT_TRUE(DamageAudioTimestamp(ps, 12, -45000));
@@ -185,7 +185,7 @@ TEST_F(FaultTest, ImpossibleSizesAndOptions) {
     std::string webm = m_dir.Path("out.webm");
     ExpectCleanFailure(RunEncoder({"-y", "-i", Clip(), "-vcodec", "wmv2", webm}), webm);
     std::string nothing = m_dir.Path("out.mkv");
-    ClipSpec silent;
+    ClipOptions silent;
     silent.audio = false;
     ASSERT_TRUE(MakeTestClip(m_dir.Path("silent.mp4"), silent, nullptr));
     ExpectCleanFailure(RunEncoder({"-y", "-i", m_dir.Path("silent.mp4"), "-vn", nothing}), nothing);

@@ -47,24 +47,24 @@ std::string InProcessReport(const std::string& path, const std::string& scratch)
 } // namespace
 
 TEST(EncoderProbe, ReportIsByteForByteWhatTheSharedLibrariesGive) {
-    ClipSpec silent;
+    ClipOptions silent;
     silent.audio = false;
-    ClipSpec tone;
+    ClipOptions tone;
     tone.video = false;
-    ClipSpec cif; // H.263 takes only its standard sizes
+    ClipOptions cif; // H.263 takes only its standard sizes
     cif.width = 176;
     cif.height = 144;
-    const std::pair<const char*, ClipSpec> cases[] = {
+    const std::pair<const char*, ClipOptions> cases[] = {
         {"a.mp4", {}},  {"b.avi", {}},   {"c.mkv", {}},   {"d.wmv", {}},   {"e.3gp", cif},
         {"f.webm", {}}, {"g.ogg", {}},   {"h.mpg", {}},   {"i.ts", {}},    {"j.flv", {}},
         {"k.mov", {}},  {"l.mp3", tone}, {"m.wav", tone}, {"n.m4a", tone}, {"o.mp4", silent},
     };
     TempDir dir;
-    for (const auto& [file, spec] : cases) {
+    for (const auto& [file, clip] : cases) {
         SCOPED_TRACE(file);
         const std::string path = dir.Path(file);
         std::string error;
-        ASSERT_TRUE(MakeTestClip(path, spec, &error)) << error;
+        ASSERT_TRUE(MakeTestClip(path, clip, &error)) << error;
         EncoderRun run = RunEncoder({"-i", path});
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.output, InProcessReport(path, dir.Path("report.txt")));
@@ -120,21 +120,21 @@ TEST(EncoderProbe, StartsWithoutTheLibrariesOnlyAConversionNeeds) {
 TEST(EncoderProbe, ReportParsesIntoTheClipsFacts) {
     struct Case {
         const char* file;
-        ClipSpec clipSpec;
+        ClipOptions clipOptions;
         const char* videoCodec;
         const char* audioCodec;
         const char* frameRate;
         const char* sampleRate;
         const char* channels;
     };
-    ClipSpec small;
-    ClipSpec ntsc;
+    ClipOptions small;
+    ClipOptions ntsc;
     ntsc.width = 320;
     ntsc.height = 240;
     ntsc.fps = 29.97;
     ntsc.sampleRate = 48000;
     ntsc.channels = 1;
-    ClipSpec cif;
+    ClipOptions cif;
     cif.width = 176;
     cif.height = 144;
     cif.fps = 15;
@@ -152,17 +152,17 @@ TEST(EncoderProbe, ReportParsesIntoTheClipsFacts) {
         SCOPED_TRACE(c.file);
         std::string path = dir.Path(c.file);
         std::string error;
-        ASSERT_TRUE(MakeTestClip(path, c.clipSpec, &error)) << error;
+        ASSERT_TRUE(MakeTestClip(path, c.clipOptions, &error)) << error;
         EncoderRun run = RunEncoder({"-i", path});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         ExpectCrLfLines(run.output);
         EXPECT_NE(run.output.find("Must supply at least one output file\r\n"), std::string::npos);
         ProbeInfo info = ParseProbeReport(run.output);
         ASSERT_TRUE(info.ok) << run.output;
-        EXPECT_NEAR(info.durationSec, c.clipSpec.seconds, 0.11) << info.duration;
+        EXPECT_NEAR(info.durationSec, c.clipOptions.seconds, 0.11) << info.duration;
         EXPECT_EQ(info.videoCodec, c.videoCodec);
         std::string size =
-            std::to_string(c.clipSpec.width) + "x" + std::to_string(c.clipSpec.height) + " [PAR 1:1 DAR";
+            std::to_string(c.clipOptions.width) + "x" + std::to_string(c.clipOptions.height) + " [PAR 1:1 DAR";
         EXPECT_EQ(info.videoSize.rfind(size, 0), 0u) << info.videoSize;
         EXPECT_EQ(info.frameRate, c.frameRate);
         EXPECT_NE(info.videoBitrate.find(" kb/s"), std::string::npos) << info.videoBitrate;
@@ -175,9 +175,9 @@ TEST(EncoderProbe, ReportParsesIntoTheClipsFacts) {
 
 TEST(EncoderProbe, DurationFieldsFollowTheReportFormat) {
     TempDir dir;
-    ClipSpec clipSpec;
-    clipSpec.seconds = 1.5;
-    ASSERT_TRUE(MakeTestClip(dir.Path("clip.mp4"), clipSpec, nullptr));
+    ClipOptions clipOptions;
+    clipOptions.seconds = 1.5;
+    ASSERT_TRUE(MakeTestClip(dir.Path("clip.mp4"), clipOptions, nullptr));
     EncoderRun run = RunEncoder({"-i", dir.Path("clip.mp4")});
     std::string d = GetInfoValue(run.output, "Duration:");
     // HH:MM:SS.ss, then start and bitrate on the same line.
@@ -190,9 +190,9 @@ TEST(EncoderProbe, DurationFieldsFollowTheReportFormat) {
 
 TEST(EncoderProbe, MissingStreamsLeaveTheirLinesOut) {
     TempDir dir;
-    ClipSpec silent;
+    ClipOptions silent;
     silent.audio = false;
-    ClipSpec audioOnly;
+    ClipOptions audioOnly;
     audioOnly.video = false;
     ASSERT_TRUE(MakeTestClip(dir.Path("silent.mp4"), silent, nullptr));
     ASSERT_TRUE(MakeTestClip(dir.Path("tone.mp3"), audioOnly, nullptr));

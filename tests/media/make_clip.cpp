@@ -7,7 +7,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    ClipSpec clipSpec;
+    ClipOptions clipOptions;
     std::string out;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -19,26 +19,26 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--size") {
-            if (std::sscanf(value(), "%dx%d", &clipSpec.width, &clipSpec.height) != 2) {
+            if (std::sscanf(value(), "%dx%d", &clipOptions.width, &clipOptions.height) != 2) {
                 std::fprintf(stderr, "--size takes WxH\n");
                 return 2;
             }
         } else if (a == "--fps") {
-            clipSpec.fps = std::atof(value());
+            clipOptions.fps = std::atof(value());
         } else if (a == "--seconds") {
-            clipSpec.seconds = std::atof(value());
+            clipOptions.seconds = std::atof(value());
         } else if (a == "--rate") {
-            clipSpec.sampleRate = std::atoi(value());
+            clipOptions.sampleRate = std::atoi(value());
         } else if (a == "--channels") {
-            clipSpec.channels = std::atoi(value());
+            clipOptions.channels = std::atoi(value());
         } else if (a == "--no-audio") {
-            clipSpec.audio = false;
+            clipOptions.audio = false;
         } else if (a == "--no-video") {
-            clipSpec.video = false;
+            clipOptions.video = false;
         } else if (a == "--vcodec") {
-            clipSpec.videoCodec = value();
+            clipOptions.videoCodec = value();
         } else if (a == "--acodec") {
-            clipSpec.audioCodec = value();
+            clipOptions.audioCodec = value();
         } else if (!a.empty() && a[0] != '-' && out.empty()) {
             out = a;
         } else {
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    if (!MakeTestClip(out, clipSpec, &error)) {
+    if (!MakeTestClip(out, clipOptions, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }

@@ -69,14 +69,14 @@ struct Track {
 
 class ClipWriter {
   public:
-    bool Write(const std::string& path, const ClipSpec& clipSpec, std::string& error);
+    bool Write(const std::string& path, const ClipOptions& clipOptions, std::string& error);
 
   private:
     bool Fail(std::string& error, const std::string& what) {
         error = what;
         return false;
     }
-    bool AddTrack(Track& t, const AVCodec* codec, const std::string& graphText, const ClipSpec& clipSpec,
+    bool AddTrack(Track& t, const AVCodec* codec, const std::string& graphText, const ClipOptions& clipOptions,
                   std::string& error);
     bool Pump(Track& t, std::string& error);
     bool Drain(Track& t, AVFrame* frame, std::string& error);
@@ -84,7 +84,7 @@ class ClipWriter {
     std::unique_ptr<AVFormatContext, OutputDeleter> m_out;
 };
 
-bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& graphText, const ClipSpec& clipSpec,
+bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& graphText, const ClipOptions& clipOptions,
                           std::string& error) {
     t.graph.reset(avfilter_graph_alloc());
     AVFilterInOut* outputs = nullptr;
@@ -122,7 +122,7 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
         av_buffersink_get_ch_layout(t.sink, &e->ch_layout);
         e->time_base = {1, e->sample_rate};
         if (codec->id != AV_CODEC_ID_PCM_S16LE && codec->id != AV_CODEC_ID_VORBIS)
-            e->bit_rate = std::min(96000, 48000 * clipSpec.channels);
+            e->bit_rate = std::min(96000, 48000 * clipOptions.channels);
     }
     if (m_out->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* opts = nullptr;
@@ -177,7 +177,7 @@ bool ClipWriter::Pump(Track& t, std::string& error) {
     return Drain(t, frame.get(), error);
 }
 
-bool ClipWriter::Write(const std::string& path, const ClipSpec& clipSpec, std::string& error) {
+bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, std::string& error) {
     struct Choice {
         const char* video;
         const char* audio;
@@ -196,12 +196,12 @@ bool ClipWriter::Write(const std::string& path, const ClipSpec& clipSpec, std::s
     std::string ext = Ext(path);
     auto choice = kCodecs.find(ext);
     if (choice == kCodecs.end()) return Fail(error, "no test clip recipe for '." + ext + "'");
-    const char* videoName = clipSpec.videoCodec.empty() ? choice->second.video : clipSpec.videoCodec.c_str();
-    const char* audioName = clipSpec.audioCodec.empty() ? choice->second.audio : clipSpec.audioCodec.c_str();
-    bool wantVideo = clipSpec.video && videoName;
-    bool wantAudio = clipSpec.audio && audioName;
+    const char* videoName = clipOptions.videoCodec.empty() ? choice->second.video : clipOptions.videoCodec.c_str();
+    const char* audioName = clipOptions.audioCodec.empty() ? choice->second.audio : clipOptions.audioCodec.c_str();
+    bool wantVideo = clipOptions.video && videoName;
+    bool wantAudio = clipOptions.audio && audioName;
     if (!wantVideo && !wantAudio) return Fail(error, "a clip needs video or audio");
-    if (clipSpec.seconds <= 0 || clipSpec.width <= 0 || clipSpec.height <= 0 || clipSpec.fps <= 0 || clipSpec.channels <= 0)
+    if (clipOptions.seconds <= 0 || clipOptions.width <= 0 || clipOptions.height <= 0 || clipOptions.fps <= 0 || clipOptions.channels <= 0)
         return Fail(error, "impossible clip settings");
 
     AVFormatContext* raw = nullptr;
@@ -214,29 +214,29 @@ bool ClipWriter::Write(const std::string& path, const ClipSpec& clipSpec, std::s
     if (wantVideo) {
         const AVCodec* codec = avcodec_find_encoder_by_name(videoName);
         if (!codec) return Fail(error, std::string("no encoder ") + videoName);
-        AVRational rate = av_d2q(clipSpec.fps, 100000);
-        if (std::fabs(clipSpec.fps - 30000.0 / 1001) < 0.01) rate = {30000, 1001};
+        AVRational rate = av_d2q(clipOptions.fps, 100000);
+        if (std::fabs(clipOptions.fps - 30000.0 / 1001) < 0.01) rate = {30000, 1001};
         const char* pix = codec->pix_fmts ? av_get_pix_fmt_name(codec->pix_fmts[0]) : "yuv420p";
         for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
             if (*p == AV_PIX_FMT_YUV420P) pix = "yuv420p";
         std::snprintf(buf, sizeof buf, "testsrc2=size=%dx%d:rate=%d/%d:duration=%.6f,format=pix_fmts=%s",
-                      clipSpec.width, clipSpec.height, rate.num, rate.den, clipSpec.seconds, pix);
-        if (!AddTrack(video, codec, buf, clipSpec, error)) return false;
+                      clipOptions.width, clipOptions.height, rate.num, rate.den, clipOptions.seconds, pix);
+        if (!AddTrack(video, codec, buf, clipOptions, error)) return false;
     }
     if (wantAudio) {
         const AVCodec* codec = avcodec_find_encoder_by_name(audioName);
         if (!codec) return Fail(error, std::string("no encoder ") + audioName);
         const char* fmt = codec->sample_fmts ? av_get_sample_fmt_name(codec->sample_fmts[0]) : "s16";
         AVChannelLayout layout{};
-        av_channel_layout_default(&layout, clipSpec.channels);
+        av_channel_layout_default(&layout, clipOptions.channels);
         char layoutName[64] = {};
         av_channel_layout_describe(&layout, layoutName, sizeof layoutName);
         av_channel_layout_uninit(&layout);
         std::snprintf(buf, sizeof buf,
                       "sine=frequency=440:beep_factor=4:sample_rate=%d:duration=%.6f,"
                       "aformat=sample_fmts=%s:sample_rates=%d:channel_layouts=%s",
-                      clipSpec.sampleRate, clipSpec.seconds, fmt, clipSpec.sampleRate, layoutName);
-        if (!AddTrack(audio, codec, buf, clipSpec, error)) return false;
+                      clipOptions.sampleRate, clipOptions.seconds, fmt, clipOptions.sampleRate, layoutName);
+        if (!AddTrack(audio, codec, buf, clipOptions, error)) return false;
     }
     ret = avio_open(&m_out->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (ret < 0) return Fail(error, "cannot write " + path + ": " + Err(ret));
@@ -257,11 +257,11 @@ bool ClipWriter::Write(const std::string& path, const ClipSpec& clipSpec, std::s
 
 } // namespace
 
-bool MakeTestClip(const std::string& path, const ClipSpec& clipSpec, std::string* error) {
+bool MakeTestClip(const std::string& path, const ClipOptions& clipOptions, std::string* error) {
     av_log_set_level(AV_LOG_ERROR);
     std::string message;
     ClipWriter writer;
-    bool ok = writer.Write(path, clipSpec, message);
+    bool ok = writer.Write(path, clipOptions, message);
     if (!ok) {
         std::remove(path.c_str());
         if (error) *error = message;

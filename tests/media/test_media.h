@@ -8,7 +8,7 @@
 // What a generated clip looks like. The container (and with it the codecs) follows the path's
 // extension: mp4/mov H.264+AAC, mkv H.264+Vorbis, avi MPEG-4+MP3, mpg MPEG-1+MP2, webm VP8+Vorbis,
 // flv FLV1+MP3, wmv WMV2+WMA, ogg/ogv Theora+Vorbis, 3gp H.263+AAC, ts MPEG-2+MP2, mp3 and wav audio.
-struct ClipSpec {
+struct ClipOptions {
     int width = 160, height = 120;
     double fps = 25;
     double seconds = 2;
@@ -21,7 +21,7 @@ struct ClipSpec {
 };
 
 // Writes the clip; on failure returns false and, when error is given, the reason.
-bool MakeTestClip(const std::string& path, const ClipSpec& clipSpec, std::string* error);
+bool MakeTestClip(const std::string& path, const ClipOptions& clipOptions, std::string* error);
 
 // What the libraries see in a media file (the tests' own probe, independent of the encoder program).
 struct MediaFacts {

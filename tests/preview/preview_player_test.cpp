@@ -30,9 +30,9 @@ protected:
     static void SetUpTestSuite() {
         s_clips = new TempDir;
         std::string error;
-        ClipSpec clipSpec;
-        clipSpec.seconds = 4;
-        ASSERT_TRUE(MakeTestClip(ToUtf8(*s_clips / "clip.mp4"), clipSpec, &error)) << error;
+        ClipOptions clipOptions;
+        clipOptions.seconds = 4;
+        ASSERT_TRUE(MakeTestClip(ToUtf8(*s_clips / "clip.mp4"), clipOptions, &error)) << error;
     }
     static void TearDownTestSuite() {
         delete s_clips;

@@ -117,10 +117,10 @@ class ProfileEncodeTest : public testing::TestWithParam<Case> {
         g_strAppDir = kData; // the profile list's paths are relative to it
         s_dir = new TempDir;
         s_clip = *s_dir / "source.mp4";
-        ClipSpec clipSpec;      // 160x120, 25 fps, stereo 44100 Hz
-        clipSpec.seconds = 0.5; // a dozen frames: every stage runs, large sizes stay quick
+        ClipOptions clipOptions;      // 160x120, 25 fps, stereo 44100 Hz
+        clipOptions.seconds = 0.5; // a dozen frames: every stage runs, large sizes stay quick
         std::string error;
-        ASSERT_TRUE(MakeTestClip(s_clip.ToStdString(), clipSpec, &error)) << error;
+        ASSERT_TRUE(MakeTestClip(s_clip.ToStdString(), clipOptions, &error)) << error;
     }
     static void TearDownTestSuite() {
         delete s_dir;

@@ -51,10 +51,10 @@ class AddFilesTest : public MainDialogTest {
     // A real two-second clip in the media folder.
     wxString Clip(const wxString& name) {
         const wxString path = m_media + name;
-        ClipSpec clipSpec;
-        clipSpec.seconds = 2;
+        ClipOptions clipOptions;
+        clipOptions.seconds = 2;
         std::string error;
-        EXPECT_TRUE(MakeTestClip(std::string(path.utf8_str()), clipSpec, &error)) << error;
+        EXPECT_TRUE(MakeTestClip(std::string(path.utf8_str()), clipOptions, &error)) << error;
         return path;
     }
 

@@ -148,11 +148,11 @@ class ConvertRunTest : public MainDialogTest {
     }
 
     wxString MakeClip(const wxString& name, double seconds = 1) {
-        ClipSpec clipSpec;
-        clipSpec.seconds = seconds;
+        ClipOptions clipOptions;
+        clipOptions.seconds = seconds;
         const wxString path = m_dir / name;
         std::string error;
-        EXPECT_TRUE(MakeTestClip(std::string(path.utf8_str()), clipSpec, &error)) << error;
+        EXPECT_TRUE(MakeTestClip(std::string(path.utf8_str()), clipOptions, &error)) << error;
         return path;
     }
     // A task whose file already has its duration, so the run does not probe it.

@@ -106,11 +106,11 @@ class ParamsTest : public MainDialogTest {
         return m_dlg;
     }
     wxString MakeClip(const wxString& name) {
-        ClipSpec clipSpec;
-        clipSpec.seconds = 1;
+        ClipOptions clipOptions;
+        clipOptions.seconds = 1;
         const wxString path = m_dir / name;
         std::string error;
-        EXPECT_TRUE(MakeTestClip(std::string(path.utf8_str()), clipSpec, &error)) << error;
+        EXPECT_TRUE(MakeTestClip(std::string(path.utf8_str()), clipOptions, &error)) << error;
         return path;
     }
     void SelectOnly(int row) {

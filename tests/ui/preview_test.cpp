@@ -64,11 +64,11 @@ class PreviewTest : public MainDialogTest {
         return dlg;
     }
 
-    wxString MakeClip(const wxString& name, double seconds, ClipSpec clipSpec = ClipSpec()) {
-        clipSpec.seconds = seconds;
+    wxString MakeClip(const wxString& name, double seconds, ClipOptions clipOptions = ClipOptions()) {
+        clipOptions.seconds = seconds;
         const wxString path = m_dir / name;
         std::string error;
-        EXPECT_TRUE(MakeTestClip(ToUtf8(path), clipSpec, &error)) << error;
+        EXPECT_TRUE(MakeTestClip(ToUtf8(path), clipOptions, &error)) << error;
         return path;
     }
 
@@ -188,7 +188,7 @@ TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
     std::filesystem::create_symlink(CORVANE_APP_DIR "zarvocore.exe", ToUtf8(m_dir / "zarvocore.exe"));
     Open();
     g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
-    ClipSpec small;
+    ClipOptions small;
     small.width = 96;
     small.height = 64;
     // Dropped, so the probe thread learns the file's duration as it does for the user.
@@ -409,7 +409,7 @@ TEST_F(PreviewTest, PlayConvertedFileFollowsTheLastSelectedRowsStatus) {
 TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
     if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
     Open();
-    ClipSpec audioOnly;
+    ClipOptions audioOnly;
     audioOnly.video = false;
     const wxString odd = m_dir / wxString::FromUTF8("blanks \"quotes\" 'and' Übergröße 日本.mp4");
     ASSERT_TRUE(wxRenameFile(MakeClip("odd.mp4", 3), odd));

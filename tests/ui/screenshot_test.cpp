@@ -33,12 +33,12 @@ TEST_F(MainDialogTest, ScreenshotsOfTwoLooksInTwoLanguages) {
     const wxString library = wxString(CORVANE_APP_DIR) + "preview.dll";
     ASSERT_TRUE(wxFileExists(library));
     ASSERT_TRUE(wxCopyFile(library, m_dir.Path() + "preview.dll"));
-    ClipSpec clipSpec;
-    clipSpec.width = 320;
-    clipSpec.height = 240;
-    clipSpec.seconds = 12;
+    ClipOptions clipOptions;
+    clipOptions.width = 320;
+    clipOptions.height = 240;
+    clipOptions.seconds = 12;
     std::string error;
-    ASSERT_TRUE(MakeTestClip(ToUtf8(m_dir.Path() + "Holiday 2023.mp4"), clipSpec, &error)) << error;
+    ASSERT_TRUE(MakeTestClip(ToUtf8(m_dir.Path() + "Holiday 2023.mp4"), clipOptions, &error)) << error;
     for (const auto& shot : shots) {
         OpenDialog(wxSize(800, 600));
         for (const char* name : {"Holiday 2023.mp4", "Interview.avi", "Clip.Part1.mkv"}) {

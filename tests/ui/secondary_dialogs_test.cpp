@@ -181,7 +181,7 @@ TEST_F(SecondaryDialogsTest, PropertyProbesTheFileAnewAndShowsItsMediaInformatio
     // "$", quotes and letters beyond ASCII in the name reach the encoder as one argument.
     const wxString clip = m_dir / wxString::FromUTF8("clip $HOME \"q\" été.avi");
     std::string error;
-    ASSERT_TRUE(MakeTestClip(std::string(clip.utf8_str()), ClipSpec(), &error)) << error;
+    ASSERT_TRUE(MakeTestClip(std::string(clip.utf8_str()), ClipOptions(), &error)) << error;
     m_dlg->AddFile(clip); // from the command line: no probe, no record yet
     ASSERT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 1);
     std::shared_ptr<CTaskItem> task = FindTask(1);
@@ -576,7 +576,7 @@ TEST_F(SecondaryDialogsTest, ScreenshotsOfTheDialogs) {
     Open();
     const wxString clip = m_dir / "Holiday 2023.mp4";
     std::string error;
-    ASSERT_TRUE(MakeTestClip(std::string(clip.utf8_str()), ClipSpec(), &error)) << error;
+    ASSERT_TRUE(MakeTestClip(std::string(clip.utf8_str()), ClipOptions(), &error)) << error;
     m_dlg->AddFile(clip);
     auto save = [folder](wxDialog* dlg, const char* name) {
         wxUIActionSimulator().MouseMove(1200, 1000);
