@@ -25,10 +25,7 @@ CParamGridDlg::~CParamGridDlg() = default;
 bool CParamGridDlg::CreateFromTemplate() {
     if (GetHandle()) return true;
     const DialogTemplateDef& tpl = GetParamGridTemplate();
-    if (!wxDialog::Create(m_pParentWnd, wxID_ANY, wxString::FromUTF8(tpl.caption), wxDefaultPosition,
-                          wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX))
-        return false;
-    SizeToTemplate(this, tpl);
+    if (!CreateTemplateWindow(this, m_pParentWnd, tpl)) return false;
     for (const DialogControlDef& def : tpl.controls)
         CreateTemplateControl(this, def);
     DoDataExchange();

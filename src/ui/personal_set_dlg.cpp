@@ -78,10 +78,7 @@ CPersonalSetDlg::~CPersonalSetDlg() = default;
 bool CPersonalSetDlg::CreateFromTemplate() {
     if (GetHandle()) return true;
     const DialogTemplateDef& tpl = GetPersonalSetTemplate();
-    if (!wxDialog::Create(m_pParentWnd, wxID_ANY, wxString::FromUTF8(tpl.caption), wxDefaultPosition,
-                          wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX))
-        return false;
-    SizeToTemplate(this, tpl);
+    if (!CreateTemplateWindow(this, m_pParentWnd, tpl)) return false;
     for (const DialogControlDef& def : tpl.controls) {
         if (def.id == kSourceEditId || def.id == kTargetEditId) {
             const wxRect rect = TemplateRect(this, def);

@@ -8,13 +8,18 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/choice.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-void SizeToTemplate(wxWindow* dialog, const DialogTemplateDef& tpl) {
+bool CreateTemplateWindow(wxDialog* dialog, wxWindow* parent, const DialogTemplateDef& tpl) {
+    if (!dialog->Create(parent, wxID_ANY, wxString::FromUTF8(tpl.caption), wxDefaultPosition, wxDefaultSize,
+                        wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX))
+        return false;
     dialog->SetClientSize(dialog->ConvertDialogToPixels(wxSize(tpl.cx, tpl.cy)));
+    return true;
 }
 
 wxRect TemplateRect(wxWindow* dialog, const DialogControlDef& def) {

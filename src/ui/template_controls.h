@@ -5,10 +5,13 @@
 
 #include <wx/gdicmn.h>
 
+class wxDialog;
 class wxWindow;
 
-// Sizes the client area of `dialog` to the template's size in dialog units.
-void SizeToTemplate(wxWindow* dialog, const DialogTemplateDef& tpl);
+// Creates the window of `dialog` under `parent` with the template's caption, a caption bar, system
+// menu and close box, and its client area at the template's size in dialog units; false when
+// the window cannot be made.
+bool CreateTemplateWindow(wxDialog* dialog, wxWindow* parent, const DialogTemplateDef& tpl);
 
 // Creates the plain control of `def` on `dialog` under the template's id (push button, static,
 // group box, one-line edit, drop-down list, check box), hidden when the template hides it; its

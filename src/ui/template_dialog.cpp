@@ -23,10 +23,7 @@ CTemplateDialog::~CTemplateDialog() = default;
 
 bool CTemplateDialog::CreateFromTemplate() {
     if (GetHandle()) return true;
-    if (!wxDialog::Create(m_pParentWnd, wxID_ANY, wxString::FromUTF8(m_template.caption), wxDefaultPosition,
-                          wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX))
-        return false;
-    SetClientSize(ConvertDialogToPixels(wxSize(m_template.cx, m_template.cy)));
+    if (!CreateTemplateWindow(this, m_pParentWnd, m_template)) return false;
     CVisualManager::Get().Register(this, LookRole::Background);
 
     for (const DialogControlDef& def : m_template.controls) {

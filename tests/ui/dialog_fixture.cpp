@@ -239,3 +239,13 @@ void ClickRow(CListCtrlEx* list, int row, bool add) {
     if (add) sim.KeyUp(WXK_CONTROL);
     PumpFor(add ? 250 : 80);
 }
+
+void ClickBelowRows(CListCtrlEx* list) {
+    wxRect last;
+    ASSERT_TRUE(list->GetItemRect(list->GetItemCount() - 1, last));
+    wxUIActionSimulator sim;
+    sim.MouseMove(list->ClientToScreen(wxPoint(last.x + 40, last.GetBottom() + 40)));
+    PumpFor(30);
+    sim.MouseClick();
+    PumpFor(80);
+}

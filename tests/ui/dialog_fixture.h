@@ -38,6 +38,8 @@ void InstallAppData(const wxString& folder);
 
 // A real click of the mouse on a row of the list, with Ctrl held when `add` is set.
 void ClickRow(CListCtrlEx* list, int row, bool add = false);
+// Clicks the list's empty space below its last row.
+void ClickBelowRows(CListCtrlEx* list);
 
 class MainDialogTest : public testing::Test {
 protected:

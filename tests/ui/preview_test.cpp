@@ -260,12 +260,7 @@ TEST_F(PreviewTest, ClickingAnotherTaskOrNoneStopsThePreview) {
     // Paused, a click that leaves no row selected stops it too.
     ASSERT_TRUE(PlayUntil(1)) << Label();
     m_dlg->m_btnPause->Click();
-    wxRect last;
-    ASSERT_TRUE(list->GetItemRect(list->GetItemCount() - 1, last));
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(list->ClientToScreen(wxPoint(last.x + 40, last.GetBottom() + 40)));
-    PumpFor(30);
-    mouse.MouseClick();
+    ClickBelowRows(list);
     EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }));
 }
 

@@ -109,13 +109,7 @@ TEST_F(MainDialogTest, ClickShowsTheBottomMostSelectedTask) {
     EXPECT_NE(g_GlobalSetting.m_szProfileName.Upper(), own->m_szProfileName.Get());
 
     // A click on the empty space below the rows clears the selection and the count.
-    wxRect last;
-    ASSERT_TRUE(list->GetItemRect(list->GetItemCount() - 1, last));
-    wxUIActionSimulator sim;
-    sim.MouseMove(list->ClientToScreen(wxPoint(last.x + 40, last.GetBottom() + 40)));
-    PumpFor(30);
-    sim.MouseClick();
-    PumpFor(80);
+    ClickBelowRows(list);
     EXPECT_TRUE(SelectedRows(list).empty());
     EXPECT_EQ(m_dlg->m_nSelCount, 0);
     EXPECT_EQ(m_dlg->m_nCurTaskId, ids[1]);
@@ -123,7 +117,8 @@ TEST_F(MainDialogTest, ClickShowsTheBottomMostSelectedTask) {
     // A selection made with the keyboard shows nothing.
     ClickRow(0);
     EXPECT_EQ(m_dlg->m_nCurTaskId, ids[0]);
-    sim.Char(WXK_DOWN);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_DOWN);
     PumpFor(80);
     EXPECT_EQ(SelectedRows(list), (std::vector<int>{1}));
     EXPECT_EQ(m_dlg->m_nCurTaskId, ids[0]);
