@@ -48,7 +48,6 @@ namespace {
 constexpr int kStatusColumn = 3;
 constexpr int kOutPathColumn = 4;
 constexpr int kProfileColumn = 5;
-constexpr int kIdColumn = 7;
 constexpr int kMessagePane = 1;
 
 // Orders the store of g_pConvertThread after a start before the worker's clearing at its end,
@@ -70,17 +69,11 @@ template <class F> auto OnUi(F&& fn) -> decltype(fn()) {
     }
 }
 
-long RowTaskId(wxListCtrl* list, long row) {
-    long id = 0;
-    if (!list->GetItemText(row, kIdColumn).ToLong(&id)) return 0;
-    return id;
-}
-
 // The row that holds task `id` now, or -1 when its row is gone. User-interface thread only.
-long FindTaskRow(wxListCtrl* list, long id) {
-    const long rows = list->GetItemCount();
+long FindTaskRow(const CCorvaneDlg* dlg, long id) {
+    const long rows = dlg->m_wndTaskList->GetItemCount();
     for (long row = 0; row < rows; ++row)
-        if (RowTaskId(list, row) == id) return row;
+        if (dlg->TaskIdOfRow(row) == id) return row;
     return -1;
 }
 
@@ -251,7 +244,7 @@ RowView NextRow(CCorvaneDlg* dlg, const std::set<long>& met) {
         CListCtrlEx* list = dlg->m_wndTaskList;
         const long rows = list->GetItemCount();
         for (long row = 0; row < rows; ++row) {
-            const long id = RowTaskId(list, row);
+            const long id = dlg->TaskIdOfRow(row);
             if (met.count(id)) continue;
             view.exists = true;
             const bool selected = list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED;
@@ -267,7 +260,7 @@ RowView NextRow(CCorvaneDlg* dlg, const std::set<long>& met) {
 // Sets a cell of task `id`'s row, when the row is still there.
 void SetTaskCell(CCorvaneDlg* dlg, long id, int column, const wxString& text) {
     OnUi([&] {
-        const long row = FindTaskRow(dlg->m_wndTaskList, id);
+        const long row = FindTaskRow(dlg, id);
         if (row >= 0) dlg->m_wndTaskList->SetItem(row, column, text);
     });
 }
@@ -427,7 +420,7 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
 
     OnUi([&] {
         m_wndStatusBar->SetPaneText(kMessagePane, FormatConvertingMessage(srcPath, outPath), true);
-        const long row = FindTaskRow(m_wndTaskList, taskId);
+        const long row = FindTaskRow(this, taskId);
         if (row < 0) return;
         m_wndTaskList->SetRowColors(row, kRowColourConverting, CListCtrlEx::kKeepColor);
         m_wndTaskList->m_nProgressItem = row;
@@ -470,7 +463,7 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
         const ProgressStep step = progress.OnChunk(text);
         if (!step.percentChanged && !step.seeking && !step.showChunk && !step.overallChanged) continue;
         OnUi([&] {
-            const long row = FindTaskRow(m_wndTaskList, taskId);
+            const long row = FindTaskRow(this, taskId);
             if (step.percentChanged) m_wndTaskList->m_nProgressPos = step.percent;
             if (step.seeking) {
                 m_wndStatusBar->SetPaneText(kMessagePane, kStatusSeeking, true);
@@ -502,7 +495,7 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
     if (outcome != TaskOutcome::Completed && wxFileExists(outPath)) wxRemoveFile(outPath);
     const COLORREF colour = outcome == TaskOutcome::Completed ? kRowColourCompleted : kRowColourFailed;
     OnUi([&] {
-        const long row = FindTaskRow(m_wndTaskList, taskId);
+        const long row = FindTaskRow(this, taskId);
         if (row >= 0) m_wndTaskList->SetRowColors(row, colour, CListCtrlEx::kKeepColor);
         wxBell();
     });

@@ -8,10 +8,6 @@
 
 #include <vector>
 
-namespace {
-constexpr int kIdColumn = 7;
-} // namespace
-
 void CCorvaneDlg::OnAbout() {
     CAboutDlg about;
     about.DoModal();
@@ -22,10 +18,8 @@ void CCorvaneDlg::OnProperty() {
     for (long row = m_wndTaskList->GetItemCount() - 1; row >= 0; --row) {
         if (row >= m_wndTaskList->GetItemCount()) continue;
         if (!(m_wndTaskList->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED)) continue;
-        long id = 0;
-        m_wndTaskList->GetItemText(row, kIdColumn).ToLong(&id);
         CFilePropertyDlg property;
-        property.m_nTaskId = static_cast<int>(id);
+        property.m_nTaskId = static_cast<int>(TaskIdOfRow(row));
         property.DoModal();
     }
 }

@@ -17,16 +17,6 @@
 #include <wx/choice.h>
 #include <wx/propgrid/manager.h>
 
-namespace {
-constexpr int kIdColumn = 7;
-
-long RowTaskId(wxListCtrl* list, long row) {
-    long id = 0;
-    if (!list->GetItemText(row, kIdColumn).ToLong(&id)) return 0;
-    return id;
-}
-} // namespace
-
 void CCorvaneDlg::BuildParamDisplayNames() {
     ::BuildParamDisplayNames(g_SystemSettings.m_LangTable);
 }
@@ -35,7 +25,7 @@ void CCorvaneDlg::OnPropertyChanged(wxPGProperty* prop) {
     // The task of the first selected row, when there is one.
     std::shared_ptr<CTaskItem> task;
     const long row = m_wndTaskList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (row >= 0) task = FindTask(static_cast<unsigned>(RowTaskId(m_wndTaskList, row)));
+    if (row >= 0) task = FindTask(static_cast<unsigned>(TaskIdOfRow(row)));
     ApplyPropertyToParam(prop, task.get(), m_wndPropList);
 }
 
@@ -43,7 +33,7 @@ void CCorvaneDlg::BindPropListEvents() {
     m_wndPropList->Bind(wxEVT_PG_CHANGING, [this](wxPropertyGridEvent& event) {
         const long row = m_wndTaskList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
         std::shared_ptr<CTaskItem> task =
-            row >= 0 ? FindTask(static_cast<unsigned>(RowTaskId(m_wndTaskList, row))) : nullptr;
+            row >= 0 ? FindTask(static_cast<unsigned>(TaskIdOfRow(row))) : nullptr;
         CheckPropertyEdit(event, task.get());
     });
     m_wndPropList->Bind(wxEVT_PG_CHANGED,
@@ -65,7 +55,7 @@ void CCorvaneDlg::OnPersonalSet() {
     for (int row = 0; row < m_wndTaskList->GetItemCount(); ++row) {
         if (!(m_wndTaskList->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED)) continue;
         CPersonalSetDlg dlg(nullptr);
-        dlg.m_nTaskId = static_cast<int>(RowTaskId(m_wndTaskList, row));
+        dlg.m_nTaskId = static_cast<int>(TaskIdOfRow(row));
         dlg.m_pGlobalRoot = g_pParamRoot;
         dlg.m_pMainDlg = this;
         dlg.DoModal();

@@ -14,13 +14,6 @@ constexpr COLORREF kFollowsProfileColor = 0x000000;
 constexpr COLORREF kOwnSettingsColor = 0x000080;
 constexpr int kIdColumn = 7;
 
-// The task id that a row's hidden column holds, read as a decimal number (0 when it holds none).
-long RowTaskId(wxListCtrl* list, long row) {
-    long id = 0;
-    if (!list->GetItemText(row, kIdColumn).ToLong(&id)) return 0;
-    return id;
-}
-
 wxString NameWithExt(const CTaskItem& task) {
     return wxString::Format("%s.%s", task.m_szSrcTitle.Get(), task.m_szSrcExt.Get());
 }
@@ -33,7 +26,7 @@ void CCorvaneDlg::SetTaskRow(int taskId, bool update) {
     const int rows = m_wndTaskList->GetItemCount();
     if (update && rows > 0) {
         for (int row = 0; row < rows; ++row) {
-            const long id = RowTaskId(m_wndTaskList, row);
+            const long id = TaskIdOfRow(row);
             if (id != taskId || !FindTask(static_cast<unsigned>(id))) continue;
             // A refresh keeps the size, the status, the id and the icon of the row.
             m_wndTaskList->SetItem(row, 0, NameWithExt(*task));
@@ -79,7 +72,10 @@ long CCorvaneDlg::InsertTaskRow(long row, int taskId, const CTaskItem& task) {
 }
 
 long CCorvaneDlg::TaskIdOfRow(long row) const {
-    return RowTaskId(m_wndTaskList, row);
+    // The hidden column holds the id as a decimal number.
+    long id = 0;
+    if (!m_wndTaskList->GetItemText(row, kIdColumn).ToLong(&id)) return 0;
+    return id;
 }
 
 int CCorvaneDlg::CountSelectedRows() const {
@@ -102,7 +98,7 @@ int CCorvaneDlg::GetFileIconIndex(const wxString& path, bool isFolder, bool open
 void CCorvaneDlg::OnDelete() {
     for (long row = m_wndTaskList->GetItemCount() - 1; row >= 0; --row) {
         if (!(m_wndTaskList->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED)) continue;
-        const long id = RowTaskId(m_wndTaskList, row);
+        const long id = TaskIdOfRow(row);
         // A worker that still holds the task keeps it until it lets go; the map lets go now.
         FreeTask(static_cast<unsigned>(id));
         --m_nTaskCount;

@@ -15,7 +15,6 @@
 std::function<int(wxFileDialog& dialog, wxString* path)> CCorvaneDlg::s_saveDialogForTesting;
 
 namespace {
-constexpr int kIdColumn = 7;
 constexpr int kProfileColumn = 5;
 } // namespace
 
@@ -35,8 +34,7 @@ void CCorvaneDlg::OnSaveTask() {
 
     std::vector<wxString> lines;
     for (long row = 0; row < m_wndTaskList->GetItemCount(); ++row) {
-        long id = 0;
-        m_wndTaskList->GetItemText(row, kIdColumn).ToLong(&id);
+        const long id = TaskIdOfRow(row);
         std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(id));
         // A row without its task has nothing to write.
         if (!task) continue;

@@ -24,18 +24,11 @@ std::function<void(const wxString& path)> CCorvaneDlg::s_showFileForTesting;
 namespace {
 constexpr int kStatusColumn = 3;
 constexpr int kOutPathColumn = 4;
-constexpr int kIdColumn = 7;
 // The folder browser hands back paths through a buffer of this many characters.
 constexpr size_t kBrowsePathChars = 512;
 
 bool IsRowSelected(const wxListCtrl* list, long row) {
     return (list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) != 0;
-}
-
-long RowTaskId(const wxListCtrl* list, long row) {
-    long id = 0;
-    if (!list->GetItemText(row, kIdColumn).ToLong(&id)) return 0;
-    return id;
 }
 
 // The selected row with the highest index, or -1.
@@ -111,7 +104,7 @@ void CCorvaneDlg::OnClickTaskList() {
         ++m_nSelCount;
         if (shownRowMet) continue;
         shownRowMet = true;
-        ShowTask(static_cast<int>(RowTaskId(m_wndTaskList, row)));
+        ShowTask(static_cast<int>(TaskIdOfRow(row)));
     }
     if (!shownRowMet) StopPreviewOfShownTask();
     UpdateStatusPanes();
@@ -190,7 +183,7 @@ void CCorvaneDlg::OnExplore() {
 // ---- Moving rows ----
 
 void CCorvaneDlg::MoveTaskRow(long from, long to) {
-    const int id = static_cast<int>(RowTaskId(m_wndTaskList, from));
+    const int id = static_cast<int>(TaskIdOfRow(from));
     std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(id));
     // A row is rebuilt from its record; one without a record stays where it is.
     if (!task) return;

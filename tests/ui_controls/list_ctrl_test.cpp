@@ -1,5 +1,6 @@
 // The task list control in a real dialog: row colours, the embedded progress bar, row comparison.
 #include <gtest/gtest.h>
+#include <vector>
 #include <wx/app.h>
 
 #include "gui_helpers.h"
@@ -38,6 +39,14 @@ class ListTest : public testing::Test {
         m_list->UpdateProgress();
     }
 
+    std::vector<long> RowsIn(int state) const {
+        std::vector<long> rows;
+        for (long row = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, state); row != -1;
+             row = m_list->GetNextItem(row, wxLIST_NEXT_ALL, state))
+            rows.push_back(row);
+        return rows;
+    }
+
     wxRect Cell(int row, int col) {
         wxRect cell;
         EXPECT_TRUE(m_list->GetSubItemRect(row, col, cell));
@@ -49,6 +58,38 @@ class ListTest : public testing::Test {
     int m_next = 0;
 };
 } // namespace
+
+TEST_F(ListTest, SelectionFocusAndTextsMoveWithTheirRowsWhenRowsAreInsertedOrDeleted) {
+    using Rows = std::vector<long>;
+    for (long row : {1, 3, 4}) m_list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    m_list->SetItemState(4, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+
+    EXPECT_EQ(m_list->InsertItem(2, "new.avi", 3), 2);
+    EXPECT_EQ(RowsIn(wxLIST_STATE_SELECTED), (Rows{1, 4, 5}));
+    EXPECT_EQ(RowsIn(wxLIST_STATE_FOCUSED), (Rows{5}));
+    // Read as wx's own list reads the rows it draws.
+    const wxListCtrl* plain = m_list;
+    const char* ids[] = {"0", "1", "", "2", "3", "4", "5"};
+    for (int row = 0; row < 7; ++row) EXPECT_EQ(plain->GetItemText(row, 7), ids[row]) << row;
+    wxListItem icon;
+    icon.SetId(2);
+    icon.SetMask(wxLIST_MASK_IMAGE);
+    m_list->GetItem(icon);
+    EXPECT_EQ(icon.GetImage(), 3);
+
+    m_list->DeleteItem(1);
+    EXPECT_EQ(RowsIn(wxLIST_STATE_SELECTED), (Rows{3, 4}));
+    EXPECT_EQ(RowsIn(wxLIST_STATE_FOCUSED), (Rows{4}));
+    EXPECT_EQ(m_list->GetItemText(1), "new.avi");
+
+    // With every row selected at once, a row added at the end or the top still comes unselected.
+    m_list->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    m_list->InsertItem(m_list->GetItemCount(), "last.avi");
+    m_list->InsertItem(0, "first.avi");
+    EXPECT_EQ(RowsIn(wxLIST_STATE_SELECTED), (Rows{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(m_list->GetItemText(7), "last.avi");
+    EXPECT_EQ(m_list->GetItemCount(), 8);
+}
 
 TEST_F(ListTest, RowColoursFollowTheirRowsWhenRowsAreDeletedOrInserted) {
     m_list->SetRowColors(1, kRed, kKeep);

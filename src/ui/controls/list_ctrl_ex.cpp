@@ -1,6 +1,7 @@
 // The task list control: per-row colours and the embedded progress bar over the status column.
 #include "list_ctrl_ex.h"
 
+#include <algorithm>
 #include <string>
 
 wxColour ColourFromRef(COLORREF ref) {
@@ -30,7 +31,7 @@ std::u16string ToUtf16(const wxString& text) {
 } // namespace
 
 CListCtrlEx::CListCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
-    : wxListCtrl(parent, id, pos, size, style) {
+    : wxListCtrl(parent, id, pos, size, (style & ~wxLC_MASK_TYPE) | wxLC_REPORT | wxLC_VIRTUAL) {
     // Scroll events come before the list has moved: the bar is placed once the scroll is done.
     Bind(wxEVT_SCROLLWIN_TOP, &CListCtrlEx::OnScrollWin, this);
     Bind(wxEVT_SCROLLWIN_BOTTOM, &CListCtrlEx::OnScrollWin, this);
@@ -54,6 +55,108 @@ CListCtrlEx::CListCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
 }
 
 CListCtrlEx::~CListCtrlEx() = default;
+
+long CListCtrlEx::InsertItem(long row, const wxString& text, int image) {
+    const long count = static_cast<long>(m_rows.size());
+    if (row < 0) return -1;
+    row = std::min(row, count);
+
+    // The selection and focus of the rows that move down, read before the count changes. Rows
+    // appended at the end move none of them.
+    std::vector<long> selected;
+    for (long at = GetNextItem(row - 1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); at != -1;
+         at = GetNextItem(at, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        selected.push_back(at);
+    const long focused = row < count ? GetNextItem(row - 1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) : -1;
+
+    Row added;
+    added.texts.assign(static_cast<size_t>(std::max(1, GetColumnCount())), wxString());
+    added.texts[0] = text;
+    added.image = image;
+    m_rows.insert(m_rows.begin() + row, std::move(added));
+    SetItemCount(count + 1);
+
+    // Each row from `row` on takes the selection of the row above it; the new row has none. Only
+    // rows whose state differs are touched, from the bottom up.
+    auto wasSelected = [&](long at) { return std::binary_search(selected.begin(), selected.end(), at); };
+    for (long at = count; at >= row; --at) {
+        const bool want = at > row && wasSelected(at - 1);
+        const bool has = at < count ? wasSelected(at) : (GetItemState(at, wxLIST_STATE_SELECTED) != 0);
+        if (want != has) SetItemState(at, want ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    }
+    if (focused >= 0) SetItemState(focused + 1, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+
+    wxListEvent inserted(wxEVT_LIST_INSERT_ITEM, GetId());
+    inserted.SetEventObject(this);
+    inserted.SetIndex(row);
+    GetEventHandler()->ProcessEvent(inserted);
+    RefreshItems(row, count);
+    return row;
+}
+
+bool CListCtrlEx::SetItem(long row, int column, const wxString& text, int image) {
+    if (!IsRow(row) || column < 0 || column >= std::max(1, GetColumnCount())) return false;
+    std::vector<wxString>& texts = m_rows[row].texts;
+    if (static_cast<size_t>(column) >= texts.size()) texts.resize(static_cast<size_t>(column) + 1);
+    texts[column] = text;
+    if (column == 0 && image != -1) m_rows[row].image = image;
+    RefreshItem(row);
+    return true;
+}
+
+bool CListCtrlEx::SetItemImage(long row, int image, int) {
+    if (!IsRow(row)) return false;
+    m_rows[row].image = image;
+    RefreshItem(row);
+    return true;
+}
+
+wxString CListCtrlEx::GetItemText(long row, int column) const { return OnGetItemText(row, column); }
+
+bool CListCtrlEx::DeleteItem(long row) {
+    if (!IsRow(row)) return false;
+    // wx moves the selection and focus up and tells of the deletion while the row is still here.
+    wxListCtrl::DeleteItem(row);
+    m_rows.erase(m_rows.begin() + row);
+    return true;
+}
+
+bool CListCtrlEx::DeleteAllItems() {
+    wxListCtrl::DeleteAllItems();
+    m_rows.clear();
+    return true;
+}
+
+void CListCtrlEx::SetItemTextColour(long row, const wxColour& colour) {
+    if (!IsRow(row)) return;
+    m_rows[row].text = colour.IsOk() ? std::optional(RefFromColour(colour)) : std::nullopt;
+    RefreshItem(row);
+}
+
+void CListCtrlEx::SetItemBackgroundColour(long row, const wxColour& colour) {
+    if (!IsRow(row)) return;
+    m_rows[row].back = colour.IsOk() ? std::optional(RefFromColour(colour)) : std::nullopt;
+    RefreshItem(row);
+}
+
+wxString CListCtrlEx::OnGetItemText(long row, long column) const {
+    if (!IsRow(row) || column < 0) return wxString();
+    const std::vector<wxString>& texts = m_rows[row].texts;
+    return static_cast<size_t>(column) < texts.size() ? texts[column] : wxString();
+}
+
+int CListCtrlEx::OnGetItemColumnImage(long row, long column) const {
+    return IsRow(row) && column == 0 ? m_rows[row].image : -1;
+}
+
+wxItemAttr* CListCtrlEx::OnGetItemAttr(long row) const {
+    if (!IsRow(row) || (!m_rows[row].text && !m_rows[row].back)) return nullptr;
+    // wx reads the colours at once, before it asks for another row.
+    m_rowAttr = wxItemAttr();
+    if (m_rows[row].text) m_rowAttr.SetTextColour(ColourFromRef(*m_rows[row].text));
+    if (m_rows[row].back) m_rowAttr.SetBackgroundColour(ColourFromRef(*m_rows[row].back));
+    return &m_rowAttr;
+}
 
 void CListCtrlEx::CreateProgress(int column) {
     if (!m_wndProgressBar)
@@ -107,8 +210,8 @@ void CListCtrlEx::HideProgress() {
 
 void CListCtrlEx::SetRowColors(int row, COLORREF text, COLORREF back) {
     if (row < 0 || row >= GetItemCount()) return;
-    if (text != kKeepColor) SetItemTextColour(row, ColourFromRef(text));
-    if (back != kKeepColor) SetItemBackgroundColour(row, ColourFromRef(back));
+    if (text != kKeepColor) m_rows[row].text = text;
+    if (back != kKeepColor) m_rows[row].back = back;
     RefreshItem(row);
     // The row shows its colours at once, except within a batch of changes (a frozen list), which
     // draws once when it thaws: painting each row of a large add would cost a round trip each.
@@ -116,17 +219,11 @@ void CListCtrlEx::SetRowColors(int row, COLORREF text, COLORREF back) {
 }
 
 std::optional<COLORREF> CListCtrlEx::GetRowTextColor(int row) const {
-    if (row < 0 || row >= GetItemCount()) return std::nullopt;
-    const wxColour colour = GetItemTextColour(row);
-    if (!colour.IsOk()) return std::nullopt;
-    return RefFromColour(colour);
+    return IsRow(row) ? m_rows[row].text : std::nullopt;
 }
 
 std::optional<COLORREF> CListCtrlEx::GetRowBackColor(int row) const {
-    if (row < 0 || row >= GetItemCount()) return std::nullopt;
-    const wxColour colour = GetItemBackgroundColour(row);
-    if (!colour.IsOk()) return std::nullopt;
-    return RefFromColour(colour);
+    return IsRow(row) ? m_rows[row].back : std::nullopt;
 }
 
 int CListCtrlEx::CompareItems(long row1, long row2, int column) const {

@@ -1,10 +1,17 @@
 // The task list control: a report-view list with a text and a background colour per row and one
 // embedded progress bar over a cell of one column. Like every window, it is used on the
 // user-interface thread only: a worker reaches it through RunOnUiThread.
+//
+// The list is virtual: it keeps its rows' texts, icons and colours itself and wx's list only asks
+// for the rows it draws, so a row costs no text measuring when it is set. The calls below that
+// change rows take the place of wxListCtrl's own (which do nothing on a virtual list) and keep
+// what a plain report list does: an inserted row comes unselected, and the rows after it keep
+// their selection and focus as they move down.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 #include <wx/listctrl.h>
 
 #include "progress_ctrl_ex.h"
@@ -22,10 +29,22 @@ class CListCtrlEx : public wxListCtrl {
     // The embedded progress bar's control id.
     static constexpr int kProgressBarId = 1025;
 
+    // The list is always a virtual report list, whatever the style asks.
     CListCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize,
                 long style = wxLC_REPORT | wxLC_NO_SORT_HEADER | wxBORDER_SUNKEN);
     ~CListCtrlEx() override;
+
+    // Rows. A row's icon is that of its first column.
+    long InsertItem(long row, const wxString& text, int image = -1);
+    bool SetItem(long row, int column, const wxString& text, int image = -1);
+    bool SetItemText(long row, const wxString& text) { return SetItem(row, 0, text); }
+    bool SetItemImage(long row, int image, int selImage = -1);
+    wxString GetItemText(long row, int column = 0) const;
+    bool DeleteItem(long row);
+    bool DeleteAllItems();
+    void SetItemTextColour(long row, const wxColour& colour);
+    void SetItemBackgroundColour(long row, const wxColour& colour);
 
     // Creates the embedded bar (hidden, range 0..100) over column `column`.
     void CreateProgress(int column);
@@ -59,7 +78,19 @@ class CListCtrlEx : public wxListCtrl {
     int m_nProgressPos = 0;    // the bar's position, a percentage
     int m_bProgressActive = 0; // 1 while a task converts
 
+  protected:
+    wxString OnGetItemText(long row, long column) const override;
+    int OnGetItemColumnImage(long row, long column) const override;
+    wxItemAttr* OnGetItemAttr(long row) const override;
+
   private:
+    struct Row {
+        std::vector<wxString> texts; // by column; missing ones are empty
+        int image = -1;
+        std::optional<COLORREF> text, back;
+    };
+
+    bool IsRow(long row) const { return row >= 0 && static_cast<size_t>(row) < m_rows.size(); }
     void SchedulePlacement();
     void OnScrollWin(wxScrollWinEvent& event);
     void OnMainPaint(wxPaintEvent& event);
@@ -78,4 +109,6 @@ class CListCtrlEx : public wxListCtrl {
     CProgressCtrlEx* m_wndProgressBar = nullptr;
     bool m_bPlacementPending = false;
     bool m_bBarShown = false; // shown by the progress rule (on screen only while its row is in view)
+    std::vector<Row> m_rows;
+    mutable wxItemAttr m_rowAttr; // the colours of the row wx asked for last
 };
