@@ -83,21 +83,28 @@ bool IsSourcePathListed(const wxString& path) {
 
 namespace {
 
-// Whether `task` is the task the map holds (under its key). Call with g_TaskLock held.
-bool IsInMap(const std::shared_ptr<CTaskItem>& task) {
-    // The index gives the keys under which a task with this path may be held.
-    auto [first, last] = PathIndex().equal_range(PathHash(task->m_szSrcPath.Get()));
+// The key under which the map holds `task`, found through its path's index entries; nothing when
+// the map does not hold it (its row was deleted). Call with g_TaskLock held.
+std::optional<std::uint16_t> KeyInMap(const CTaskItem& task) {
+    auto [first, last] = PathIndex().equal_range(PathHash(task.m_szSrcPath.Get()));
     for (auto it = first; it != last; ++it) {
         auto held = g_TaskMap.find(it->second);
-        if (held != g_TaskMap.end() && held->second == task) return true;
+        if (held != g_TaskMap.end() && held->second.get() == &task) return it->second;
     }
-    // Not found by its path (a deleted task, as a rule): the map itself has the last word.
-    for (const auto& [key, held] : g_TaskMap)
-        if (held == task) return true;
-    return false;
+    return std::nullopt;
 }
 
+bool IsInMap(const std::shared_ptr<CTaskItem>& task) { return KeyInMap(*task).has_value(); }
+
 } // namespace
+
+void SetTaskSourcePath(CTaskItem& task, const wxString& path) {
+    std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+    const std::optional<std::uint16_t> key = KeyInMap(task);
+    if (key) UnindexTask(*key, task);
+    task.m_szSrcPath = path;
+    if (key) PathIndex().emplace(PathHash(path), *key);
+}
 
 bool StoreFileInfo(const std::shared_ptr<CTaskItem>& task, std::unique_ptr<CFileInfo> info,
                    std::optional<int> duration) {

@@ -93,8 +93,12 @@ void FreeAllTasks();
 // Whether a task in the map has exactly this input path (compared character by character, case
 // included). Answered from an index of the listed paths that InsertTask, FreeTask and
 // FreeAllTasks keep in step with the map, so it costs the same for 10 tasks as for 10,000.
-// A task's input path never changes once it is in the map. Takes g_TaskLock.
+// Takes g_TaskLock.
 bool IsSourcePathListed(const wxString& path);
+
+// Gives `task` a new input path. A task in the map is indexed under the new path from now on,
+// so its input path is changed through here only. Takes g_TaskLock.
+void SetTaskSourcePath(CTaskItem& task, const wxString& path);
 
 // Stores a probe's result into `task` under g_TaskLock: the record becomes the task's file
 // information, and `duration`, when given, its duration. Dropped (false) when the task is no

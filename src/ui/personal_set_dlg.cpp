@@ -319,7 +319,7 @@ void CPersonalSetDlg::OnButtonOk() {
         const int duration = DurationSecondsOf(*info);
         {
             TaskLock lock(g_TaskLock);
-            task.m_szSrcPath = source;
+            SetTaskSourcePath(task, source);
             task.m_szSrcTitle = parts.name;
             task.m_szSrcDir = parts.drive + parts.folder;
             task.m_szSrcExt = GetFileExt(source).Lower();

@@ -165,6 +165,25 @@ TEST(TaskMap, ListedPathsFollowInsertsAndFrees) {
     EXPECT_FALSE(IsSourcePathListed("/v/b.avi"));
 }
 
+TEST(TaskMap, AChangedInputPathIsListedUnderItsNewPath) {
+    ScopedConversionEnv env;
+    auto task = std::make_shared<CTaskItem>();
+    task->m_szSrcPath = "/v/a.avi";
+    ASSERT_TRUE(InsertTask(1, task));
+    SetTaskSourcePath(*task, "/v/b.avi");
+    EXPECT_FALSE(IsSourcePathListed("/v/a.avi"));
+    EXPECT_TRUE(IsSourcePathListed("/v/b.avi"));
+    EXPECT_TRUE(StoreFileInfo(task, std::make_unique<CFileInfo>())); // still the map's task
+    FreeTask(1);
+    EXPECT_FALSE(IsSourcePathListed("/v/b.avi"));
+    EXPECT_FALSE(StoreFileInfo(task, std::make_unique<CFileInfo>()));
+
+    auto loose = std::make_shared<CTaskItem>(); // not in the map: it only takes the path
+    SetTaskSourcePath(*loose, "/v/c.avi");
+    EXPECT_EQ(loose->m_szSrcPath.Get(), "/v/c.avi");
+    EXPECT_FALSE(IsSourcePathListed("/v/c.avi"));
+}
+
 TEST(TaskMap, FreeAllTasksEmptiesTheMap) {
     ScopedConversionEnv env;
     for (unsigned id = 1; id <= 5; ++id)

@@ -90,7 +90,6 @@ long CListCtrlEx::InsertItem(long row, const wxString& text, int image) {
     inserted.SetEventObject(this);
     inserted.SetIndex(row);
     GetEventHandler()->ProcessEvent(inserted);
-    RefreshItems(row, count);
     return row;
 }
 
