@@ -8,12 +8,6 @@
 #include <wx/dcclient.h>
 #include <wx/utils.h>
 
-namespace {
-wxColour FromRef(COLORREF ref) {
-    return wxColour(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
-}
-} // namespace
-
 CLinkLabel::CLinkLabel(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
                        const wxSize& size, long style)
     : wxControl(parent, id, pos, size, (style & wxALIGN_MASK) | wxBORDER_NONE),
@@ -93,8 +87,8 @@ void CLinkLabel::FitToText() {
 }
 
 wxColour CLinkLabel::CurrentTextColour() const {
-    if (m_bHot) return FromRef(m_crHot);
-    return FromRef(m_bVisited ? m_crVisited : m_crNormal);
+    if (m_bHot) return ColourFromRef(m_crHot);
+    return ColourFromRef(m_bVisited ? m_crVisited : m_crNormal);
 }
 
 void CLinkLabel::OnPaint(wxPaintEvent&) {

@@ -1,12 +1,11 @@
 // A label drawn as a web link: hover colour and underline, hand cursor, tooltip, opens on click.
 #pragma once
 
-#include <cstdint>
 #include <wx/control.h>
 #include <wx/font.h>
 #include <wx/timer.h>
 
-using COLORREF = std::uint32_t;
+#include "colour_ref.h"
 
 class CLinkLabel : public wxControl {
   public:

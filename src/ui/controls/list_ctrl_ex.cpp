@@ -4,14 +4,6 @@
 #include <algorithm>
 #include <string>
 
-wxColour ColourFromRef(COLORREF ref) {
-    return wxColour(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
-}
-
-COLORREF RefFromColour(const wxColour& colour) {
-    return COLORREF(colour.Red()) | COLORREF(colour.Green()) << 8 | COLORREF(colour.Blue()) << 16;
-}
-
 namespace {
 // The text as UTF-16 code units, so that texts compare as the system's wide strings do.
 std::u16string ToUtf16(const wxString& text) {

@@ -9,18 +9,12 @@
 // their selection and focus as they move down.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 #include <wx/listctrl.h>
 
+#include "colour_ref.h"
 #include "progress_ctrl_ex.h"
-
-// A colour as 0x00BBGGRR (red in the low byte).
-using COLORREF = std::uint32_t;
-
-wxColour ColourFromRef(COLORREF ref);
-COLORREF RefFromColour(const wxColour& colour);
 
 class CListCtrlEx : public wxListCtrl {
   public:
