@@ -18,7 +18,6 @@ CStaticEx::~CStaticEx() = default;
 void CStaticEx::SetLabel(const wxString& label) {
     if (label == GetLabel()) return;
     wxControl::SetLabel(label);
-    InvalidateBestSize();
     Refresh();
     Update();
 }
