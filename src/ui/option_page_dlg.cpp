@@ -21,17 +21,12 @@ constexpr int kSelectAllId = 1068;
 constexpr int kClearAllId = 1203;
 constexpr int kAssocListId = 1202;
 
-// The radio buttons and their levels.
+// The radio buttons and the priority levels they choose: normal, high, real time, idle.
 struct PriorityRadio {
     int id;
-    void (COptionPageDlg::*handler)();
+    int level;
 };
-const PriorityRadio kPriorityRadios[] = {
-    {1031, &COptionPageDlg::OnPriorityNormal},
-    {1030, &COptionPageDlg::OnPriorityHigh},
-    {1029, &COptionPageDlg::OnPriorityRealTime},
-    {1032, &COptionPageDlg::OnPriorityIdle},
-};
+const PriorityRadio kPriorityRadios[] = {{1031, 0}, {1030, 1}, {1029, 2}, {1032, 3}};
 
 wxString ChooseFolderWithDialog(wxWindow* parent, const wxString& title) {
     wxDirDialog dialog(parent, title, wxString(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
@@ -69,7 +64,7 @@ bool COptionPageDlg::OnInitDialog() {
     none->SetValue(true);
     for (const PriorityRadio& radio : kPriorityRadios)
         GetDlgItem(radio.id)->Bind(wxEVT_RADIOBUTTON,
-                                   [this, fn = radio.handler](wxCommandEvent&) { (this->*fn)(); });
+                                   [this, level = radio.level](wxCommandEvent&) { m_nLevel = level; });
     GetDlgItem(kSelectId)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectFolder(); });
     GetDlgItem(kOkId)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
     GetDlgItem(kSelectAllId)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectAll(); });

@@ -22,10 +22,6 @@ class COptionPageDlg : public CTemplateDialog {
 
     void OnSelectFolder();
     void OnKillFocusPath();
-    void OnPriorityNormal() { m_nLevel = 0; }
-    void OnPriorityHigh() { m_nLevel = 1; }
-    void OnPriorityRealTime() { m_nLevel = 2; }
-    void OnPriorityIdle() { m_nLevel = 3; }
     void OnSelectAll();
     void OnClearAll();
     void OnOK();
