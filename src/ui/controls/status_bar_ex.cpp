@@ -25,11 +25,9 @@ CStatusBarEx::~CStatusBarEx() = default;
 
 bool CStatusBarEx::SetIndicators(const int* ids, int count) {
     m_panes.clear();
-    wxClientDC dc(this);
-    dc.SetFont(GetFont());
     for (int i = 0; i < count; ++i) {
         Pane pane;
-        pane.width = dc.GetTextExtent(LoadResString(ids[i])).x + 2 * kTextMargin;
+        pane.width = PaneWidthFor(LoadResString(ids[i]));
         m_panes.push_back(pane);
     }
     Refresh();
@@ -48,12 +46,16 @@ unsigned CStatusBarEx::GetPaneStyle(int index) const {
 
 void CStatusBarEx::FitPaneTo(int index, const wxString& sample) {
     if (index < 0 || index >= GetCount()) return;
-    wxClientDC dc(this);
-    dc.SetFont(GetFont());
-    const int width = dc.GetTextExtent(sample).x + 2 * kTextMargin;
+    const int width = PaneWidthFor(sample);
     if (width <= m_panes[index].width) return;
     m_panes[index].width = width;
     Refresh();
+}
+
+int CStatusBarEx::PaneWidthFor(const wxString& text) const {
+    wxClientDC dc(const_cast<CStatusBarEx*>(this));
+    dc.SetFont(GetFont());
+    return dc.GetTextExtent(text).x + 2 * kTextMargin;
 }
 
 int CStatusBarEx::GetPaneWidth(int index) const {

@@ -43,6 +43,8 @@ class CStatusBarEx : public wxControl {
         unsigned style = SBPS_NORMAL;
         int width = 0;
     };
+    // The width a pane needs to show `text`: the text in the bar's font, with its margins.
+    int PaneWidthFor(const wxString& text) const;
     void OnPaint(wxPaintEvent& event);
     std::vector<Pane> m_panes;
 };
