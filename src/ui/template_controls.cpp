@@ -1,6 +1,7 @@
 // Plain template controls for the smaller dialogs.
 #include "template_controls.h"
 
+#include "images.h"
 #include "visual_manager.h"
 
 #include <algorithm>
@@ -8,8 +9,12 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/dialog.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -27,43 +32,79 @@ wxRect TemplateRect(wxWindow* dialog, const DialogControlDef& def) {
                   dialog->ConvertDialogToPixels(wxSize(def.cx, def.cy)));
 }
 
-wxWindow* CreateTemplateControl(wxWindow* dialog, const DialogControlDef& def) {
-    const wxRect rect = TemplateRect(dialog, def);
+wxWindow* MakeTemplateControl(wxWindow* dialog, const DialogControlDef& def, const wxRect& rect) {
     const wxString text = wxString::FromUTF8(def.text);
-    wxWindow* window = nullptr;
-    LookRole role = LookRole::Label;
+    const int id = def.id < 0 ? wxID_ANY : def.id;
+    const wxPoint pos = rect.GetPosition();
+    const wxSize size = rect.GetSize();
     switch (def.kind) {
     case DlgControlKind::PushButton:
-        window = new wxButton(dialog, def.id, text, rect.GetPosition(), rect.GetSize());
-        role = LookRole::Repaint;
-        break;
+        if (def.style & kDlgAutoRadio)
+            return new wxRadioButton(dialog, id, text, pos, size, (def.style & kDlgGroup) ? wxRB_GROUP : 0);
+        return new wxButton(dialog, id, text, pos, size);
+    case DlgControlKind::Edit: {
+        long style = (def.style & kDlgBorder) ? wxBORDER_SUNKEN : wxBORDER_NONE;
+        if (def.style & kDlgMultiLine) style |= wxTE_MULTILINE | wxTE_DONTWRAP;
+        if (def.style & kDlgReadOnly) style |= wxTE_READONLY;
+        return new wxTextCtrl(dialog, id, text, pos, size, style);
+    }
     case DlgControlKind::Static:
-        window =
-            new wxStaticText(dialog, def.id, text, rect.GetPosition(), rect.GetSize(), wxST_NO_AUTORESIZE);
-        break;
+        if (def.style & kDlgBitmap) {
+            wxBitmap picture;
+            if (def.resource == IDR_MAINFRAME) {
+                wxIcon icon = LoadIconBundleResource(def.resource).GetIcon(size);
+                if (icon.IsOk()) picture.CopyFromIcon(icon);
+            } else {
+                picture = LoadBitmapResource(def.resource);
+            }
+            return new wxStaticBitmap(dialog, id, picture, pos, size);
+        } else {
+            auto* label = new wxStaticText(dialog, id, wxString(), pos, size, wxST_NO_AUTORESIZE);
+            if (def.style & kDlgNoPrefix)
+                label->SetLabelText(text);
+            else
+                label->SetLabel(text);
+            return label;
+        }
     case DlgControlKind::GroupBox:
-        window = new wxStaticBox(dialog, def.id, text, rect.GetPosition(), rect.GetSize());
-        break;
+        return new wxStaticBox(dialog, id, text, pos, size);
+    case DlgControlKind::ListView: {
+        long style = wxLC_REPORT | wxBORDER_SUNKEN;
+        if (def.style & kDlgNoHeader) style |= wxLC_NO_HEADER;
+        if (def.style & kDlgNoSortHeader) style |= wxLC_NO_SORT_HEADER;
+        auto* list = new wxListCtrl(dialog, id, pos, size, style);
+        if (def.style & kDlgCheckBoxes) list->EnableCheckBoxes(true);
+        return list;
+    }
+    case DlgControlKind::Trackbar:
+        // The trackbar's default range.
+        return new wxSlider(dialog, id, 0, 0, 100, pos, size, wxSL_HORIZONTAL);
     case DlgControlKind::CheckBox:
-        window = new wxCheckBox(dialog, def.id, text, rect.GetPosition(), rect.GetSize());
-        break;
-    case DlgControlKind::Edit:
-        window = new wxTextCtrl(dialog, def.id, text, rect.GetPosition(), rect.GetSize(),
-                                (def.style & kDlgBorder) ? wxBORDER_SUNKEN : wxBORDER_NONE);
-        role = LookRole::Repaint;
-        break;
+        return new wxCheckBox(dialog, id, text, pos, size);
     case DlgControlKind::ComboBox:
         // A drop-down list is as high as its font needs; its list opens below it.
-        window = new wxChoice(dialog, def.id, rect.GetPosition(), wxSize(rect.width, -1));
-        role = LookRole::Repaint;
+        return new wxChoice(dialog, id, pos, wxSize(size.x, -1));
+    case DlgControlKind::ProgressBar:
         break;
-    default:
-        return nullptr;
     }
-    // The template's size is no minimum: a best size is what the control's text needs.
-    window->SetMinSize(wxDefaultSize);
-    if (role != LookRole::Repaint) CVisualManager::Get().Register(window, role);
+    return nullptr;
+}
+
+void FinishTemplateControl(wxWindow* window, const DialogControlDef& def, TemplateMinSize minSize) {
+    if (minSize == TemplateMinSize::Clear) window->SetMinSize(wxDefaultSize);
+    if (def.kind == DlgControlKind::Static || def.kind == DlgControlKind::GroupBox ||
+        def.kind == DlgControlKind::CheckBox ||
+        (def.kind == DlgControlKind::PushButton && (def.style & kDlgAutoRadio)))
+        CVisualManager::Get().Register(window, LookRole::Label);
+    if (def.style & kDlgDefault) {
+        if (auto* button = dynamic_cast<wxButton*>(window)) button->SetDefault();
+    }
     if (!def.shown) window->Hide();
+}
+
+wxWindow* CreateTemplateControl(wxWindow* dialog, const DialogControlDef& def) {
+    wxWindow* window = MakeTemplateControl(dialog, def, TemplateRect(dialog, def));
+    if (window) FinishTemplateControl(window, def, TemplateMinSize::Clear);
     return window;
 }
 

@@ -13,13 +13,27 @@ class wxWindow;
 // the window cannot be made.
 bool CreateTemplateWindow(wxDialog* dialog, wxWindow* parent, const DialogTemplateDef& tpl);
 
-// Creates the plain control of `def` on `dialog` under the template's id (push button, static,
-// group box, one-line edit, drop-down list, check box), hidden when the template hides it; its
-// labels follow the look. Null for the kinds that need a control of their own.
-wxWindow* CreateTemplateControl(wxWindow* dialog, const DialogControlDef& def);
-
 // Where `def` lies in `dialog`, in pixels.
 wxRect TemplateRect(wxWindow* dialog, const DialogControlDef& def);
+
+// Makes the control of `def` on `dialog` at `rect` under the template's id (a negative id takes
+// any): push or radio button, static label or picture, group box, edit, report list, trackbar,
+// check box, drop-down list (as high as its font needs). It only creates the control; null for
+// a kind that needs a control of its own.
+wxWindow* MakeTemplateControl(wxWindow* dialog, const DialogControlDef& def, const wxRect& rect);
+
+// Whether FinishTemplateControl leaves a control's template size as its minimum size (as wx sets
+// it) or clears it, so that the best size is what the control's text needs.
+enum class TemplateMinSize { Keep, Clear };
+
+// Finishes the control made for `def`, by MakeTemplateControl or by a dialog of its own: labels,
+// group boxes, check boxes and radio buttons follow the look; the template's default button
+// becomes the default; hidden when the template hides it.
+void FinishTemplateControl(wxWindow* window, const DialogControlDef& def, TemplateMinSize minSize);
+
+// Makes and finishes the control of `def` at its template place, clearing its minimum size; null
+// for the kinds MakeTemplateControl leaves out.
+wxWindow* CreateTemplateControl(wxWindow* dialog, const DialogControlDef& def);
 
 // Makes room for the texts of the current language: every shown label, button, radio button and
 // check box of the template grows to its best width; a control it then reaches on its row moves
