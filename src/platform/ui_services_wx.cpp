@@ -75,11 +75,7 @@ void WaitDispatching(const std::function<bool()>& done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return;
     }
-    DispatchUntil([&done] {
-        // Inside a yield a nested yield dispatches nothing, so pending calls are run here too.
-        wxTheApp->ProcessPendingEvents();
-        return done();
-    });
+    DispatchUntil(done);
 }
 
 } // namespace
@@ -91,7 +87,11 @@ void InstallWxUiServices() {
 }
 
 void DispatchUntil(const std::function<bool()>& done) {
-    while (!done()) {
+    for (;;) {
+        // When this wait itself runs inside a yield, a nested yield dispatches nothing, so pending
+        // calls (a worker's CallAfter) are run here first.
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+        if (done()) return;
         // Full dispatch: CallAfter events are not in the UI category that YieldFor would take.
         if (wxTheApp) wxTheApp->Yield(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

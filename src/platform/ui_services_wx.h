@@ -10,7 +10,7 @@ class wxWindow;
 void InstallWxUiServices();
 
 // On the user-interface thread: dispatches events until `done` returns true, so that a worker
-// this thread waits for can still run its calls on it.
+// this thread waits for can still run its calls on it, also when the wait runs inside a yield.
 void DispatchUntil(const std::function<bool()>& done);
 
 // The X11 window id of a realised window (0 before it is realised or off X11), for libraries
