@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <initializer_list>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,6 +42,42 @@ void BuildSpawnArgs(const wxString& program, const std::vector<wxString>& argv, 
     for (size_t i = 1; i < argv.size(); ++i) args->push_back(ToUtf8(argv[i]));
     for (std::string& a : *args) cargs->push_back(a.data());
     cargs->push_back(nullptr);
+}
+
+// Spawns `program` (found by FindProgram) with argv's other entries as its arguments. The child's
+// standard streams are what `addActions` sets up; every other descriptor is closed, its signal
+// mask is empty and the signals in `defaults` are at their default action; `flags` are added to
+// the spawn flags. Returns posix_spawn's error number, 0 when the child started.
+int SpawnProgram(const wxString& program, const std::vector<wxString>& argv,
+                 const std::function<void(posix_spawn_file_actions_t*)>& addActions, short flags,
+                 std::initializer_list<int> defaults, pid_t* pid) {
+    std::vector<std::string> args;
+    std::vector<char*> cargs;
+    BuildSpawnArgs(program, argv, &args, &cargs);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    addActions(&actions);
+    // Descriptors the toolkit opened without close-on-exec must not leak into the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaultSet;
+    sigemptyset(&defaultSet);
+    for (int sig : defaults)
+        sigaddset(&defaultSet, sig);
+    posix_spawnattr_setsigdefault(&attr, &defaultSet);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr,
+                             static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | flags));
+
+    const int rc = ::posix_spawn(pid, args[0].c_str(), &actions, &attr, cargs.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return rc;
 }
 } // namespace
 
@@ -75,31 +113,15 @@ bool LaunchDetached(const std::vector<wxString>& argv, wxString* error) {
     const wxString program = FindProgram(argv[0]);
     if (program.empty()) return fail("program not found: " + argv[0]);
 
-    std::vector<std::string> args;
-    std::vector<char*> cargs;
-    BuildSpawnArgs(program, argv, &args, &cargs);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    // A session of its own: closing the program or its terminal does not end what it started.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
-
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, args[0].c_str(), &actions, &attr, cargs.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    const int rc = SpawnProgram(
+        program, argv,
+        [](posix_spawn_file_actions_t* actions) {
+            for (int fd = 0; fd <= 2; ++fd)
+                posix_spawn_file_actions_addopen(actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        },
+        // A session of its own: closing the program or its terminal does not end what it started.
+        POSIX_SPAWN_SETSID, {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD}, &pid);
     if (rc != 0) return fail(wxString("cannot start ") + argv[0] + ": " + std::strerror(rc));
     try {
         std::thread([pid] {
@@ -146,35 +168,15 @@ bool CChildProcess::Start(const std::vector<wxString>& argv, ProcessPriority pri
         return fail(StartFailure::InputPipe, wxString("cannot create the input pipe: ") + std::strerror(e));
     }
 
-    std::vector<std::string> args;
-    std::vector<char*> cargs;
-    BuildSpawnArgs(program, argv, &args, &cargs);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    // Descriptors the toolkit opened without close-on-exec must not leak into the child.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, args[0].c_str(), &actions, &attr, cargs.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    const int rc = SpawnProgram(
+        program, argv,
+        [&](posix_spawn_file_actions_t* actions) {
+            posix_spawn_file_actions_adddup2(actions, in[0], 0);
+            posix_spawn_file_actions_adddup2(actions, out[1], 1);
+            posix_spawn_file_actions_adddup2(actions, out[1], 2);
+        },
+        0, {SIGPIPE, SIGINT, SIGTERM}, &pid);
     ::close(in[0]);
     ::close(out[1]);
     if (rc != 0) {
