@@ -2,6 +2,7 @@
 #include "desktop_shell.h"
 
 #include "paths.h"
+#include "process.h"
 
 #include <gio/gio.h>
 #include <memory>
@@ -44,14 +45,9 @@ void OpenWithDesktop(const std::string& uri) {
         g_launcherForTesting(argv);
         return;
     }
-    // Started from the argument vector, never through a shell; GLib reaps the child.
-    std::vector<char*> args{argv[0].data(), argv[1].data(), nullptr};
-    GError* raw = nullptr;
-    g_spawn_async(nullptr, args.data(), nullptr,
-                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                           G_SPAWN_STDERR_TO_DEV_NULL),
-                  nullptr, nullptr, nullptr, &raw);
-    GErrorPtr error(raw);
+    // Started from the argument vector, never through a shell, and not waited for; a failure
+    // passes silently.
+    (void)LaunchDetached({wxString::FromUTF8(argv[0]), wxString::FromUTF8(argv[1])});
 }
 
 struct ShowRequest {
