@@ -72,10 +72,9 @@ void DecodeProgramArguments(int argc, char** argv, std::vector<wxString>* args,
     unreadable->clear();
     for (int i = 0; i < argc && argv[i]; ++i) {
         const std::string_view bytes(argv[i]);
-        const wxString text = FromUtf8Lenient(bytes);
         // The program's own name is kept whatever it holds; a file name must come through whole.
-        if (i == 0 || ToUtf8(text) == bytes) {
-            args->push_back(text);
+        if (std::optional<wxString> text = i == 0 ? FromUtf8Lenient(bytes) : FromUtf8Strict(bytes)) {
+            args->push_back(*text);
             continue;
         }
         wxString shown;

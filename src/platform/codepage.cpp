@@ -90,3 +90,9 @@ std::string EncodeUtf16Le(std::wstring_view text) {
     }
     return out;
 }
+
+std::optional<wxString> FromUtf8Strict(std::string_view bytes) {
+    wxString text = FromUtf8Lenient(bytes);
+    if (ToUtf8(text) != bytes) return std::nullopt;
+    return text;
+}

@@ -1,6 +1,7 @@
 // Text encodings: UTF-8 stands in for both the ANSI and the OEM code page.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <wx/string.h>
@@ -16,4 +17,7 @@ std::string EncodeUtf8(std::wstring_view text);
 std::string EncodeUtf16Le(std::wstring_view text);
 
 inline wxString FromUtf8Lenient(std::string_view bytes) { return wxString(DecodeUtf8(bytes)); }
+// The text of valid UTF-8 only: nothing when the text would not encode back to the same bytes,
+// as a path read this way must name the same file as the bytes.
+std::optional<wxString> FromUtf8Strict(std::string_view bytes);
 inline std::string ToUtf8(const wxString& text) { return EncodeUtf8(text.ToStdWstring()); }

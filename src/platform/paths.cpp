@@ -37,10 +37,8 @@ wxString GetExecutablePath() {
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
     // A path that fills the buffer may have been cut.
     if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return wxString();
-    const std::string_view bytes(buf, static_cast<size_t>(n));
     // A path that does not read back to the same bytes would name other files than the program's.
-    const wxString path = FromUtf8Lenient(bytes);
-    return ToUtf8(path) == bytes ? path : wxString();
+    return FromUtf8Strict(std::string_view(buf, static_cast<size_t>(n))).value_or(wxString());
 }
 
 void SetExecutablePathForTesting(const wxString& path) {
