@@ -37,16 +37,22 @@ ProbeRegistry& Registry() {
     return *registry;
 }
 
-// Registers a running probe for the time it runs.
+// Registers a running probe for the time it runs, and attaches it to `stop` (when given) for
+// that time. A probe started while closing, or after `stop` was stopped, is ended at once.
+// The two locks are taken one after the other, never one inside the other.
 class ScopedRunningProbe {
   public:
-    explicit ScopedRunningProbe(CChildProcess* process) : m_process(process) {
-        ProbeRegistry& r = Registry();
-        std::lock_guard<std::mutex> lock(r.lock);
-        r.running.insert(m_process);
-        if (r.shuttingDown) m_process->Terminate();
+    ScopedRunningProbe(CChildProcess* process, CProbeStop* stop) : m_process(process), m_stop(stop) {
+        {
+            ProbeRegistry& r = Registry();
+            std::lock_guard<std::mutex> lock(r.lock);
+            r.running.insert(m_process);
+            if (r.shuttingDown) m_process->Terminate();
+        }
+        if (m_stop && !m_stop->Attach(m_process)) m_process->Terminate();
     }
     ~ScopedRunningProbe() {
+        if (m_stop) m_stop->Attach(nullptr);
         ProbeRegistry& r = Registry();
         std::lock_guard<std::mutex> lock(r.lock);
         r.running.erase(m_process);
@@ -56,6 +62,7 @@ class ScopedRunningProbe {
 
   private:
     CChildProcess* m_process;
+    CProbeStop* m_stop;
 };
 
 bool IsShuttingDown() {
@@ -101,15 +108,8 @@ wxString RunInfoProbe(const wxString& path, const wxString& option, CProbeStop* 
             AppMessageBox("Create   STDIN   pipe   failed", MB_OK);
         return wxString();
     }
-    ScopedRunningProbe registered(&process);
-    struct StopLink {
-        CProbeStop* stop;
-        ~StopLink() {
-            if (stop) stop->Attach(nullptr);
-        }
-    } link{stop};
-    // Stopped between the check above and the start: end the encoder at once.
-    if (stop && !stop->Attach(&process)) process.Terminate();
+    // Stopped between the check above and the start: the encoder is ended at once.
+    ScopedRunningProbe registered(&process, stop);
 
     wxString report;
     COutputDecoder decoder;
