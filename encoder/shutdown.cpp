@@ -18,10 +18,6 @@ namespace {
 std::atomic<const char*> g_unfinishedOutput{nullptr};
 std::deque<std::string> g_armedPaths;
 
-void RemoveUnfinishedOutput() {
-    if (const char* path = g_unfinishedOutput.exchange(nullptr)) ::unlink(path);
-}
-
 void OnEndingSignal(int sig) {
     RemoveUnfinishedOutput();
     // Ended by the signal itself, so the parent sees why.
@@ -55,6 +51,10 @@ void ArmOutputRemoval(const std::string& path) {
 
 void DisarmOutputRemoval() {
     g_unfinishedOutput.store(nullptr);
+}
+
+void RemoveUnfinishedOutput() {
+    if (const char* path = g_unfinishedOutput.exchange(nullptr)) ::unlink(path);
 }
 
 void AbandonRun(int status) {

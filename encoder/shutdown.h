@@ -15,6 +15,8 @@ void InstallShutdownHandlers();
 void ArmOutputRemoval(const std::string& path);
 // The output is complete (or already removed): no early end touches it any more.
 void DisarmOutputRemoval();
+// Removes the unfinished output, if one is armed, and disarms its removal.
+void RemoveUnfinishedOutput();
 
 // Removes the unfinished output, if any, and ends the process at once with `status`. For a
 // console that can no longer be written: nobody would learn how the run ends.

@@ -901,8 +901,8 @@ void CTranscoder::ReportProgress(bool final) {
 void CTranscoder::RemovePartialOutput() {
     if (!m_fileCreated) return;
     if (m_output && m_output->pb) avio_closep(&m_output->pb);
-    ::unlink(m_options.output.c_str());
-    DisarmOutputRemoval();
+    // The armed path is this run's output: it was armed when the file was created.
+    RemoveUnfinishedOutput();
 }
 
 } // namespace zarvo
