@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
 
     // The program as it starts, in the given application folder, with settings of the run's own.
     SetExecutablePathForTesting(appFolder + "Corvane");
-    SetRegistryKey("Zarvo Video Applications1");
+    SetRegistryKey(kRegistryKey);
     SetRegistryFolderForTesting(work + "config");
     SetIpcSocketPathForTesting(work + "corvane.sock");
     InitProductStrings();

@@ -36,7 +36,7 @@ bool CCorvaneApp::InitInstance() {
         AppMessageBox(problem, MB_OK | MB_ICONERROR);
         return false;
     }
-    SetRegistryKey("Zarvo Video Applications1");
+    SetRegistryKey(kRegistryKey);
     ParseCommandLineFiles(&g_CmdLineFiles);
     InitProductStrings();
     g_SystemSettings.Load();

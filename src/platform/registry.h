@@ -3,6 +3,9 @@
 
 #include <wx/string.h>
 
+// The program's registry key, which the application and the tests that stand in for it set.
+inline constexpr char kRegistryKey[] = "Zarvo Video Applications1";
+
 // Sets the registry key (the vendor folder) under which the application keeps its values.
 void SetRegistryKey(const wxString& key);
 

@@ -87,7 +87,7 @@ void MainDialogTest::SetUp() {
     delete wxLog::SetActiveTarget(new CTestLog);
     InstallAppData(m_dir.Path());
     m_folder = std::make_unique<ScopedAppFolder>(m_dir.Path());
-    SetRegistryKey("Zarvo Video Applications1");
+    SetRegistryKey(kRegistryKey);
     SetRegistryFolderForTesting(m_dir.Path() + "config");
     m_answers = std::make_unique<ScopedMessageBoxAnswerer>();
 }

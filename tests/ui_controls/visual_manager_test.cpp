@@ -81,7 +81,7 @@ TEST_F(LookTest, LookOutsideTheTableSelectsNothing) {
 TEST(LookStore, StoredLookIsReadBackAndTheBlueStyleIsTheDefault) {
     TempDir folder;
     SetRegistryFolderForTesting(folder.Path());
-    SetRegistryKey("Zarvo Video Applications1");
+    SetRegistryKey(kRegistryKey);
     EXPECT_EQ(CVisualManager::LoadStoredLook(), ID_VIEW_APPLOOK_2007_BLUE); // first start: nothing stored
     EXPECT_TRUE(CVisualManager::StoreLook(ID_VIEW_APPLOOK_2007_BLACK));
     EXPECT_TRUE(wxFileName::FileExists(GetRegistryFile()));
