@@ -35,7 +35,6 @@
 #include <optional>
 #include <set>
 #include <type_traits>
-#include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/filefn.h>
 #include <wx/utils.h>
@@ -216,12 +215,7 @@ void CCorvaneDlg::OnClose(wxCloseEvent& event) {
 
 void CCorvaneDlg::WaitForConvertWorkers() {
     if (!m_pConvertWorkers) return;
-    DispatchUntil([this] {
-        // Pending calls of the worker run here too when this wait itself runs inside a yield,
-        // where a nested yield dispatches nothing.
-        if (wxTheApp) wxTheApp->ProcessPendingEvents();
-        return m_pConvertWorkers->AllEnded();
-    });
+    DispatchUntil([this] { return m_pConvertWorkers->AllEnded(); });
     m_pConvertWorkers->JoinEnded();
 }
 
