@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
 
 class ScopedConversionEnv {
   public:
@@ -33,9 +32,7 @@ class ScopedConversionEnv {
 
     // A shell script standing in for the encoder program in the application folder.
     void InstallFakeEncoder(const std::string& body) const {
-        wxString path = m_dir / "zarvocore.exe";
-        WriteBytes(path, "#!/bin/sh\n" + body + "\n");
-        ::chmod(path.utf8_str(), 0755);
+        WriteScript(m_dir / "zarvocore.exe", body + "\n");
     }
 
     // The real encoder program of the build, linked into the application folder.

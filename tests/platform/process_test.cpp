@@ -4,7 +4,6 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -55,8 +54,7 @@ TEST(ProcessTest, AMissingProgramFailsWithAReason) {
 TEST(ProcessTest, ABareNameIsFoundInTheApplicationFolderFirst) {
     TempDir dir;
     ScopedAppFolder app(dir.Path());
-    WriteBytes(dir / "printf", "#!/bin/sh\necho local\n");
-    ::chmod(ToUtf8(dir / "printf").c_str(), 0755);
+    WriteScript(dir / "printf", "echo local\n");
     EXPECT_EQ(FindProgram("printf"), dir / "printf");
     EXPECT_TRUE(FindProgram("sh").EndsWith("/sh"));
     EXPECT_FALSE(FindProgram("sh").StartsWith(dir.Path()));

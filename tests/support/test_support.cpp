@@ -10,6 +10,7 @@
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 struct AnswererState {
@@ -41,6 +42,11 @@ void WriteBytes(const wxString& path, const std::string& bytes) {
 std::string ReadBytes(const wxString& path) {
     std::ifstream in(ToUtf8(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteScript(const wxString& path, const std::string& body) {
+    WriteBytes(path, "#!/bin/sh\n" + body);
+    ::chmod(ToUtf8(path).c_str(), 0755);
 }
 
 ScopedAppFolder::ScopedAppFolder(const wxString& folder, const wxString& exeName) {

@@ -25,6 +25,8 @@ private:
 
 void WriteBytes(const wxString& path, const std::string& bytes);
 std::string ReadBytes(const wxString& path);
+// Writes a shell script ("#!/bin/sh" and `body`) that anyone may run: a stand-in for a program.
+void WriteScript(const wxString& path, const std::string& body);
 
 // Makes the program believe its executable lies in `folder` (ending in "/"), so the settings,
 // language and profile files are looked for there; restores the real path when it ends.

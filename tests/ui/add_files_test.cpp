@@ -11,7 +11,6 @@
 #include "task_item.h"
 #include "test_media.h"
 
-#include <filesystem>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <wx/dnd.h>
@@ -31,8 +30,7 @@ class AddFilesTest : public MainDialogTest {
     void SetUp() override {
         MainDialogTest::SetUp();
         // The probe thread finds the real encoder in the application folder.
-        std::filesystem::create_symlink(CORVANE_APP_DIR "zarvocore.exe",
-                                        std::string((m_dir / "zarvocore.exe").utf8_str()));
+        UseRealEncoder();
         m_socket = m_dir / "ipc.sock";
         SetIpcSocketPathForTesting(m_socket);
         m_media = m_dir / "media/";

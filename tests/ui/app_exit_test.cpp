@@ -16,7 +16,6 @@
 #include <csignal>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -47,9 +46,7 @@ class AppExitTest : public MainDialogTest {
     void SetUp() override {
         MainDialogTest::SetUp();
         // Every start of the encoder, probe or conversion, hangs until it is ended.
-        const wxString encoder = m_dir / "zarvocore.exe";
-        WriteBytes(encoder, "#!/bin/sh\necho $$ >> \"$(dirname \"$0\")/pids.txt\"\nexec sleep 30\n");
-        ::chmod(encoder.utf8_str(), 0755);
+        WriteScript(m_dir / "zarvocore.exe", "echo $$ >> \"$(dirname \"$0\")/pids.txt\"\nexec sleep 30\n");
     }
     void TearDown() override {
         CCorvaneDlg::s_openDialogForTesting = nullptr;

@@ -82,8 +82,7 @@ class CInfoDialogCloser : public wxTimer {
 
 // Fake encoders: shell scripts standing in for "zarvocore.exe" in the test's application folder.
 // Each appends a line to "calls.txt" per start, so tests can count the encoders started.
-const char* const kScriptHead = "#!/bin/sh\n"
-                                "here=$(dirname \"$0\")\n"
+const char* const kScriptHead = "here=$(dirname \"$0\")\n"
                                 "echo start >> \"$here/calls.txt\"\n"
                                 "for a; do out=\"$a\"; done\n";
 
@@ -133,14 +132,8 @@ class ConvertRunTest : public MainDialogTest {
         return dlg;
     }
 
-    void UseRealEncoder() {
-        std::filesystem::create_symlink(CORVANE_APP_DIR "zarvocore.exe",
-                                        std::string((m_dir / "zarvocore.exe").utf8_str()));
-    }
     void UseFakeEncoder(const char* body) {
-        const wxString path = m_dir / "zarvocore.exe";
-        WriteBytes(path, std::string(kScriptHead) + body);
-        ::chmod(path.utf8_str(), 0755);
+        WriteScript(m_dir / "zarvocore.exe", std::string(kScriptHead) + body);
     }
     int EncoderStarts() const {
         const std::string calls = ReadBytes(m_dir / "calls.txt");

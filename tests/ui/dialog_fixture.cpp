@@ -1,6 +1,7 @@
 // The main dialog's test fixture and event helpers.
 #include "dialog_fixture.h"
 
+#include "codepage.h"
 #include "command_ids.h"
 #include "image_button.h"
 #include "list_ctrl_ex.h"
@@ -15,6 +16,7 @@
 #include "visual_manager.h"
 
 #include <chrono>
+#include <filesystem>
 #include <gtk/gtk.h>
 #include <thread>
 #include <wx/app.h>
@@ -150,6 +152,10 @@ void MainDialogTest::Resize(const wxSize& client) {
     m_dlg->SetClientSize(client);
     PumpUntil([&] { return m_dlg->GetClientSize() == client; }, 1000);
     PumpFor(30);
+}
+
+void MainDialogTest::UseRealEncoder() {
+    std::filesystem::create_symlink(CORVANE_APP_DIR "zarvocore.exe", ToUtf8(m_dir / "zarvocore.exe"));
 }
 
 int MainDialogTest::AddTask(const wxString& path, const wxString& outPath) {

@@ -53,6 +53,8 @@ protected:
     void CloseDialog();
     // Sets the client size and lets the layout settle.
     void Resize(const wxSize& client);
+    // Links the build's encoder program into the application folder, for probes and runs.
+    void UseRealEncoder();
 
     // Adds a task for `path` as the adding of files does: record, id, map, row, counters.
     int AddTask(const wxString& path, const wxString& outPath = wxString());

@@ -16,7 +16,6 @@
 #include "task_item.h"
 #include "test_media.h"
 
-#include <filesystem>
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/propgrid/props.h>
@@ -388,8 +387,7 @@ TEST_F(ParamsTest, PersonalSetOpensOneDialogPerSelectedRowAndSurvivesItsTaskBein
 }
 
 TEST_F(ParamsTest, ATaskWithItsOwnSizeAndCodecConvertsSoWhileItsNeighbourFollowsTheProfile) {
-    std::filesystem::create_symlink(CORVANE_APP_DIR "zarvocore.exe",
-                                    std::string((m_dir / "zarvocore.exe").utf8_str()));
+    UseRealEncoder();
     Open();
     const int ownId = AddTask(MakeClip("own.avi"));
     AddTask(MakeClip("neighbour.avi"));

@@ -11,7 +11,6 @@
 #include "task_item.h"
 #include "test_media.h"
 
-#include <filesystem>
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
@@ -185,7 +184,7 @@ TEST_F(PreviewTest, PlayPauseSeekStopAndTheEndOfTheFile) {
 
 TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
     if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
-    std::filesystem::create_symlink(CORVANE_APP_DIR "zarvocore.exe", ToUtf8(m_dir / "zarvocore.exe"));
+    UseRealEncoder();
     Open();
     g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
     ClipOptions small;

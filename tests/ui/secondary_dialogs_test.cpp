@@ -13,7 +13,6 @@
 #include "task_item.h"
 #include "test_media.h"
 
-#include <filesystem>
 #include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/filedlg.h>
@@ -71,11 +70,6 @@ void ClickOn(wxWindow* window) {
     PumpFor(100);
 }
 
-void WriteScript(const wxString& path, const std::string& body) {
-    WriteBytes(path, "#!/bin/sh\n" + body);
-    ::chmod(path.utf8_str(), 0755);
-}
-
 wxString Setting(const wxString& key) {
     return GetPrivateProfileString("SYSTEM", key, "<none>", 250, g_SystemSettings.m_strIniPath);
 }
@@ -87,10 +81,6 @@ class SecondaryDialogsTest : public MainDialogTest {
         COptionPageDlg::SetFolderChooserForTesting(nullptr);
         CFilePropertyDlg::s_nProbeTimeLimitMs = 20000;
         MainDialogTest::TearDown();
-    }
-    void UseRealEncoder() {
-        std::filesystem::create_symlink(CORVANE_APP_DIR "zarvocore.exe",
-                                        std::string((m_dir / "zarvocore.exe").utf8_str()));
     }
     CCorvaneDlg* Open() {
         OpenDialog();

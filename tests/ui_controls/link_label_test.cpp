@@ -1,7 +1,6 @@
 // The link label: hover colour and underline, hand cursor, tooltip, sizing to its text and
 // opening only web addresses, through a stand-in "xdg-open" in the test's application folder.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <wx/uiaction.h>
 
 #include "gui_helpers.h"
@@ -11,10 +10,7 @@
 namespace {
 // A stand-in for the desktop's opener that records each argument on a line of its own.
 void InstallFakeOpener(const TempDir& dir) {
-    const wxString path = dir / "xdg-open";
-    WriteBytes(path,
-               "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done >> \"$(dirname \"$0\")/opened.txt\"\n");
-    ::chmod(path.utf8_str(), 0755);
+    WriteScript(dir / "xdg-open", "for a; do printf '%s\\n' \"$a\"; done >> \"$(dirname \"$0\")/opened.txt\"\n");
 }
 
 std::string Opened(const TempDir& dir) {
