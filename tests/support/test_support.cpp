@@ -56,13 +56,7 @@ ScopedAppFolder::ScopedAppFolder(const wxString& folder, const wxString& exeName
 ScopedAppFolder::~ScopedAppFolder() { SetExecutablePathForTesting(wxString()); }
 
 ScopedMessageBoxAnswerer::ScopedMessageBoxAnswerer(std::vector<int> answers) {
-    {
-        std::lock_guard<std::mutex> lock(g_answerer.lock);
-        g_answerer.answers = answers.empty() ? std::vector<int>{IDOK} : std::move(answers);
-        g_answerer.next = 0;
-        g_answerer.texts.clear();
-        g_answerer.styles.clear();
-    }
+    Reset(std::move(answers));
     m_previous = SetMessageBoxHandler([](const wxString& text, const wxString&, unsigned style) {
         std::lock_guard<std::mutex> lock(g_answerer.lock);
         g_answerer.texts.push_back(text);
@@ -73,6 +67,14 @@ ScopedMessageBoxAnswerer::ScopedMessageBoxAnswerer(std::vector<int> answers) {
 }
 
 ScopedMessageBoxAnswerer::~ScopedMessageBoxAnswerer() { SetMessageBoxHandler(m_previous); }
+
+void ScopedMessageBoxAnswerer::Reset(std::vector<int> answers) {
+    std::lock_guard<std::mutex> lock(g_answerer.lock);
+    g_answerer.answers = answers.empty() ? std::vector<int>{IDOK} : std::move(answers);
+    g_answerer.next = 0;
+    g_answerer.texts.clear();
+    g_answerer.styles.clear();
+}
 
 std::vector<wxString> ScopedMessageBoxAnswerer::Texts() const {
     std::lock_guard<std::mutex> lock(g_answerer.lock);

@@ -42,6 +42,9 @@ public:
     explicit ScopedMessageBoxAnswerer(std::vector<int> answers = {IDOK});
     ~ScopedMessageBoxAnswerer();
 
+    // Starts again with new answers, the texts and styles seen so far forgotten.
+    void Reset(std::vector<int> answers = {IDOK});
+
     std::vector<wxString> Texts() const;
     std::vector<unsigned> Styles() const;
 

@@ -60,7 +60,8 @@ class AppExitTest : public MainDialogTest {
     void OpenBusyWindow() {
         OpenDialog();
         wxTheApp->SetTopWindow(m_dlg);
-        Answer({IDOK});
+        // Start-up messages (such as a missing preview library) are not the exit's.
+        m_answers->Reset({IDOK});
         m_dlg->m_edDestination->SetValue(m_dir / "out");
         for (const char* name : {"a.avi", "b.avi"})
             WriteBytes(m_dir / name, "x");
@@ -76,12 +77,6 @@ class AppExitTest : public MainDialogTest {
         ASSERT_TRUE(
             PumpUntil([this] { return Pids().size() >= 3 && g_pConvertThread.load() != nullptr; }, 10000));
         PumpFor(300);
-    }
-
-    // Answers the next message boxes (start-up messages such as a missing preview library too).
-    void Answer(std::vector<int> answers) {
-        m_answers.reset();
-        m_answers = std::make_unique<ScopedMessageBoxAnswerer>(std::move(answers));
     }
 
     std::vector<long> Pids() const {
@@ -145,7 +140,7 @@ TEST_F(AppExitTest, CancelKeepsTheWindowItsTasksAndItsRunWhicheverWayItIsAsked) 
     OpenBusyWindow();
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.way));
-        Answer(c.answers);
+        m_answers->Reset(c.answers);
         Close(c.way);
         std::vector<wxString> asked = c.asked;
         for (wxString& text : asked)
@@ -168,7 +163,7 @@ TEST_F(AppExitTest, OkClosesTheWindowAsTheCloseBoxDoes) {
         SCOPED_TRACE(static_cast<int>(way));
         OpenBusyWindow();
         const std::vector<long> pids = Pids();
-        Answer({IDOK});
+        m_answers->Reset({IDOK});
         const auto start = steady_clock::now();
         Close(way);
         ASSERT_TRUE(PumpUntil([this] { return !m_dlg->IsShown(); }, 10000));

@@ -127,8 +127,7 @@ class ConvertRunTest : public MainDialogTest {
         CCorvaneDlg* dlg = OpenDialog();
         dlg->m_edDestination->SetValue(m_dest);
         // Start-up messages (such as a missing preview library) are not the run's.
-        m_answers.reset();
-        m_answers = std::make_unique<ScopedMessageBoxAnswerer>();
+        m_answers->Reset();
         return dlg;
     }
 
@@ -292,8 +291,7 @@ TEST_F(ConvertRunTest, CompletedRowsAskAgainUntilTheUserAnswersOk) {
     ASSERT_TRUE(question.Contains("%s"));
 
     // Cancel skips a row and the next one asks again.
-    m_answers.reset();
-    m_answers = std::make_unique<ScopedMessageBoxAnswerer>(std::vector<int>{IDCANCEL});
+    m_answers->Reset({IDCANCEL});
     m_dlg->m_btnConvertAll->Click();
     ASSERT_TRUE(WaitForRunEnd());
     std::vector<wxString> texts = m_answers->Texts();
@@ -307,8 +305,7 @@ TEST_F(ConvertRunTest, CompletedRowsAskAgainUntilTheUserAnswersOk) {
     EXPECT_EQ(Cell(list, 0, 4), m_dest + "a." + ext);
 
     // OK on the first converts every later completed row without asking, each to a new name.
-    m_answers.reset();
-    m_answers = std::make_unique<ScopedMessageBoxAnswerer>(std::vector<int>{IDOK});
+    m_answers->Reset({IDOK});
     m_dlg->m_btnConvertAll->Click();
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(m_answers->Texts().size(), 1u);
@@ -538,16 +535,14 @@ TEST_F(ConvertRunTest, ClosingDuringARunAsksThenStopsWaitsAndFreesTheTasks) {
     ASSERT_TRUE(WaitForEncoder());
 
     // Cancel keeps the window and the run.
-    m_answers.reset();
-    m_answers = std::make_unique<ScopedMessageBoxAnswerer>(std::vector<int>{IDCANCEL});
+    m_answers->Reset({IDCANCEL});
     EXPECT_FALSE(m_dlg->Close());
     EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{g_SystemSettings.m_LangTable.Lookup("@7")});
     EXPECT_TRUE(m_dlg->IsShown());
     EXPECT_TRUE(m_dlg->m_bConverting);
     EXPECT_EQ(m_dlg->m_bStopRequested, 0);
 
-    m_answers.reset();
-    m_answers = std::make_unique<ScopedMessageBoxAnswerer>(std::vector<int>{IDOK});
+    m_answers->Reset({IDOK});
     m_dlg->Close();
     EXPECT_EQ(m_answers->Texts().size(), 1u);
     EXPECT_TRUE(RunEnded());

@@ -101,7 +101,7 @@ class ParamsTest : public MainDialogTest {
             auto lock = LockCurrentProfile();
             g_GlobalSetting.m_szOutDir = m_dest;
         }
-        m_answers = std::make_unique<ScopedMessageBoxAnswerer>();
+        m_answers->Reset();
         return m_dlg;
     }
     wxString MakeClip(const wxString& name) {

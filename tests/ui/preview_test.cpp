@@ -58,8 +58,7 @@ class PreviewTest : public MainDialogTest {
     CCorvaneDlg* Open() {
         CCorvaneDlg* dlg = OpenDialog();
         // Start-up messages (such as a missing preview library) are not the preview's.
-        m_answers.reset();
-        m_answers = std::make_unique<ScopedMessageBoxAnswerer>();
+        m_answers->Reset();
         return dlg;
     }
 

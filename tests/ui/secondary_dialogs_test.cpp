@@ -85,13 +85,8 @@ class SecondaryDialogsTest : public MainDialogTest {
     CCorvaneDlg* Open() {
         OpenDialog();
         // Start-up messages (such as a missing preview library) are not the dialogs'.
-        FreshAnswers();
+        m_answers->Reset();
         return m_dlg;
-    }
-    // A new answerer in place of the old one (which puts back what it replaced as it goes).
-    void FreshAnswers() {
-        m_answers.reset();
-        m_answers = std::make_unique<ScopedMessageBoxAnswerer>();
     }
     void Execute(int command) { ASSERT_TRUE(m_dlg->GetCommandRouter()->Execute(command)) << command; }
     void SelectRows(std::initializer_list<int> rows) {
@@ -545,7 +540,7 @@ TEST_F(SecondaryDialogsTest, SaveTaskFailureShowsItsMessageAndLeavesTheTargetAlo
             *path = target;
             return wxID_OK;
         };
-        FreshAnswers();
+        m_answers->Reset();
         Execute(ID_SAVE_TASK);
         EXPECT_EQ(m_answers->Texts(),
                   std::vector<wxString>{"The task file could not be saved. Nothing was changed."})
