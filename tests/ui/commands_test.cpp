@@ -18,11 +18,6 @@ int SelectedRows(CListCtrlEx* list) {
         if (list->GetItemState(row, wxLIST_STATE_SELECTED)) ++count;
     return count;
 }
-
-void ClearSelection(CListCtrlEx* list) {
-    for (int row = 0; row < list->GetItemCount(); ++row)
-        list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
-}
 } // namespace
 
 TEST_F(MainDialogTest, EnterAndEscNeverCloseTheWindow) {
@@ -51,8 +46,7 @@ TEST_F(MainDialogTest, DeleteAndCtrlAEditTextInAnEntryAndActOnTasksElsewhere) {
     for (const char* name : {"a.avi", "b.mp4", "c.mkv"})
         AddTask(m_dir.Path() + name);
     CListCtrlEx* list = m_dlg->m_wndTaskList;
-    ClearSelection(list);
-    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    SelectOnly({1});
     wxUIActionSimulator keys;
 
     // In Destination, Ctrl+A selects the text and Delete deletes it: the tasks stay.
@@ -81,8 +75,7 @@ TEST_F(MainDialogTest, DeleteAndCtrlAEditTextInAnEntryAndActOnTasksElsewhere) {
     PumpFor(80);
     EXPECT_EQ(SelectedRows(list), 3);
     EXPECT_EQ(m_dlg->m_nSelCount, 3);
-    ClearSelection(list);
-    list->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    SelectOnly({2});
     keys.Char(WXK_DELETE);
     PumpFor(80);
     EXPECT_EQ(list->GetItemCount(), 2);
@@ -135,7 +128,7 @@ TEST_F(MainDialogTest, MenuBarItemsReachTheirHandlers) {
     OpenDialog();
     AddTask(m_dir.Path() + "a.avi");
     AddTask(m_dir.Path() + "b.avi");
-    ClearSelection(m_dlg->m_wndTaskList);
+    SelectOnly({});
     // Edit > Select All, then Edit > Delete: both rows go.
     ASSERT_TRUE(OpenMenuWith(1, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_EDIT_SELECT_ALL)); }));
     EXPECT_EQ(SelectedRows(m_dlg->m_wndTaskList), 2);
@@ -169,7 +162,7 @@ TEST_F(MainDialogTest, UpdateHandlersGreyAndTickTheMenus) {
             EXPECT_TRUE(menu->IsEnabled(ToWxId(id))) << id;
     }));
     AddTask(m_dir.Path() + "b.avi");
-    ClearSelection(m_dlg->m_wndTaskList);
+    SelectOnly({});
     ASSERT_TRUE(OpenMenuWith(1, [](wxMenu* menu) {
         EXPECT_TRUE(menu->IsEnabled(ToWxId(ID_EDIT_SELECT_ALL)));
         EXPECT_FALSE(menu->IsEnabled(ToWxId(ID_EDIT_PLAY)));

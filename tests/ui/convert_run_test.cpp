@@ -173,11 +173,6 @@ class ConvertRunTest : public MainDialogTest {
             },
             20000);
     }
-    void SelectOnly(int row) {
-        CListCtrlEx* list = m_dlg->m_wndTaskList;
-        for (int r = 0; r < list->GetItemCount(); ++r)
-            list->SetItemState(r, r == row ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
-    }
     wxString Extension() const { return GetProfileTargetType(m_dlg->m_cbProfile->GetStringSelection()); }
 
     wxString m_dest;
@@ -243,7 +238,7 @@ TEST_F(ConvertRunTest, ConvertSelectedWithNothingSelectedTakesRowZeroOnly) {
     Open();
     for (const char* name : {"a.avi", "b.avi", "c.avi"})
         AddProbedTask(m_dir / name);
-    SelectOnly(-1);
+    SelectOnly({});
 
     m_dlg->m_btnConvertSelected->Click();
     ASSERT_TRUE(WaitForRunEnd());
@@ -561,7 +556,7 @@ TEST_F(ConvertRunTest, DeletingTheRowOfTheRunningTaskDropsItsUpdates) {
     m_dlg->m_btnConvertAll->Click();
     ASSERT_TRUE(WaitForEncoder());
 
-    SelectOnly(0);
+    SelectOnly({0});
     m_dlg->OnDelete();
     EXPECT_EQ(FindTask(gone), nullptr);
     ASSERT_TRUE(WaitForRunEnd());

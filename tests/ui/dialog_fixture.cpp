@@ -177,6 +177,14 @@ int MainDialogTest::AddTask(const wxString& path, const wxString& outPath) {
 
 void MainDialogTest::ClickRow(int row, bool add) { ::ClickRow(m_dlg->m_wndTaskList, row, add); }
 
+void MainDialogTest::SelectOnly(const std::vector<int>& rows) {
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+    for (int row : rows)
+        list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
 bool MainDialogTest::OpenMenuWith(int pos, std::function<void(wxMenu*)> action) {
     m_whileOpen = std::move(action);
     m_dlg->m_wndMenuBar->OpenPopup(pos);

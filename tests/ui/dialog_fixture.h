@@ -61,6 +61,8 @@ protected:
 
     // Clicks row `row` of the task list with the mouse, holding Ctrl when `add` is set.
     void ClickRow(int row, bool add = false);
+    // Selects `rows` of the task list and no other, without the mouse.
+    void SelectOnly(const std::vector<int>& rows);
 
     // Opens popup `pos` of the menu bar and runs `action` while it is open; false when it never
     // opened.

@@ -112,11 +112,6 @@ class ParamsTest : public MainDialogTest {
         EXPECT_TRUE(MakeTestClip(std::string(path.utf8_str()), clipOptions, &error)) << error;
         return path;
     }
-    void SelectOnly(int row) {
-        CListCtrlEx* list = m_dlg->m_wndTaskList;
-        for (int r = 0; r < list->GetItemCount(); ++r)
-            list->SetItemState(r, r == row ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
-    }
     int ProfileIndex(const wxString& prefix) {
         for (unsigned i = 0; i < m_dlg->m_cbProfile->GetCount(); ++i)
             if (m_dlg->m_cbProfile->GetString(i).StartsWith(prefix)) return static_cast<int>(i);
@@ -354,16 +349,14 @@ TEST_F(ParamsTest, PersonalSetOpensOneDialogPerSelectedRowAndSurvivesItsTaskBein
         ids.push_back(AddTask(m_dir.Path() + name));
     }
     // No row selected: no dialog.
-    for (int r = 0; r < 3; ++r)
-        m_dlg->m_wndTaskList->SetItemState(r, 0, wxLIST_STATE_SELECTED);
+    SelectOnly({});
     CModalDriver<CPersonalSetDlg> none([](CPersonalSetDlg* dlg) { dlg->EndModal(wxID_CANCEL); });
     m_dlg->OnPersonalSet();
     EXPECT_EQ(none.count, 0);
 
     // Every row selected: three dialogs, top row first; the second task's row goes while its
     // dialog is open, and Ok then stores nothing into it.
-    for (int r = 0; r < 3; ++r)
-        m_dlg->m_wndTaskList->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    SelectOnly({0, 1, 2});
     std::vector<int> order;
     std::weak_ptr<CTaskItem> deleted = FindTask(ids[1]);
     CModalDriver<CPersonalSetDlg> each([&](CPersonalSetDlg* dlg) {
@@ -371,7 +364,7 @@ TEST_F(ParamsTest, PersonalSetOpensOneDialogPerSelectedRowAndSurvivesItsTaskBein
         EXPECT_TRUE(dlg->m_strOutDir == m_dest || dlg->m_strOutDir.empty());
         if (dlg->m_nTaskId == ids[1]) {
             OwnSettingsWithProfile(dlg, "MP3");
-            SelectOnly(1);
+            SelectOnly({1});
             m_dlg->OnDelete();
             EXPECT_FALSE(deleted.expired()); // the dialog still holds it
             dlg->m_edSource->SetValue(m_dir.Path() + "elsewhere.avi");
@@ -391,7 +384,7 @@ TEST_F(ParamsTest, ATaskWithItsOwnSizeAndCodecConvertsSoWhileItsNeighbourFollows
     Open();
     const int ownId = AddTask(MakeClip("own.avi"));
     AddTask(MakeClip("neighbour.avi"));
-    SelectOnly(0);
+    SelectOnly({0});
     g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
     CModalDriver<CPersonalSetDlg> driver([&](CPersonalSetDlg* dlg) {
         OwnSettingsWithProfile(dlg, "MP4 MPEG-4");
@@ -440,7 +433,7 @@ TEST_F(ParamsTest, AClickedTaskShowsItsOwnTreeAndTheHiddenListEditsIt) {
         FindNode(task->m_pParamRoot.get(), "s")->UsedType = kUsedTypeTypedValue;
     }
     wxPropertyGridManager* list = m_dlg->m_wndPropList;
-    SelectOnly(0);
+    SelectOnly({0});
     m_dlg->OnClickTaskList();
     EXPECT_EQ(list->GetPropertyByName("s")->GetValueAsString(), "320x240");
     // An edit of the hidden list goes into the first selected task's own tree.
@@ -448,7 +441,7 @@ TEST_F(ParamsTest, AClickedTaskShowsItsOwnTreeAndTheHiddenListEditsIt) {
     EXPECT_EQ(FindNode(FindTask(own)->m_pParamRoot.get(), "vb")->SValue, "300k");
     EXPECT_NE(CurrentCell("vb")->SValue, "300k");
 
-    SelectOnly(1);
+    SelectOnly({1});
     m_dlg->OnClickTaskList();
     EXPECT_EQ(list->GetPropertyByName("s")->GetValueAsString(), PresentCell(CurrentCell("s")).value);
     EXPECT_TRUE(Choose(list, "vb", "300"));

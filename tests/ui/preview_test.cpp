@@ -96,12 +96,6 @@ class PreviewTest : public MainDialogTest {
         PumpFor(30);
     }
 
-    void SelectOnly(long row) {
-        CListCtrlEx* list = m_dlg->m_wndTaskList;
-        for (long r = 0; r < list->GetItemCount(); ++r)
-            list->SetItemState(r, r == row ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
-    }
-
     // Plays and waits until the label shows the file running past `second`.
     bool PlayUntil(int second) {
         m_dlg->m_btnPlay->Click();
@@ -385,12 +379,12 @@ TEST_F(PreviewTest, PlayConvertedFileFollowsTheLastSelectedRowsStatus) {
     EXPECT_FALSE(enabled());
     list->SetItem(0, 3, "cOMPLETED");
     EXPECT_FALSE(enabled()); // the last selected row decides
-    SelectOnly(0);
+    SelectOnly({0});
     EXPECT_TRUE(enabled());
-    SelectOnly(-1);
+    SelectOnly({});
     EXPECT_FALSE(enabled());
 
-    SelectOnly(0);
+    SelectOnly({0});
     ASSERT_TRUE(
         ContextMenuWith(inList, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
     EXPECT_EQ(m_dlg->m_nPreviewState, 2);
@@ -418,15 +412,15 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
     ASSERT_TRUE(wxRenameFile(gone, m_dir / "renamed.mp4"));
 
     // Files that play: the position runs, whatever the name holds and with or without a picture.
-    for (long row : {0L, 1L}) {
-        SelectOnly(row);
+    for (int row : {0, 1}) {
+        SelectOnly({row});
         ASSERT_TRUE(PlayUntil(1)) << row << " " << Label();
         m_dlg->m_btnStop->Click();
         EXPECT_EQ(m_dlg->m_nPreviewState, 4);
     }
     // Files that cannot be played: the label stays put and the window answers; Stop still works.
-    for (long row : {2L, 3L}) {
-        SelectOnly(row);
+    for (int row : {2, 3}) {
+        SelectOnly({row});
         m_dlg->m_stcTime->SetLabel("00:00:00 / 00:00:00");
         m_dlg->m_btnPlay->Click();
         PumpFor(1500);
@@ -437,7 +431,7 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
     }
 
     // Play pressed again and again starts the file over each time; Stop while paused rewinds.
-    SelectOnly(0);
+    SelectOnly({0});
     for (int i = 0; i < 4; ++i)
         m_dlg->m_btnPlay->Click();
     ASSERT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, 15000)) << Label();

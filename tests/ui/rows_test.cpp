@@ -131,10 +131,8 @@ TEST_F(MainDialogTest, DeletingSelectedRowsFreesTheirTasksAndKeepsColoursWithRow
     CListCtrlEx* list = m_dlg->m_wndTaskList;
     std::vector<int> ids;
     for (const char* name : {"r0.avi", "r1.avi", "r2.avi", "r3.avi", "r4.avi"}) ids.push_back(AddTask(m_dir.Path() + name));
-    for (int row = 0; row < 5; ++row) list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
     // Rows 1 and 3 selected; row 4 carries a status colour.
-    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    list->SetItemState(3, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    SelectOnly({1, 3});
     list->SetRowColors(4, 0xFF0000, CListCtrlEx::kKeepColor);
     list->SetRowColors(2, 0x808080, CListCtrlEx::kKeepColor);
     // A worker still holds the task of row 3: deleting must not pull it away.
@@ -163,8 +161,7 @@ TEST_F(MainDialogTest, DeletingSelectedRowsFreesTheirTasksAndKeepsColoursWithRow
 
     // A row whose id has no record is still removed.
     FreeTask(ids[0]);
-    for (int row = 0; row < list->GetItemCount(); ++row) list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
-    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    SelectOnly({0});
     m_dlg->OnDelete();
     EXPECT_EQ(list->GetItemCount(), 3);
     EXPECT_EQ(Cell(list, 0, 0), "r2.avi");
@@ -186,9 +183,7 @@ TEST_F(MainDialogTest, ProgressBarFollowsItsTaskWhenARowAboveIsDeleted) {
     PumpFor(50);
     ASSERT_TRUE(list->IsProgressShown());
     auto deleteOnly = [&](int row) {
-        for (int r = 0; r < list->GetItemCount(); ++r)
-            list->SetItemState(r, 0, wxLIST_STATE_SELECTED);
-        list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        SelectOnly({row});
         list->SetFocus();
         PumpFor(30);
         wxUIActionSimulator keys;
@@ -223,8 +218,7 @@ TEST_F(MainDialogTest, SelectAllSelectsAndFocusesEveryRow) {
     EXPECT_TRUE(IsSelected(list, 0));
 
     for (const char* name : {"b.avi", "c.avi", "d.avi"}) AddTask(m_dir.Path() + name);
-    for (int row = 0; row < 4; ++row) list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
-    list->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    SelectOnly({2});
     m_dlg->OnSelectAll();
     for (int row = 0; row < 4; ++row) EXPECT_TRUE(IsSelected(list, row)) << row;
     // The last row ends with the focus; rows selected before are counted once.

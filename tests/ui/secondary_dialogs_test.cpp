@@ -89,13 +89,6 @@ class SecondaryDialogsTest : public MainDialogTest {
         return m_dlg;
     }
     void Execute(int command) { ASSERT_TRUE(m_dlg->GetCommandRouter()->Execute(command)) << command; }
-    void SelectRows(std::initializer_list<int> rows) {
-        CListCtrlEx* list = m_dlg->m_wndTaskList;
-        for (int r = 0; r < list->GetItemCount(); ++r)
-            list->SetItemState(r, 0, wxLIST_STATE_SELECTED);
-        for (int r : rows)
-            list->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    }
     // The current language file without some keys.
     void UseLanguageWithout(std::initializer_list<const char*> keys) {
         std::string text = ReadBytes(m_dir / "Lang/English.ini");
@@ -223,7 +216,7 @@ TEST_F(SecondaryDialogsTest, PropertyOpensOneDialogPerSelectedRowFromTheLast) {
         keys.Char(WXK_ESCAPE);
         PumpFor(20);
     });
-    SelectRows({0, 2, 5});
+    SelectOnly({0, 2, 5});
     Execute(ID_VIEW_PROPERTY);
     EXPECT_EQ(shown, (std::vector<int>{6, 3, 1}));
     driver.Stop();

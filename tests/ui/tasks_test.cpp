@@ -22,13 +22,6 @@ bool IsSelected(CListCtrlEx* list, int row) {
     return list->GetItemState(row, wxLIST_STATE_SELECTED) != 0;
 }
 
-void SelectOnly(CListCtrlEx* list, std::initializer_list<int> rows) {
-    for (int row = 0; row < list->GetItemCount(); ++row)
-        list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
-    for (int row : rows)
-        list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-}
-
 // Gives a task the media information a probe would have stored.
 void MarkProbed(int id, int duration) {
     auto info = std::make_unique<CFileInfo>();
@@ -65,7 +58,7 @@ TEST_F(MainDialogTest, ClickShowsTheBottomMostSelectedTask) {
     FindTask(ids[4])->m_nStartTime = 30;
     FindTask(ids[2])->m_nStopTime = 40;
     g_GlobalSetting.m_szOutDir = "/global/out";
-    SelectOnly(list, {});
+    SelectOnly({});
 
     // Rows 2 and 4 selected by clicks: the lower one is shown and both are counted.
     ClickRow(2);
@@ -98,7 +91,7 @@ TEST_F(MainDialogTest, ClickShowsTheBottomMostSelectedTask) {
     own->m_bUseGlobalSetting = 0;
     own->m_szOutDir = "/own/folder";
     own->m_szProfileName = m_dlg->m_cbProfile->GetString(m_dlg->m_cbProfile->GetCount() - 1).Upper();
-    SelectOnly(list, {});
+    SelectOnly({});
     ClickRow(1);
     EXPECT_EQ(SelectedRows(list), (std::vector<int>{1}));
     EXPECT_EQ(m_dlg->m_nCurTaskId, ids[1]);
@@ -144,7 +137,7 @@ TEST_F(MainDialogTest, ClickOnATaskNotYetProbedShowsItOnceProbed) {
 
     // Once its probe has finished, the same click shows it.
     MarkProbed(waiting, 75);
-    SelectOnly(list, {});
+    SelectOnly({});
     ClickRow(2);
     EXPECT_EQ(m_dlg->m_nCurTaskId, waiting);
     EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), 75);
@@ -318,7 +311,7 @@ TEST_F(MainDialogTest, MovingRowsUpAndDownAlwaysEnds) {
         m_dlg->RefreshTaskRow(3);
         for (int row = 0; row < 4; ++row)
             list->SetItem(row, 3, "Completed");
-        SelectOnly(list, c.selected);
+        SelectOnly(c.selected);
         wxCommandEvent press(wxEVT_BUTTON, c.button);
         press.SetEventObject(m_dlg->GetDlgItem(c.button));
         m_dlg->GetDlgItem(c.button)->GetEventHandler()->ProcessEvent(press);
@@ -375,12 +368,12 @@ TEST_F(MainDialogTest, ConvertedFilesFolderFollowsTheBottomMostSelectedRow) {
         bool enabled;
     } cases[] = {{{0, 1}, false}, {{1, 2}, true}, {{2}, true}, {{0}, true}, {{1}, false}, {{}, false}};
     for (const Case& c : cases) {
-        SelectOnly(list, c.selected);
+        SelectOnly(c.selected);
         EXPECT_EQ(enabled(), c.enabled) << c.selected.size();
     }
 
     // Every selected row is shown, from the first, by the path its row shows.
-    SelectOnly(list, {1, 2});
+    SelectOnly({1, 2});
     ASSERT_TRUE(ContextMenuWith(rect.GetPosition() + wxPoint(20, 40),
                                 [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_OPEN_CONVERTED_FOLDER)); }));
     EXPECT_EQ(shown, (std::vector<wxString>{"/out/1.mp4", "/out/2.mp4"}));
@@ -398,7 +391,7 @@ TEST_F(MainDialogTest, AddConvertedFileAddsTheOutputsThatExist) {
     list->SetItem(1, 4, m_dir.Path() + "never.mp4");
     list->SetItem(2, 4, m_dir.Path() + "skipped.mp4");
     WriteBytes(m_dir.Path() + "skipped.mp4", "x");
-    SelectOnly(list, {0, 1});
+    SelectOnly({0, 1});
     list->SetItem(1, 3, "Completed");
     ASSERT_TRUE(m_dlg->GetCommandRouter()->Execute(ID_ADD_CONVERTED_FILE));
     ASSERT_EQ(list->GetItemCount(), 4);
