@@ -17,8 +17,6 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
-#include <wx/menu.h>
-#include <wx/timer.h>
 #include <wx/tokenzr.h>
 #include <wx/uiaction.h>
 
@@ -91,22 +89,10 @@ class AppExitTest : public MainDialogTest {
     void Close(Way way) {
         wxUIActionSimulator user;
         switch (way) {
-        case Way::MenuItem: {
+        case Way::MenuItem:
             // File > Exit from the bar's own popup, with the keyboard: Alt+F, then the item's "x".
-            bool typed = false;
-            auto typeX = [&](wxMenuEvent& event) {
-                event.Skip();
-                if (std::exchange(typed, true)) return;
-                wxTheApp->CallAfter([&user] { user.Char('x'); });
-            };
-            m_dlg->Bind(wxEVT_MENU_OPEN, typeX);
-            m_dlg->m_wndTaskList->SetFocus();
-            PumpFor(50);
-            user.Char('F', wxMOD_ALT);
-            EXPECT_TRUE(PumpUntil([&] { return typed && m_dlg->m_wndMenuBar->GetOpenPopup() == -1; }, 10000));
-            m_dlg->Unbind(wxEVT_MENU_OPEN, typeX);
+            EXPECT_TRUE(ChooseFromPopup(0, 'F', false, "x"));
             break;
-        }
         case Way::ExitButton:
             user.MouseMove(m_dlg->m_btnExit->GetScreenRect().GetPosition() + m_dlg->m_btnExit->GetSize() / 2);
             PumpFor(30);

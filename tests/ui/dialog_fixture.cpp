@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <gtk/gtk.h>
 #include <thread>
+#include <utility>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
@@ -28,6 +29,7 @@
 #include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 wxBitmap CaptureWindow(wxWindow* window) {
@@ -192,6 +194,49 @@ bool MainDialogTest::OpenMenuWith(int pos, std::function<void(wxMenu*)> action) 
     const bool opened = !m_whileOpen;
     m_whileOpen = nullptr;
     return opened;
+}
+
+bool MainDialogTest::ChooseFromPopup(int pos, char accel, bool mouse, const std::string& keys) {
+    m_dlg->Raise();
+    m_dlg->m_wndTaskList->SetFocus();
+    PumpFor(100);
+    CMenuBarCtrl* bar = m_dlg->m_wndMenuBar;
+    wxUIActionSimulator user;
+    std::string pending = keys;
+    wxMenu* openMenu = nullptr;
+    auto onOpen = [&](wxMenuEvent& event) {
+        event.Skip();
+        if (pending.empty()) return;
+        const std::string typed = std::exchange(pending, std::string());
+        openMenu = event.GetMenu();
+        wxTheApp->CallAfter([&user, typed] {
+            for (char key : typed)
+                user.Char(key);
+        });
+    };
+    m_dlg->Bind(wxEVT_MENU_OPEN, onOpen);
+    // Should the keys go astray, the popup closes rather than holding the test.
+    wxTimer safety;
+    safety.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (openMenu) gtk_menu_popdown(GTK_MENU(openMenu->m_menu));
+    });
+    safety.StartOnce(8000);
+    if (mouse) {
+        const wxRect bars = bar->GetScreenRect();
+        int x = 6;
+        for (int before = 0; before < pos; ++before)
+            x += bar->GetTextExtent(wxStripMenuCodes(bar->GetPopupTitle(before))).x + 16;
+        user.MouseMove(bars.GetPosition() + wxPoint(x, bars.height / 2));
+        PumpFor(50);
+        user.MouseClick();
+    } else {
+        user.Char(accel, wxMOD_ALT);
+    }
+    const bool done = PumpUntil([&] { return openMenu != nullptr && bar->GetOpenPopup() == -1; }, 10000);
+    safety.Stop();
+    m_dlg->Unbind(wxEVT_MENU_OPEN, onOpen);
+    PumpFor(100);
+    return done;
 }
 
 bool MainDialogTest::ContextMenuWith(const wxPoint& screen, std::function<void(wxMenu*)> action) {

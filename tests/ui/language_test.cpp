@@ -10,13 +10,10 @@
 
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
-#include <utility>
 #include <wx/dialog.h>
 #include <wx/fontutil.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
-#include <wx/timer.h>
-#include <wx/uiaction.h>
 
 namespace {
 wxString Lookup(const char* key) { return g_SystemSettings.m_LangTable.Lookup(key); }
@@ -35,51 +32,6 @@ void RemoveKeys(const wxString& file, const std::vector<std::string>& keys) {
         pos = end + 1;
     }
     WriteBytes(file, kept);
-}
-
-// Opens the bar's View popup (Alt+V, or a click on its title) and types `keys` into it once it is
-// open (its own loop runs then); true when it opened and has closed again.
-bool ChooseFromViewPopup(CCorvaneDlg* dlg, bool mouse, const std::string& keys) {
-    dlg->Raise();
-    dlg->m_wndTaskList->SetFocus();
-    PumpFor(100);
-    CMenuBarCtrl* bar = dlg->m_wndMenuBar;
-    wxUIActionSimulator user;
-    std::string pending = keys;
-    wxMenu* openMenu = nullptr;
-    auto onOpen = [&](wxMenuEvent& event) {
-        event.Skip();
-        if (pending.empty()) return;
-        const std::string typed = std::exchange(pending, std::string());
-        openMenu = event.GetMenu();
-        wxTheApp->CallAfter([&user, typed] {
-            for (char key : typed)
-                user.Char(key);
-        });
-    };
-    dlg->Bind(wxEVT_MENU_OPEN, onOpen);
-    // Should the keys go astray, the popup closes rather than holding the test.
-    wxTimer safety;
-    safety.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (openMenu) gtk_menu_popdown(GTK_MENU(openMenu->m_menu));
-    });
-    safety.StartOnce(8000);
-    if (mouse) {
-        const wxRect bars = bar->GetScreenRect();
-        int x = 6;
-        for (int pos = 0; pos < 2; ++pos)
-            x += bar->GetTextExtent(wxStripMenuCodes(bar->GetPopupTitle(pos))).x + 16;
-        user.MouseMove(bars.GetPosition() + wxPoint(x, bars.height / 2));
-        PumpFor(50);
-        user.MouseClick();
-    } else {
-        user.Char('V', wxMOD_ALT);
-    }
-    const bool done = PumpUntil([&] { return openMenu != nullptr && bar->GetOpenPopup() == -1; }, 15000);
-    safety.Stop();
-    dlg->Unbind(wxEVT_MENU_OPEN, onOpen);
-    PumpFor(100);
-    return done;
 }
 } // namespace
 
@@ -236,7 +188,7 @@ TEST_F(MainDialogTest, ALanguageChosenFromTheBarsOwnPopupReachesTheBarAtOnce) {
     } ways[] = {{false, "SC", 1}, {true, "LE", 0}};
     for (const auto& way : ways) {
         SCOPED_TRACE(way.mouse ? "mouse" : "keyboard");
-        ASSERT_TRUE(ChooseFromViewPopup(m_dlg, way.mouse, way.keys));
+        ASSERT_TRUE(ChooseFromPopup(2, 'V', way.mouse, way.keys));
         EXPECT_EQ(g_SystemSettings.GetLanguageIndex(), way.index);
         EXPECT_EQ(bar->GetPopupTitle(0), Lookup("@119"));
         EXPECT_EQ(bar->GetPopupTitle(2), Lookup("@130"));
@@ -303,7 +255,7 @@ TEST_F(MainDialogTest, ChineseAndJapaneseTextsAreDrawnInTheirOwnGlyphForms) {
     } steps[] = {{"SC", "Noto Sans CJK SC"}, {"LJ", "Noto Sans CJK JP"}, {"LE", nullptr}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.keys);
-        ASSERT_TRUE(ChooseFromViewPopup(m_dlg, false, step.keys));
+        ASSERT_TRUE(ChooseFromPopup(2, 'V', false, step.keys));
         EXPECT_EQ(m_dlg->m_btnAddFile->GetFont().GetFractionalPointSize(), size) << "the user's size stays";
         if (!step.family) {
             // English takes the desktop's font as it is.
