@@ -12,16 +12,6 @@
 #include <wx/dir.h>
 
 namespace {
-// UTF-16LE bytes of a text, BMP and beyond.
-std::string Utf16Le(const std::u16string& text) {
-    std::string bytes;
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
-
 const std::string kBom = "\xFF\xFE";
 
 int FilesIn(const wxString& folder) {

@@ -48,12 +48,7 @@ TEST_F(IniTest, IntegersAreTheLeadingDecimalNumber) {
 }
 
 TEST_F(IniTest, ReadsUtf16AndUtf8WithBom) {
-    std::string utf16 = "\xFF\xFE";
-    for (char c : std::string("[LANG]\r\n@1=Hi\r\n")) {
-        utf16 += c;
-        utf16 += '\0';
-    }
-    WriteBytes(file, utf16);
+    WriteBytes(file, "\xFF\xFE" + Utf16Le("[LANG]\r\n@1=Hi\r\n"));
     EXPECT_EQ(GetPrivateProfileString("LANG", "@1", "", 250, file), "Hi");
 
     WriteBytes(file, "\xEF\xBB\xBF[LANG]\n@1=\xE6\x96\x87\xE4\xBB\xB6\n");
@@ -82,12 +77,7 @@ TEST_F(IniTest, WriteReplacesOnlyItsKeyAndKeepsTheRest) {
 }
 
 TEST_F(IniTest, WriteKeepsUtf16Encoding) {
-    std::string utf16 = "\xFF\xFE";
-    for (char c : std::string("[a]\r\nb=c\r\n")) {
-        utf16 += c;
-        utf16 += '\0';
-    }
-    WriteBytes(file, utf16);
+    WriteBytes(file, "\xFF\xFE" + Utf16Le("[a]\r\nb=c\r\n"));
     ASSERT_TRUE(WritePrivateProfileString("a", "b", wxString::FromUTF8("é"), file));
     std::string bytes = ReadBytes(file);
     ASSERT_GE(bytes.size(), 2u);
@@ -103,16 +93,11 @@ TEST_F(IniTest, ALineEndInAValueCannotAddAKey) {
 TEST_F(IniTest, UntouchedLinesKeepTheirBytesInEveryEncoding) {
     // A lone surrogate in a UTF-16 file, a Latin-1 byte in a UTF-8 one, and a line end that
     // differs from the file's.
-    auto utf16 = [](const std::string& ascii) {
-        std::string out;
-        for (char c : ascii)
-            out += std::string(1, c) + '\0';
-        return out;
-    };
-    const std::string wideKept = "\xFF\xFE" + utf16("[a]\r\nname=") + "\x00\xD8" + utf16("\r\n");
-    WriteBytes(file, wideKept + utf16("b=c\r\n"));
+    const std::string wideKept =
+        "\xFF\xFE" + Utf16Le("[a]\r\nname=") + std::string("\x00\xD8", 2) + Utf16Le("\r\n");
+    WriteBytes(file, wideKept + Utf16Le("b=c\r\n"));
     ASSERT_TRUE(WritePrivateProfileString("a", "b", "d", file));
-    EXPECT_EQ(ReadBytes(file), wideKept + utf16("b=d\r\n"));
+    EXPECT_EQ(ReadBytes(file), wideKept + Utf16Le("b=d\r\n"));
 
     const std::string kept = "[a]\r\nx=Vid\xE9os\n";
     WriteBytes(file, kept + "b=c\r\n");

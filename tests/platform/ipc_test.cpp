@@ -66,14 +66,7 @@ void SendRaw(const wxString& path, const std::string& bytes) {
     ::close(fd);
 }
 
-std::string Units(std::initializer_list<char16_t> units) {
-    std::string out;
-    for (char16_t u : units) {
-        out.push_back(static_cast<char>(u & 0xFF));
-        out.push_back(static_cast<char>(u >> 8));
-    }
-    return out;
-}
+std::string Units(std::initializer_list<char16_t> units) { return Utf16Le(std::u16string(units)); }
 
 const wxString kOddNames[] = {
     "/v/clip.avi",

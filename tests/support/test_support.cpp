@@ -44,6 +44,35 @@ std::string ReadBytes(const wxString& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string Utf16Le(const std::u16string& text) {
+    std::string bytes;
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+std::string Utf16Le(const wxString& text) {
+    std::u16string units;
+    for (wxUniChar c : text) {
+        const wxUint32 value = c.GetValue();
+        if (value < 0x10000) {
+            units.push_back(static_cast<char16_t>(value));
+        } else {
+            units.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+        }
+    }
+    return Utf16Le(units);
+}
+
+wxString ReadUtf16File(const wxString& path) {
+    const std::string bytes = ReadBytes(path);
+    if (bytes.size() < 2) return wxString();
+    return wxString(bytes.data() + 2, wxMBConvUTF16LE(), bytes.size() - 2);
+}
+
 void WriteScript(const wxString& path, const std::string& body) {
     WriteBytes(path, "#!/bin/sh\n" + body);
     ::chmod(ToUtf8(path).c_str(), 0755);

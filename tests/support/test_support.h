@@ -25,6 +25,14 @@ private:
 
 void WriteBytes(const wxString& path, const std::string& bytes);
 std::string ReadBytes(const wxString& path);
+// The UTF-16LE bytes of a text, without a byte-order mark; a character beyond the basic plane
+// becomes its surrogate pair.
+std::string Utf16Le(const std::u16string& text);
+std::string Utf16Le(const wxString& text);
+// The text of a UTF-16LE file after its two-byte mark, line ends ("\r\n") as they are; empty when
+// the file is shorter than the mark.
+wxString ReadUtf16File(const wxString& path);
+
 // Writes a shell script ("#!/bin/sh" and `body`) that anyone may run: a stand-in for a program.
 void WriteScript(const wxString& path, const std::string& body);
 

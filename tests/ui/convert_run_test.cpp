@@ -444,8 +444,7 @@ TEST_F(ConvertRunTest, PrintOnlyRunModeLogsTheCommandAndStartsNoEncoder) {
     EXPECT_EQ(Cell(list, 0, 5), m_dlg->m_cbProfile->GetStringSelection());
     EXPECT_EQ(list->GetRowTextColor(0), std::optional<COLORREF>(0x000000));
     EXPECT_EQ(m_dlg->m_wndProgress->GetPos(), 0);
-    const std::string log = ReadBytes(m_dir / "run.log");
-    const wxString text(log.data() + 2, wxMBConvUTF16LE(), log.size() - 2);
+    const wxString text = ReadUtf16File(m_dir / "run.log");
     EXPECT_TRUE(text.Contains(wxString::Format("zarvocore.exe -y -i \"%s\" ", src))) << text;
     EXPECT_TRUE(text.Contains(wxString::Format("-qmin 1 -qmax 51 -level 13 \"%s\"\r\n", out)));
 }
@@ -638,8 +637,7 @@ TEST_F(ConvertRunTest, ATaskWithSettingsOfItsOwnKeepsItsOutputPathMadeUnique) {
     EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "Completed");
     // The destination folder is made even though this task does not write there.
     EXPECT_TRUE(wxDirExists(m_dest));
-    const std::string log = ReadBytes(m_dir / "run.log");
-    const wxString text(log.data() + 2, wxMBConvUTF16LE(), log.size() - 2);
+    const wxString text = ReadUtf16File(m_dir / "run.log");
     EXPECT_TRUE(text.Contains(" -ss 10 -t 60 -qmin 1 -qmax 51 -level 13 \"" + unique + "\"\r\n")) << text;
 }
 
@@ -757,11 +755,8 @@ std::string ProfileVariant(std::string text, int sizeIndex, int aspectIndex, con
 
 // The run log's lines, decoded.
 std::vector<wxString> RunLogLines(const wxString& path) {
-    const std::string log = ReadBytes(path);
-    if (log.size() < 2) return {};
-    const wxString text(log.data() + 2, wxMBConvUTF16LE(), log.size() - 2);
     std::vector<wxString> lines;
-    for (const wxString& line : wxSplit(text, '\n', '\0'))
+    for (const wxString& line : wxSplit(ReadUtf16File(path), '\n', '\0'))
         if (!line.empty()) lines.push_back(line);
     return lines;
 }

@@ -412,8 +412,7 @@ TEST_F(ParamsTest, ATaskWithItsOwnSizeAndCodecConvertsSoWhileItsNeighbourFollows
     EXPECT_EQ(neighbour.videoCodec, "h264");
     EXPECT_NE(neighbour.width, 320);
 
-    const std::string log = ReadBytes(m_dir / "run.log");
-    const wxString text(log.data() + 2, wxMBConvUTF16LE(), log.size() - 2);
+    const wxString text = ReadUtf16File(m_dir / "run.log");
     EXPECT_TRUE(text.Contains("-vcodec mpeg4")) << text;
     EXPECT_TRUE(text.Contains("-s 320x240")) << text;
     EXPECT_TRUE(text.Contains("-vcodec libx264")) << text;

@@ -225,8 +225,7 @@ TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
     ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nPreviewState == 4; }, 10000));
     ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, 60000));
     EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
-    const std::string log = ReadBytes(m_dir / "run.log");
-    const wxString text(log.data() + 2, wxMBConvUTF16LE(), log.size() - 2);
+    const wxString text = ReadUtf16File(m_dir / "run.log");
     EXPECT_TRUE(text.Contains(wxString::Format(" -ss %d -t %d ", from, to - from))) << text;
     const MediaFacts facts = InspectMedia(ToUtf8(m_dlg->m_wndTaskList->GetItemText(0, 4)));
     ASSERT_TRUE(facts.ok) << facts.error;

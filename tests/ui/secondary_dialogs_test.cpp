@@ -502,11 +502,7 @@ TEST_F(SecondaryDialogsTest, SaveTaskWritesEveryRowAndFillsAMissingProfile) {
     EXPECT_NE(m_dlg->m_wndTaskList->GetItemText(1, 4), "/Out/b.mp4");
     const wxString expected = wxString("/Clips/a.avi$  /Out/a.mp4$ MP4$  avi$ $\n") + odd +
                               "$  /Out/b.mp4$ " + profile + "$  mkv$ $\n";
-    std::string bytes = "\xFF\xFE";
-    for (wxUniChar c : expected) {
-        bytes.push_back(static_cast<char>(c.GetValue() & 0xFF));
-        bytes.push_back(static_cast<char>(c.GetValue() >> 8));
-    }
+    const std::string bytes = "\xFF\xFE" + Utf16Le(expected);
     // The default extension is added to a name without one.
     EXPECT_EQ(ReadBytes(target + ".tsk"), bytes);
     EXPECT_TRUE(m_answers->Texts().empty());
