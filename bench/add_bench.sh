@@ -31,14 +31,14 @@ if [ -z "${given:-}" ]; then
 fi
 cmake -S . -B "$build" -DCORVANE_BENCH=ON >/dev/null
 cmake --build "$build" --target Corvane zarvocore preview_player corvane_data corvane_add_bench \
-    corvane_start_bench corvane_bare_window corvane_bench_clip >/dev/null
+    corvane_start_bench corvane_bare_window corvane_make_clip >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A copy of the application folder, so the settings the window writes stay in the run's folder.
 cp -r "$build/app" "$work/app"
 app="$work/app"
-"$build/bench/corvane_bench_clip" "$work/clip.mp4" --size 160x120 --fps 25 --seconds 1
+"$build/tests/corvane_make_clip" "$work/clip.mp4" --size 160x120 --fps 25 --seconds 1
 
 run_display() { tests/support/with_display.sh "$@"; }
 

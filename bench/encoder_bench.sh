@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build-bench}
 if [ $# -eq 0 ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_SANITIZE=OFF -DCORVANE_TESTS=ON >/dev/null
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_SANITIZE=OFF -DCORVANE_TESTS=OFF \
+        -DCORVANE_BENCH=ON >/dev/null
     cmake --build "$build" --target zarvocore corvane_make_clip >/dev/null
 fi
 encoder="$build/app/zarvocore.exe"

@@ -14,11 +14,11 @@ if [ -z "${1:-}" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_SANITIZE=OFF -DCORVANE_TESTS=OFF >/dev/null
 fi
 cmake -S . -B "$build" -DCORVANE_BENCH=ON >/dev/null
-cmake --build "$build" --target zarvocore corvane_probe_bench corvane_bench_clip >/dev/null
+cmake --build "$build" --target zarvocore corvane_probe_bench corvane_make_clip >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/bench/corvane_bench_clip" "$work/clip.mp4" --size 160x120 --fps 25 --seconds 1
+"$build/tests/corvane_make_clip" "$work/clip.mp4" --size 160x120 --fps 25 --seconds 1
 
 encoder="$build/app/zarvocore.exe"
 LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" "$encoder" -i "$work/clip.mp4" >/dev/null 2>&1
