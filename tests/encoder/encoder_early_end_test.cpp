@@ -3,6 +3,7 @@
 // the video it asked for is a failure, also when the input's length is unknown.
 #include "encoder_harness.h"
 #include "test_media.h"
+#include "textfile.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -64,23 +66,14 @@ class CPipeFeeder {
             if (m_changed.wait_for(lock, 10ms, [this] { return m_closing; })) return;
         }
         ::fcntl(fd, F_SETFL, 0);
-        bool ok = WriteAll(fd, data.data(), std::min(firstPart, data.size()));
+        const std::string_view bytes(data);
+        bool ok = WriteAllToFd(fd, bytes.substr(0, firstPart));
         {
             std::unique_lock lock(m_lock);
             m_changed.wait(lock, [this] { return m_released || m_closing; });
         }
-        if (ok && firstPart < data.size()) WriteAll(fd, data.data() + firstPart, data.size() - firstPart);
+        if (ok && firstPart < data.size()) WriteAllToFd(fd, bytes.substr(firstPart));
         ::close(fd);
-    }
-    static bool WriteAll(int fd, const char* p, size_t size) {
-        while (size > 0) {
-            ssize_t n = ::write(fd, p, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            p += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
     }
 
     std::string m_fifo;

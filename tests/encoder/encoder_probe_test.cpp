@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -38,10 +37,7 @@ std::string InProcessReport(const std::string& path, const std::string& scratch)
     dup2(saved, STDERR_FILENO);
     close(saved);
     std::fclose(capture);
-    std::ifstream in(scratch, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadFile(scratch);
 }
 
 } // namespace
@@ -98,12 +94,7 @@ TEST(EncoderProbe, StartsWithoutTheLibrariesOnlyAConversionNeeds) {
 
     std::string loaded;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path("")))
-        if (entry.path().filename().string().rfind("ld.", 0) == 0) {
-            std::ifstream in(entry.path());
-            std::stringstream text;
-            text << in.rdbuf();
-            loaded += text.str();
-        }
+        if (entry.path().filename().string().rfind("ld.", 0) == 0) loaded += ReadFile(entry.path().string());
     ASSERT_NE(loaded.find("file=libc.so.6"), std::string::npos) << "no loader log";
     for (const char* library :
          {"libavcodec.so", "libavformat.so", "librsvg", "libcairo", "libssl", "libcrypto", "libgnutls",

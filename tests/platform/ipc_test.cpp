@@ -51,14 +51,20 @@ std::string Header(std::uint32_t kind, std::uint32_t size) {
     return out;
 }
 
-// Connects and writes raw bytes, then closes: what a faulty or hostile sender does.
-void SendRaw(const wxString& path, const std::string& bytes) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
+// The address of the socket file at `path`.
+sockaddr_un SocketAddress(const wxString& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string p(path.utf8_str());
     std::memcpy(address.sun_path, p.data(), p.size());
+    return address;
+}
+
+// Connects and writes raw bytes, then closes: what a faulty or hostile sender does.
+void SendRaw(const wxString& path, const std::string& bytes) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const sockaddr_un address = SocketAddress(path);
     ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     if (!bytes.empty()) {
         ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
@@ -238,10 +244,7 @@ TEST(IpcListenerTest, StalledSenderDoesNotHoldStop) {
     ASSERT_TRUE(listener->Start(path, received.Handler()));
     // A sender that connects, sends half a header and waits.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string p(path.utf8_str());
-    std::memcpy(address.sun_path, p.data(), p.size());
+    const sockaddr_un address = SocketAddress(path);
     ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     ASSERT_EQ(::send(fd, "\x4A\x00", 2, MSG_NOSIGNAL), 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -256,10 +259,7 @@ TEST(IpcListenerTest, StalledSenderDoesNotHoldStop) {
 // A connected socket that sends nothing; -1 when it cannot connect.
 int ConnectIdle(const wxString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string p(path.utf8_str());
-    std::memcpy(address.sun_path, p.data(), p.size());
+    const sockaddr_un address = SocketAddress(path);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         ::close(fd);
         return -1;
@@ -302,10 +302,7 @@ TEST(IpcListenerTest, SendGivesUpWhenNobodyAccepts) {
     const wxString path = dir.Path() + "stuck.sock";
     // A socket that listens but never accepts, its backlog filled.
     const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string p(path.utf8_str());
-    std::memcpy(address.sun_path, p.data(), p.size());
+    const sockaddr_un address = SocketAddress(path);
     ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     ASSERT_EQ(::listen(server, 0), 0);
     std::vector<int> queued;
@@ -346,10 +343,7 @@ TEST(IpcListenerTest, SocketPathRulesAndCleanUp) {
     // A socket file left by a program that died is replaced.
     {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string p(path.utf8_str());
-        std::memcpy(address.sun_path, p.data(), p.size());
+        const sockaddr_un address = SocketAddress(path);
         ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
         ::close(fd);
         CIpcListener listener;

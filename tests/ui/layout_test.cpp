@@ -216,20 +216,13 @@ TEST_F(MainDialogTest, StartingAndResizingWarnOfNothing) {
     // GTK's critical warnings (a negative width asked of a control, for one) go to standard error
     // only: count them while the window starts and changes size.
     int criticals = 0;
-    const guint handler = g_log_set_handler(
-        nullptr, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
-        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer count) {
-            ++*static_cast<int*>(count);
-            ADD_FAILURE() << message;
-        },
-        &criticals);
-    const guint gtkHandler = g_log_set_handler(
-        "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
-        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer count) {
-            ++*static_cast<int*>(count);
-            ADD_FAILURE() << message;
-        },
-        &criticals);
+    const GLogFunc count = [](const gchar*, GLogLevelFlags, const gchar* message, gpointer counter) {
+        ++*static_cast<int*>(counter);
+        ADD_FAILURE() << message;
+    };
+    const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING);
+    const guint handler = g_log_set_handler(nullptr, levels, count, &criticals);
+    const guint gtkHandler = g_log_set_handler("Gtk", levels, count, &criticals);
     OpenDialog(wxSize(800, 600));
     Resize(wxSize(500, 380));
     Resize(wxSize(1000, 700));
