@@ -39,7 +39,6 @@ int g_nPopupIndex = 0;
 namespace {
 constexpr int kMenuBarId = 0xE806;
 constexpr int kStatusBarId = 0xE801;
-constexpr int kNoTask = 0xFFFFFF;
 const wxSize kMinWindowSize(740, 600);
 
 // The template ids whose controls are the image buttons of the window.
@@ -325,7 +324,7 @@ bool CCorvaneDlg::OnInitDialog() {
 
     m_wndTaskList->SetSingleStyle(wxLC_HRULES | wxLC_VRULES);
     const int charWidth = GetCharWidth();
-    m_wndTaskList->CreateProgress(3);
+    m_wndTaskList->CreateProgress(kStatusColumn);
     struct Column {
         const char* key;
         wxListColumnFormat format;

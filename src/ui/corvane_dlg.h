@@ -202,6 +202,14 @@ public:
     void OnUpdateLanguage(CCmdUI* pCmdUI);
 
     // ---- Task rows ----
+    // The task list's columns that are read or written by their meaning; the last, hidden one holds
+    // each row's task id.
+    static constexpr int kStatusColumn = 3;
+    static constexpr int kOutPathColumn = 4;
+    static constexpr int kProfileColumn = 5;
+    static constexpr int kIdColumn = 7;
+    // m_nCurTaskId while no task is shown.
+    static constexpr int kNoTask = 0xFFFFFF;
     void SetTaskRow(int taskId, bool update);
     void RefreshTaskRow(int taskId);
     int GetFileIconIndex(const wxString& path, bool isFolder, bool open);

@@ -44,9 +44,6 @@ CChildProcess* g_hEncoderProcess = nullptr;
 std::mutex g_EncoderLock;
 
 namespace {
-constexpr int kStatusColumn = 3;
-constexpr int kOutPathColumn = 4;
-constexpr int kProfileColumn = 5;
 constexpr int kMessagePane = 1;
 
 // Orders the store of g_pConvertThread after a start before the worker's clearing at its end,
@@ -244,7 +241,7 @@ RowView NextRow(CCorvaneDlg* dlg, const std::set<long>& met) {
             const bool selected = list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED;
             view.take = !dlg->m_bConvertSelected || selected;
             view.id = id;
-            view.status = list->GetItemText(row, kStatusColumn);
+            view.status = list->GetItemText(row, CCorvaneDlg::kStatusColumn);
             break;
         }
         return view;

@@ -35,7 +35,6 @@ constexpr int kSeekSettleMs = 400;
 constexpr int kSettlePollMs = 100;
 constexpr int kSettleLimitMs = 5000;
 constexpr int kTimerPeriodMs = 500;
-constexpr int kNoTask = 0xFFFFFF;
 // A task path (999 characters) fits whole in UTF-8 whatever letters it holds: at most four bytes
 // each, and the terminating zero.
 constexpr size_t kPlayerPathBytes = 4096;

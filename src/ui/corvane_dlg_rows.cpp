@@ -12,7 +12,6 @@
 namespace {
 constexpr COLORREF kFollowsProfileColor = 0x000000;
 constexpr COLORREF kOwnSettingsColor = 0x000080;
-constexpr int kIdColumn = 7;
 
 wxString NameWithExt(const CTaskItem& task) {
     return wxString::Format("%s.%s", task.m_szSrcTitle.Get(), task.m_szSrcExt.Get());
@@ -31,8 +30,8 @@ void CCorvaneDlg::SetTaskRow(int taskId, bool update) {
             // A refresh keeps the size, the status, the id and the icon of the row.
             m_wndTaskList->SetItem(row, 0, NameWithExt(*task));
             m_wndTaskList->SetItem(row, 2, task->m_szSrcDir.Get());
-            m_wndTaskList->SetItem(row, 4, task->m_szOutPath.Get());
-            m_wndTaskList->SetItem(row, 5, task->m_szProfileName.Get());
+            m_wndTaskList->SetItem(row, kOutPathColumn, task->m_szOutPath.Get());
+            m_wndTaskList->SetItem(row, kProfileColumn, task->m_szProfileName.Get());
             m_wndTaskList->SetItem(row, 6, task->m_szProfileDesc.Get());
             if (task->m_bUseGlobalSetting) {
                 m_wndTaskList->SetRowColors(row, kFollowsProfileColor, CListCtrlEx::kKeepColor);
@@ -62,8 +61,8 @@ long CCorvaneDlg::InsertTaskRow(long row, int taskId, const CTaskItem& task) {
     row = m_wndTaskList->InsertItem(row, name, GetFileIconIndex(name, false, false));
     m_wndTaskList->SetItem(row, 1, task.m_szSize.Get());
     m_wndTaskList->SetItem(row, 2, task.m_szSrcDir.Get());
-    m_wndTaskList->SetItem(row, 4, task.m_szOutPath.Get());
-    m_wndTaskList->SetItem(row, 5, task.m_szProfileName.Get());
+    m_wndTaskList->SetItem(row, kOutPathColumn, task.m_szOutPath.Get());
+    m_wndTaskList->SetItem(row, kProfileColumn, task.m_szProfileName.Get());
     m_wndTaskList->SetItem(row, 6, task.m_szProfileDesc.Get());
     m_wndTaskList->SetItem(row, kIdColumn, wxString::Format("%d", taskId));
     m_wndTaskList->SetRowColors(row, task.m_bUseGlobalSetting ? kFollowsProfileColor : kOwnSettingsColor,

@@ -14,10 +14,6 @@
 
 std::function<int(wxFileDialog& dialog, wxString* path)> CCorvaneDlg::s_saveDialogForTesting;
 
-namespace {
-constexpr int kProfileColumn = 5;
-} // namespace
-
 void CCorvaneDlg::OnSaveTask() {
     wxFileDialog dialog(this, "Select Task File To Save", wxString(), wxString(), "Task files(*.tsk)|*.tsk",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);

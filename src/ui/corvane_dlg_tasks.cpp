@@ -22,8 +22,6 @@
 std::function<void(const wxString& path)> CCorvaneDlg::s_showFileForTesting;
 
 namespace {
-constexpr int kStatusColumn = 3;
-constexpr int kOutPathColumn = 4;
 // The folder browser hands back paths through a buffer of this many characters.
 constexpr size_t kBrowsePathChars = 512;
 
