@@ -239,6 +239,9 @@ public:
     static std::function<void(const wxString& path)> s_showFileForTesting;
     // The task id that a row's hidden column holds (0 when it holds none).
     long TaskIdOfRow(long row) const;
+    // The row that holds task `id` now, or -1 when no row does.
+    long RowOfTask(long id) const;
+    bool IsRowSelected(long row) const;
 
     // ---- Adding files ----
     void OnAddFile();

@@ -65,14 +65,6 @@ template <class F> auto OnUi(F&& fn) -> decltype(fn()) {
     }
 }
 
-// The row that holds task `id` now, or -1 when its row is gone. User-interface thread only.
-long FindTaskRow(const CCorvaneDlg* dlg, long id) {
-    const long rows = dlg->m_wndTaskList->GetItemCount();
-    for (long row = 0; row < rows; ++row)
-        if (dlg->TaskIdOfRow(row) == id) return row;
-    return -1;
-}
-
 wxString LangText(const char* key) {
     return OnUi([key] { return g_SystemSettings.m_LangTable.Lookup(key); });
 }
@@ -238,8 +230,7 @@ RowView NextRow(CCorvaneDlg* dlg, const std::set<long>& met) {
             const long id = dlg->TaskIdOfRow(row);
             if (met.count(id)) continue;
             view.exists = true;
-            const bool selected = list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED;
-            view.take = !dlg->m_bConvertSelected || selected;
+            view.take = !dlg->m_bConvertSelected || dlg->IsRowSelected(row);
             view.id = id;
             view.status = list->GetItemText(row, CCorvaneDlg::kStatusColumn);
             break;
@@ -251,7 +242,7 @@ RowView NextRow(CCorvaneDlg* dlg, const std::set<long>& met) {
 // Sets a cell of task `id`'s row, when the row is still there.
 void SetTaskCell(CCorvaneDlg* dlg, long id, int column, const wxString& text) {
     OnUi([&] {
-        const long row = FindTaskRow(dlg, id);
+        const long row = dlg->RowOfTask(id);
         if (row >= 0) dlg->m_wndTaskList->SetItem(row, column, text);
     });
 }
@@ -411,7 +402,7 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
 
     OnUi([&] {
         m_wndStatusBar->SetPaneText(kMessagePane, FormatConvertingMessage(srcPath, outPath), true);
-        const long row = FindTaskRow(this, taskId);
+        const long row = RowOfTask(taskId);
         if (row < 0) return;
         m_wndTaskList->SetRowColors(row, kRowColourConverting, CListCtrlEx::kKeepColor);
         m_wndTaskList->m_nProgressItem = row;
@@ -454,7 +445,7 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
         const ProgressStep step = progress.OnChunk(text);
         if (!step.percentChanged && !step.seeking && !step.showChunk && !step.overallChanged) continue;
         OnUi([&] {
-            const long row = FindTaskRow(this, taskId);
+            const long row = RowOfTask(taskId);
             if (step.percentChanged) m_wndTaskList->m_nProgressPos = step.percent;
             if (step.seeking) {
                 m_wndStatusBar->SetPaneText(kMessagePane, kStatusSeeking, true);
@@ -486,7 +477,7 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
     if (outcome != TaskOutcome::Completed && wxFileExists(outPath)) wxRemoveFile(outPath);
     const COLORREF colour = outcome == TaskOutcome::Completed ? kRowColourCompleted : kRowColourFailed;
     OnUi([&] {
-        const long row = FindTaskRow(this, taskId);
+        const long row = RowOfTask(taskId);
         if (row >= 0) m_wndTaskList->SetRowColors(row, colour, CListCtrlEx::kKeepColor);
         wxBell();
     });

@@ -17,7 +17,7 @@ void CCorvaneDlg::OnProperty() {
     // From the last row to the first, one dialog after another for each selected row.
     for (long row = m_wndTaskList->GetItemCount() - 1; row >= 0; --row) {
         if (row >= m_wndTaskList->GetItemCount()) continue;
-        if (!(m_wndTaskList->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED)) continue;
+        if (!IsRowSelected(row)) continue;
         CFilePropertyDlg property;
         property.m_nTaskId = static_cast<int>(TaskIdOfRow(row));
         property.DoModal();

@@ -53,7 +53,7 @@ void CCorvaneDlg::OnDetail() {
 void CCorvaneDlg::OnPersonalSet() {
     // The row count is read again after each dialog: rows may come and go meanwhile.
     for (int row = 0; row < m_wndTaskList->GetItemCount(); ++row) {
-        if (!(m_wndTaskList->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED)) continue;
+        if (!IsRowSelected(row)) continue;
         CPersonalSetDlg dlg(nullptr);
         dlg.m_nTaskId = static_cast<int>(TaskIdOfRow(row));
         dlg.m_pGlobalRoot = g_pParamRoot;

@@ -22,25 +22,20 @@ void CCorvaneDlg::SetTaskRow(int taskId, bool update) {
     std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(taskId));
     if (!task) return;
 
-    const int rows = m_wndTaskList->GetItemCount();
-    if (update && rows > 0) {
-        for (int row = 0; row < rows; ++row) {
-            const long id = TaskIdOfRow(row);
-            if (id != taskId || !FindTask(static_cast<unsigned>(id))) continue;
-            // A refresh keeps the size, the status, the id and the icon of the row.
-            m_wndTaskList->SetItem(row, 0, NameWithExt(*task));
-            m_wndTaskList->SetItem(row, 2, task->m_szSrcDir.Get());
-            m_wndTaskList->SetItem(row, kOutPathColumn, task->m_szOutPath.Get());
-            m_wndTaskList->SetItem(row, kProfileColumn, task->m_szProfileName.Get());
-            m_wndTaskList->SetItem(row, 6, task->m_szProfileDesc.Get());
-            if (task->m_bUseGlobalSetting) {
-                m_wndTaskList->SetRowColors(row, kFollowsProfileColor, CListCtrlEx::kKeepColor);
-            } else {
-                FillPropertyList(m_wndPropList, task->m_pParamRoot.get());
-                m_wndTaskList->SetRowColors(row, kOwnSettingsColor, CListCtrlEx::kKeepColor);
-            }
-            return;
+    if (const long row = update ? RowOfTask(taskId) : -1; row >= 0) {
+        // A refresh keeps the size, the status, the id and the icon of the row.
+        m_wndTaskList->SetItem(row, 0, NameWithExt(*task));
+        m_wndTaskList->SetItem(row, 2, task->m_szSrcDir.Get());
+        m_wndTaskList->SetItem(row, kOutPathColumn, task->m_szOutPath.Get());
+        m_wndTaskList->SetItem(row, kProfileColumn, task->m_szProfileName.Get());
+        m_wndTaskList->SetItem(row, 6, task->m_szProfileDesc.Get());
+        if (task->m_bUseGlobalSetting) {
+            m_wndTaskList->SetRowColors(row, kFollowsProfileColor, CListCtrlEx::kKeepColor);
+        } else {
+            FillPropertyList(m_wndPropList, task->m_pParamRoot.get());
+            m_wndTaskList->SetRowColors(row, kOwnSettingsColor, CListCtrlEx::kKeepColor);
         }
+        return;
     }
 
     // Insertion.
@@ -52,7 +47,7 @@ void CCorvaneDlg::SetTaskRow(int taskId, bool update) {
     task->m_szSrcTitle = parts.name;
 
     task->m_bUseGlobalSetting = 1;
-    const long row = InsertTaskRow(rows, taskId, *task);
+    const long row = InsertTaskRow(m_wndTaskList->GetItemCount(), taskId, *task);
     m_wndTaskList->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
 
@@ -77,6 +72,17 @@ long CCorvaneDlg::TaskIdOfRow(long row) const {
     return id;
 }
 
+long CCorvaneDlg::RowOfTask(long id) const {
+    const long rows = m_wndTaskList->GetItemCount();
+    for (long row = 0; row < rows; ++row)
+        if (TaskIdOfRow(row) == id) return row;
+    return -1;
+}
+
+bool CCorvaneDlg::IsRowSelected(long row) const {
+    return (m_wndTaskList->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) != 0;
+}
+
 int CCorvaneDlg::CountSelectedRows() const {
     // The list's own selected count goes stale when selected rows are deleted, so the rows are
     // counted.
@@ -96,7 +102,7 @@ int CCorvaneDlg::GetFileIconIndex(const wxString& path, bool isFolder, bool open
 
 void CCorvaneDlg::OnDelete() {
     for (long row = m_wndTaskList->GetItemCount() - 1; row >= 0; --row) {
-        if (!(m_wndTaskList->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED)) continue;
+        if (!IsRowSelected(row)) continue;
         const long id = TaskIdOfRow(row);
         // A worker that still holds the task keeps it until it lets go; the map lets go now.
         FreeTask(static_cast<unsigned>(id));

@@ -25,17 +25,6 @@ namespace {
 // The folder browser hands back paths through a buffer of this many characters.
 constexpr size_t kBrowsePathChars = 512;
 
-bool IsRowSelected(const wxListCtrl* list, long row) {
-    return (list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) != 0;
-}
-
-// The selected row with the highest index, or -1.
-long LastSelectedRow(const wxListCtrl* list) {
-    for (long row = list->GetItemCount() - 1; row >= 0; --row)
-        if (IsRowSelected(list, row)) return row;
-    return -1;
-}
-
 // Selects the first entry after `start` whose text begins with `name` without regard to case,
 // wrapping around to the entries up to `start`; the selection stays when none matches. No
 // selection event is sent, so the current profile does not change.
@@ -98,7 +87,7 @@ void CCorvaneDlg::OnClickTaskList() {
     m_nSelCount = 0;
     bool shownRowMet = false;
     for (long row = m_wndTaskList->GetItemCount() - 1; row >= 0; --row) {
-        if (!IsRowSelected(m_wndTaskList, row)) continue;
+        if (!IsRowSelected(row)) continue;
         ++m_nSelCount;
         if (shownRowMet) continue;
         shownRowMet = true;
@@ -198,7 +187,7 @@ void CCorvaneDlg::OnMoveDown() {
     // A selected row moves past an unselected one only, so a block keeps its order and a block
     // that reaches the last row stays where it is.
     for (long row = rows - 2; row >= 0; --row) {
-        if (IsRowSelected(m_wndTaskList, row) && !IsRowSelected(m_wndTaskList, row + 1))
+        if (IsRowSelected(row) && !IsRowSelected(row + 1))
             MoveTaskRow(row, row + 1);
     }
 }
@@ -207,7 +196,7 @@ void CCorvaneDlg::OnMoveUp() {
     const long rows = m_wndTaskList->GetItemCount();
     if (rows < 2) return;
     for (long row = 1; row < rows; ++row) {
-        if (IsRowSelected(m_wndTaskList, row) && !IsRowSelected(m_wndTaskList, row - 1))
+        if (IsRowSelected(row) && !IsRowSelected(row - 1))
             MoveTaskRow(row, row - 1);
     }
 }
@@ -215,7 +204,9 @@ void CCorvaneDlg::OnMoveUp() {
 // ---- Converted files ----
 
 bool CCorvaneDlg::IsLastSelectedRowCompleted() const {
-    const long row = LastSelectedRow(m_wndTaskList);
+    long row = m_wndTaskList->GetItemCount() - 1;
+    while (row >= 0 && !IsRowSelected(row))
+        --row;
     return row >= 0 && m_wndTaskList->GetItemText(row, kStatusColumn).IsSameAs("Completed", false);
 }
 
@@ -231,7 +222,7 @@ void CCorvaneDlg::OnOpenConvertedFolder() {
     // The output column holds the path the last conversion wrote; the record of a task that
     // follows the profile keeps the path it was added with.
     for (long row = 0; row < m_wndTaskList->GetItemCount(); ++row) {
-        if (!IsRowSelected(m_wndTaskList, row)) continue;
+        if (!IsRowSelected(row)) continue;
         const wxString path = m_wndTaskList->GetItemText(row, kOutPathColumn);
         if (path.empty()) continue;
         if (s_showFileForTesting)
@@ -245,7 +236,7 @@ void CCorvaneDlg::OnAddConvertedFile() {
     // Rows this appends are selected and visited too; their files do not exist yet, so AddFile
     // passes them by.
     for (long row = 0; row < m_wndTaskList->GetItemCount(); ++row) {
-        if (!IsRowSelected(m_wndTaskList, row)) continue;
+        if (!IsRowSelected(row)) continue;
         try {
             AddFile(m_wndTaskList->GetItemText(row, kOutPathColumn));
         } catch (const std::exception&) {
