@@ -11,7 +11,6 @@
 #include "main_dialog_template.h"
 #include "menu_bar.h"
 #include "menus.h"
-#include "msgbox.h"
 #include "profile_list.h"
 #include "progress_ctrl_ex.h"
 #include "seek_slider.h"
@@ -22,8 +21,6 @@
 #include "time_span_ctrl.h"
 #include "visual_manager.h"
 
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dcbuffer.h>
@@ -374,26 +371,6 @@ bool CCorvaneDlg::OnInitDialog() {
 
     m_wndTaskList->SetFocus();
     return false;
-}
-
-void CCorvaneDlg::InitPlayer() {
-    m_bPlayerLoaded = m_Player.Bind() ? 1 : 0;
-    bool playerReady = false;
-    if (m_bPlayerLoaded) {
-        try {
-            // The surface needs its own X window before the player can draw into it.
-            GtkWidget* widget = static_cast<GtkWidget*>(m_wndPreview->GetHandle());
-            gtk_widget_realize(widget);
-            GdkWindow* gdkWindow = gtk_widget_get_window(widget);
-            if (gdkWindow && GDK_IS_X11_WINDOW(gdkWindow)) {
-                m_Player.player_init(static_cast<unsigned long>(gdk_x11_window_get_xid(gdkWindow)));
-                m_nPreviewState = 1;
-                playerReady = true;
-            }
-        } catch (...) {
-        }
-    }
-    if (!playerReady) AppMessageBox("Error! init player_init!", MB_OK);
 }
 
 void CCorvaneDlg::UpdateTitle() {

@@ -165,6 +165,23 @@ void CCorvaneDlg::StopPreviewForDestroy() {
 
 // ---- Playback ----
 
+void CCorvaneDlg::InitPlayer() {
+    m_bPlayerLoaded = m_Player.Bind() ? 1 : 0;
+    bool playerReady = false;
+    if (m_bPlayerLoaded) {
+        try {
+            // The player draws into the surface's own X window; without one it has nowhere to draw.
+            if (const unsigned long window = SurfaceWindow(m_wndPreview)) {
+                m_Player.player_init(window);
+                m_nPreviewState = 1;
+                playerReady = true;
+            }
+        } catch (...) {
+        }
+    }
+    if (!playerReady) AppMessageBox("Error! init player_init!", MB_OK);
+}
+
 void CCorvaneDlg::OnPlayMenu() {
     OnPlay();
 }
