@@ -9,6 +9,7 @@
 #include "task_file.h"
 #include "task_item.h"
 
+#include <mutex>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
@@ -34,19 +35,25 @@ void CCorvaneDlg::OnSaveTask() {
         std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(id));
         // A row without its task has nothing to write.
         if (!task) continue;
-        wxString profile = task->m_szProfileName;
+        wxString srcPath, outPath, profile, ext, note;
+        {
+            // A running conversion writes the output path.
+            std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+            srcPath = task->m_szSrcPath.Get();
+            outPath = task->m_szOutPath.Get();
+            profile = task->m_szProfileName.Get();
+            ext = task->m_szSrcExt.Get();
+            note = task->m_szTaskNote.Get();
+        }
         if (profile.empty()) {
             // As a run prepares a task that follows the current profile; only the profile name
             // that it puts into the row is used.
             wxString output;
             COptionList options;
-            PrepareTaskOutput(task->m_szSrcPath, id, &output, &options);
+            PrepareTaskOutput(srcPath, id, &output, &options);
             profile = m_wndTaskList->GetItemText(row, kProfileColumn);
         }
-        const std::optional<CTaskSnapshot> snap = SnapshotTask(static_cast<unsigned>(id));
-        const wxString outPath = snap ? snap->m_strOutPath : wxString();
-        lines.push_back(
-            FormatTaskFileLine(task->m_szSrcPath, outPath, profile, task->m_szSrcExt, task->m_szTaskNote));
+        lines.push_back(FormatTaskFileLine(srcPath, outPath, profile, ext, note));
     }
     // Written whole or not at all: a failure leaves the target as it was.
     if (!WriteTaskFile(path, lines)) AppMessageBox(g_SystemSettings.m_LangTable.Lookup("@5"), MB_OK);
