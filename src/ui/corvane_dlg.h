@@ -160,7 +160,8 @@ public:
     void OnPause();
     // Also run for the conversion worker, on this thread, at the start of every run.
     void OnStop();
-    void OnTimer(int id);
+    // The position timer's tick.
+    void OnTimer();
     void OnPlayConvertedFile();
     void OnUpdatePlayConvertedFile(CCmdUI* pCmdUI);
     void OnReleasedCaptureSlider();
@@ -343,7 +344,6 @@ private:
     // Task selection: the shown task and the destination check deferred out of the focus change.
     void BindTaskListEvents();
     void ShowTask(int taskId);
-    void StopPreviewOfShownTask();
     void RunPendingDestinationCheck();
     void MoveTaskRow(long from, long to);
     bool m_bDestinationCheckPending = false;

@@ -101,7 +101,6 @@ void CCorvaneDlg::ApplyLanguage() {
     m_wndStatusBar->SetPaneText(1, Lookup("@106"), true);
 
     SetTaskListColumnTitles();
-    UpdateStatusPanes();
 
     g_nPopupIndex = 0;
     TranslateMenu(m_menuMain.get());
@@ -111,7 +110,7 @@ void CCorvaneDlg::ApplyLanguage() {
 
     UpdateTitle();
 
-    // The new texts may need more room.
+    // The new texts may need more room; the layout ends by writing the count panes.
     const wxSize client = GetClientSize();
     LayoutControls(client.x, client.y);
 }

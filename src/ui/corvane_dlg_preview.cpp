@@ -66,7 +66,7 @@ void CCorvaneDlg::BindPreviewHandlers() {
     Bind(
         wxEVT_TIMER,
         [this](wxTimerEvent& event) {
-            OnTimer(event.GetId());
+            OnTimer();
             event.Skip();
         },
         kPreviewTimerId);
@@ -267,8 +267,8 @@ void CCorvaneDlg::OnStop() {
     m_wndPreview->Refresh(true);
 }
 
-void CCorvaneDlg::OnTimer(int id) {
-    if (id != kPreviewTimerId || m_nPreviewState != 2 || !m_bPlayerLoaded || IsPreviewSettling()) return;
+void CCorvaneDlg::OnTimer() {
+    if (m_nPreviewState != 2 || !m_bPlayerLoaded || IsPreviewSettling()) return;
     try {
         int position = -1, length = -1;
         m_Player.player_getpos(&position, &length);
@@ -373,9 +373,9 @@ void CCorvaneDlg::OnSetStop() {
 }
 
 int CCorvaneDlg::UpdateTrimRange() {
-    // "None" is told apart before the id is cut to its key, which could name task 65535.
+    // "None" is told apart before FindTask cuts the id to its key, which could name task 65535.
     if (m_nCurTaskId == kNoTask) return -1;
-    std::shared_ptr<CTaskItem> task = FindTask(TaskKey(static_cast<unsigned>(m_nCurTaskId)));
+    std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(m_nCurTaskId));
     if (!task) return -1;
     long start = m_ctlStartTime->GetTotalSeconds();
     long stop = m_ctlStopTime->GetTotalSeconds();

@@ -93,14 +93,16 @@ void CCorvaneDlg::OnClickTaskList() {
         shownRowMet = true;
         ShowTask(static_cast<int>(TaskIdOfRow(row)));
     }
-    if (!shownRowMet) StopPreviewOfShownTask();
+    // A playing or paused preview belongs to the task shown so far.
+    if (!shownRowMet) OnStop();
     UpdateStatusPanes();
 }
 
 void CCorvaneDlg::ShowTask(int taskId) {
     // The controls already show this task; a playing preview of it goes on.
     if (taskId == m_nPrevTaskId) return;
-    StopPreviewOfShownTask();
+    // A playing or paused preview belongs to the task shown so far.
+    OnStop();
     std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(taskId));
     if (!task) return;
     const ShownTask shown = ReadShownTask(*task);
@@ -127,12 +129,6 @@ void CCorvaneDlg::ShowTask(int taskId) {
         m_ctlStopTime->SetTotalSeconds(shown.duration);
     else if (shown.stop > 0)
         m_ctlStopTime->SetTotalSeconds(shown.stop);
-}
-
-void CCorvaneDlg::StopPreviewOfShownTask() {
-    if (m_nPreviewState != 2 && m_nPreviewState != 3) return;
-    // A playing or paused preview belongs to the task shown so far.
-    OnStop();
 }
 
 void CCorvaneDlg::OnRclickTaskList() {
