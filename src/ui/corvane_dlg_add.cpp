@@ -24,10 +24,11 @@
 // The socket's thread appends; the user-interface thread takes them off in slices.
 class CPendingAdds {
   public:
-    enum class Kind { Dropped, Opened, Message };
+    // A path dropped or chosen in the open dialog, or a message of another program.
+    enum class Kind { Path, Message };
     struct Item {
-        Kind kind = Kind::Dropped;
-        wxString path;       // Dropped, Opened
+        Kind kind = Kind::Path;
+        wxString path;       // Path
         CIpcMessage message; // Message
     };
 
@@ -191,8 +192,7 @@ void CCorvaneDlg::RunAddSlice(size_t minItems) {
     for (size_t done = 0;
          (done < minItems || std::chrono::steady_clock::now() < end) && PendingAdds().Pop(&item); ++done) {
         switch (item.kind) {
-        case CPendingAdds::Kind::Dropped:
-        case CPendingAdds::Kind::Opened:
+        case CPendingAdds::Kind::Path:
             AddTaskForPath(item.path, true, false);
             break;
         case CPendingAdds::Kind::Message:
@@ -248,7 +248,7 @@ void CCorvaneDlg::OnAddFile() {
         m_btnConvertAll->Enable(true);
         m_btnConvertSelected->Enable(true);
         for (const wxString& path : paths)
-            PendingAdds().Push({CPendingAdds::Kind::Opened, path, {}});
+            PendingAdds().Push({CPendingAdds::Kind::Path, path, {}});
         RunAddSlice(kGestureFirstSlice);
     }
     // Every use of the dialog, cancelled or not, starts a probe thread for what stands queued.
@@ -259,7 +259,7 @@ void CCorvaneDlg::OnDropFiles(const wxArrayString& paths) {
     // Neither existence nor kind is checked: a dropped folder with a dot in its name is a task.
     for (const wxString& path : paths) {
         if (path.length() > kDropPathChars) continue;
-        PendingAdds().Push({CPendingAdds::Kind::Dropped, path, {}});
+        PendingAdds().Push({CPendingAdds::Kind::Path, path, {}});
     }
     RunAddSlice(kGestureFirstSlice);
     StartProbesAfterAdds();
