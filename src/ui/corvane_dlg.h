@@ -322,6 +322,9 @@ private:
     void PlaceOver(wxWindow* window, wxWindow* placeholder);
     void BuildMenuBar();
     void BindPreviewHandlers();
+    // Hands the surface to the player and starts `path` there in place of what played; throws
+    // what the player library throws.
+    void StartPlayerFile(const wxString& path);
     // Runs `then` once the player has had `ms` to settle, from a timer: the window goes on working.
     void AfterPreviewSettles(int ms, std::function<void()> then);
     void CancelPreviewSettle();

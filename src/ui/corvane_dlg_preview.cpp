@@ -182,6 +182,14 @@ void CCorvaneDlg::InitPlayer() {
     if (!playerReady) AppMessageBox("Error! init player_init!", MB_OK);
 }
 
+void CCorvaneDlg::StartPlayerFile(const wxString& path) {
+    // The surface is handed over every time: the library may not have been given it yet.
+    m_Player.player_init(SurfaceWindow(m_wndPreview));
+    m_Player.player_stop();
+    std::vector<char> buffer = PlayerPath(path);
+    m_Player.player_start(buffer.data());
+}
+
 void CCorvaneDlg::OnPlayMenu() {
     OnPlay();
 }
@@ -212,13 +220,11 @@ void CCorvaneDlg::OnPlay() {
 
     bool started = false;
     try {
-        m_Player.player_init(SurfaceWindow(m_wndPreview));
         if (m_nPreviewState == 3) {
+            m_Player.player_init(SurfaceWindow(m_wndPreview));
             m_Player.player_pause();
         } else {
-            m_Player.player_stop();
-            std::vector<char> buffer = PlayerPath(path);
-            m_Player.player_start(buffer.data());
+            StartPlayerFile(path);
             m_tmPreview.Start(kTimerPeriodMs);
             started = true;
         }
@@ -294,11 +300,7 @@ void CCorvaneDlg::OnPlayConvertedFile() {
             path = task->m_szOutPath.Get();
         }
         try {
-            // The surface is handed over here too: the library may not have been given it yet.
-            m_Player.player_init(SurfaceWindow(m_wndPreview));
-            m_Player.player_stop();
-            std::vector<char> buffer = PlayerPath(path);
-            m_Player.player_start(buffer.data());
+            StartPlayerFile(path);
             m_nPreviewState = 2;
         } catch (...) {
             AppMessageBox("Error preview,player_start!", MB_OK);
