@@ -30,8 +30,9 @@ void AppendTrimOptions(COptionList* options, int startTime, int stopTime) {
 }
 
 COptionList ApplyPictureMode(const wxString& sourceSize, const COptionList& options, int aspectMode) {
-    return COptionList{ApplyPictureMode(sourceSize, options.m_strText, aspectMode),
-                       ApplyPictureModeArgs(sourceSize, options.m_Args, aspectMode)};
+    const wxString& frame = options.m_strFrameAspect;
+    return COptionList{ApplyPictureMode(sourceSize, options.m_strText, aspectMode, frame),
+                       ApplyPictureModeArgs(sourceSize, options.m_Args, aspectMode, frame), frame};
 }
 
 CEncoderCommand BuildConvertCommand(const wxString& appDir, const wxString& srcPath, const wxString& outPath,

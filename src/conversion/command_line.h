@@ -15,6 +15,9 @@ inline constexpr const char* kEncoderProgram = "zarvocore.exe";
 struct COptionList {
     wxString m_strText;
     std::vector<wxString> m_Args;
+    // The display aspect the profile's frame is shown at ("4:3"), for the picture mode; empty
+    // when its pixels are square.
+    wxString m_strFrameAspect = {};
 };
 
 struct CEncoderCommand {

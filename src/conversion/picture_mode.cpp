@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 #include <exception>
 
@@ -43,6 +44,44 @@ int LeadingInt(const wxString& text) {
     return static_cast<int>(v);
 }
 
+// "n:d" with both numbers above 0 as a ratio; nothing otherwise.
+std::optional<std::pair<int, int>> ReadRatio(const wxString& text) {
+    size_t colon = text.find(':');
+    if (colon == wxString::npos) return std::nullopt;
+    int n = LeadingInt(text.Left(colon));
+    int d = LeadingInt(text.Mid(colon + 1));
+    if (n <= 0 || d <= 0) return std::nullopt;
+    return std::make_pair(n, d);
+}
+
+// The ratio that follows `key` ("PAR ", "DAR ") in a size text's aspect note.
+std::optional<std::pair<int, int>> NoteRatio(const wxString& note, const char* key) {
+    size_t at = note.find(key);
+    if (at == wxString::npos) return std::nullopt;
+    return ReadRatio(note.Mid(at + std::strlen(key)));
+}
+
+// A source's width as shown, in units of its lines. Square pixels, and a size text that says
+// nothing of its pixels, keep the stored width itself, so their figures stay exactly as they
+// were; other pixels take the display aspect of the note (or, without one, the pixel aspect).
+double ShownWidth(const wxString& note, double width, double height) {
+    std::optional<std::pair<int, int>> par = NoteRatio(note, "PAR ");
+    if (par && par->first == par->second) return width;
+    if (std::optional<std::pair<int, int>> dar = NoteRatio(note, "DAR "))
+        return height * dar->first / dar->second;
+    if (par) return width * par->first / par->second;
+    return width;
+}
+
+// The target frame's width as shown, in units of its lines: the frame's own width when the
+// profile names no display aspect for it (square pixels), else its height times that aspect
+// ("4:3", "16:9").
+double ShownFrameWidth(const wxString& frameAspect, int width, int height) {
+    if (std::optional<std::pair<int, int>> ratio = ReadRatio(frameAspect))
+        return static_cast<double>(height) * ratio->first / ratio->second;
+    return width;
+}
+
 wxString Fmt3(double b) {
     return wxString::Format("%0.3f", b);
 }
@@ -75,29 +114,39 @@ std::optional<size_t> FindSizeToken(const std::vector<wxString>& tokens) {
 } // namespace
 
 std::optional<PictureRewrite> ComputePictureRewrite(const wxString& sourceSize, const wxString& sizeToken,
-                                                    int mode) {
+                                                    int mode, const wxString& frameAspect) {
     size_t x = sourceSize.find('x');
     if (x == wxString::npos || x == 0) return std::nullopt;
     wxString widthText = wxString(sourceSize.Left(x)).Trim(false);
     wxString heightText = sourceSize.Mid(x + 1);
+    wxString note;
     size_t bracket = sourceSize.find('[');
-    if (bracket != wxString::npos && bracket > 0)
+    if (bracket != wxString::npos && bracket > 0) {
         heightText = bracket > x ? sourceSize.Mid(x + 1, bracket - x - 1) : wxString();
-    std::optional<double> W = LeadingDouble(widthText);
+        note = sourceSize.Mid(bracket);
+    }
+    std::optional<double> storedW = LeadingDouble(widthText);
     std::optional<double> H = LeadingDouble(heightText);
-    if (!W || !H) return std::nullopt;
+    if (!storedW || !H) return std::nullopt;
+    // Shapes are worked out on the picture as shown; crops cut stored columns.
+    const double W = ShownWidth(note, *storedW, *H);
 
     size_t tx = sizeToken.find('x');
     int dW = LeadingInt(wxString(tx == wxString::npos ? wxString() : sizeToken.Left(tx)).Trim(false));
     int dH = LeadingInt(wxString(tx == wxString::npos ? sizeToken : sizeToken.Mid(tx + 1)).Trim(false));
 
-    double a = *W / *H;
+    double a = W / *H;
     // NaN (a height of 0 over a width of 0) fails both comparisons and so is refused here too.
     if (!(a >= 0.01 && a <= 100)) return std::nullopt;
     if (mode < 1 || mode > 7) return std::nullopt;
     // A target without a usable width and height (a named size, "0x480") has no shape to fit.
     if (dW <= 0 || dH <= 0) return std::nullopt;
-    double b = static_cast<double>(dW) / dH;
+    // The target frame's width as shown, in units of its lines, and what one shown column is in
+    // the frame's stored columns (1 for a frame of square pixels).
+    const double storedPerShown = *storedW / W;
+    const double frameW = ShownFrameWidth(frameAspect, dW, dH);
+    const double framePerShown = dW / frameW;
+    double b = frameW / dH;
 
     PictureRewrite out;
     const wxString plain = wxString::Format("%dx%d -aspect ", dW, dH) + Fmt3(b);
@@ -110,18 +159,18 @@ std::optional<PictureRewrite> ComputePictureRewrite(const wxString& sourceSize, 
     if (mode == kPictureCrop) {
         out.sizeText = plain;
         if (wider) {
-            auto [left, right] = Split(TruncToInt((*W - b * *H) * 0.5));
+            auto [left, right] = Split(TruncToInt((W - b * *H) * 0.5 * storedPerShown));
             out.cropText = wxString::Format(" -cropleft %lld -cropright %lld", left, right);
         } else {
-            auto [top, bottom] = Split(TruncToInt((*H - *W / b) * 0.5));
+            auto [top, bottom] = Split(TruncToInt((*H - W / b) * 0.5));
             out.cropText = wxString::Format(" -croptop %lld -cropbottom %lld", top, bottom);
         }
         return out;
     }
 
     // Scaled to the target width (source wider) or height (source narrower).
-    const long long h = Even(TruncToInt(dW / *W * *H));
-    const long long w = Even(TruncToInt(dH / *H * *W));
+    const long long h = Even(TruncToInt(frameW / W * *H));
+    const long long w = Even(TruncToInt(dH / *H * W * framePerShown));
     if (wider) {
         if (mode == kPicturePadBottom) {
             out.sizeText = wxString::Format("%dx%lld -aspect ", dW, h) + Fmt3(b) +
@@ -150,14 +199,15 @@ std::optional<PictureRewrite> ComputePictureRewrite(const wxString& sourceSize, 
     return out;
 }
 
-wxString ApplyPictureMode(const wxString& sourceSize, const wxString& options, int aspectMode) {
+wxString ApplyPictureMode(const wxString& sourceSize, const wxString& options, int aspectMode,
+                          const wxString& frameAspect) {
     try {
         std::vector<wxString> tokens;
         SplitString(options, &tokens, " ", false);
         std::optional<size_t> sizeIndex = FindSizeToken(tokens);
         if (!sizeIndex) return options;
         std::optional<PictureRewrite> rewrite =
-            ComputePictureRewrite(sourceSize, tokens[*sizeIndex], aspectMode);
+            ComputePictureRewrite(sourceSize, tokens[*sizeIndex], aspectMode, frameAspect);
         if (!rewrite) return options;
 
         tokens[*sizeIndex] = rewrite->sizeText;
@@ -176,12 +226,12 @@ wxString ApplyPictureMode(const wxString& sourceSize, const wxString& options, i
 }
 
 std::vector<wxString> ApplyPictureModeArgs(const wxString& sourceSize, const std::vector<wxString>& args,
-                                           int aspectMode) {
+                                           int aspectMode, const wxString& frameAspect) {
     try {
         std::optional<size_t> sizeIndex = FindSizeToken(args);
         if (!sizeIndex) return args;
         std::optional<PictureRewrite> rewrite =
-            ComputePictureRewrite(sourceSize, args[*sizeIndex], aspectMode);
+            ComputePictureRewrite(sourceSize, args[*sizeIndex], aspectMode, frameAspect);
         if (!rewrite) return args;
 
         // The new texts are ours (numbers and option names), so splitting them at blanks is exact.

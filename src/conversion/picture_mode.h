@@ -28,15 +28,20 @@ struct PictureRewrite {
 // possibly followed by a bracketed aspect note) in picture mode `mode`; nothing when no rule
 // applies (no source size, a source shape outside 0.01 to 100, a mode outside 1 to 7, or a
 // target size whose width or height is not a positive number).
+// Shapes are those shown: a note "[PAR p:q DAR m:n]" of pixels that are not square gives the
+// source the display aspect m:n (crops still count stored columns), and `frameAspect` ("4:3",
+// "16:9"; empty for square pixels) is the display aspect the target frame is shown at, which the
+// "-aspect" option then carries.
 std::optional<PictureRewrite> ComputePictureRewrite(const wxString& sourceSize, const wxString& sizeToken,
-                                                    int mode);
+                                                    int mode, const wxString& frameAspect = {});
 
 // Rewrites the option string for a task: the token after the last "-s" in option position (never
 // a value that reads "-s") becomes the new size text (and in crop mode the crop options go before
 // "-s"); the tokens are joined again, each after one blank. Returns `options` exactly as given when no rule applies.
-wxString ApplyPictureMode(const wxString& sourceSize, const wxString& options, int aspectMode);
+wxString ApplyPictureMode(const wxString& sourceSize, const wxString& options, int aspectMode,
+                          const wxString& frameAspect = {});
 
 // The same rewrite on options held as separate arguments, the form the encoder is started
 // with: the argument after the last "-s" is replaced by the arguments of the new size text.
 std::vector<wxString> ApplyPictureModeArgs(const wxString& sourceSize, const std::vector<wxString>& args,
-                                           int aspectMode);
+                                           int aspectMode, const wxString& frameAspect = {});

@@ -178,11 +178,23 @@ wxString GetShowParamFromTree(const CMpegStructs* root) {
     }
 }
 
-int GetAspectMode(const CMpegStructs* root) {
-    const CMpegStructs* node = FindNode(root, "aspect");
-    if (!node) return -1;
+namespace {
+// The value part of the entry a list cell's sDefault selects; empty outside its entries.
+wxString DefaultValuePart(const CMpegStructs* node) {
     const int count = std::min<int>(node->nStrArraySize, kMaxStrValues);
     const wxString entry =
         node->sDefault >= 0 && node->sDefault < count ? node->sValues[node->sDefault] : wxString();
-    return ParseLeadingInt(GetValuePart(entry));
+    return GetValuePart(entry);
+}
+} // namespace
+
+int GetAspectMode(const CMpegStructs* root) {
+    const CMpegStructs* node = FindNode(root, "aspect");
+    if (!node) return -1;
+    return ParseLeadingInt(DefaultValuePart(node));
+}
+
+wxString GetFrameAspect(const CMpegStructs* root) {
+    const CMpegStructs* node = FindNode(root, "frameaspect");
+    return node ? DefaultValuePart(node) : wxString();
 }

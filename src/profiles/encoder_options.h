@@ -43,3 +43,8 @@ wxString GetShowParamFromTree(const CMpegStructs* root);
 // The picture mode selected by the tree's "aspect" cell (1 stretch, 2 crop, 3-7 pads), -1 when
 // the tree or the cell is missing.
 int GetAspectMode(const CMpegStructs* root);
+
+// The display aspect the profile's frame is shown at ("4:3", "16:9"), from the tree's hidden
+// "frameaspect" cell, which gives no option of its own (the picture mode writes "-aspect");
+// empty when the tree has none, that is when the frame's pixels are square.
+wxString GetFrameAspect(const CMpegStructs* root);

@@ -286,6 +286,7 @@ COptionList OptionsOfTree(const CMpegStructs* root) {
     if (!root) return options;
     options.m_strText = GetParamFromTree(root);
     options.m_Args = GetParamArgsFromTree(root);
+    options.m_strFrameAspect = GetFrameAspect(root);
     return options;
 }
 } // namespace

@@ -125,4 +125,97 @@ TEST(ApplyPictureMode, BothFormsTogether) {
     EXPECT_EQ(out.m_Args, Words(out.m_strText));
 }
 
+// Pixels that are not square: the size text's note gives the shape shown. A source gets what a
+// square-pixel source of the same shown size gets, in every mode but crop.
+TEST(ApplyPictureMode, NonSquarePixelsFitAsTheSquareSourceOfTheSameShownShape) {
+    const struct {
+        const char* source;
+        const char* square;
+    } kSources[] = {
+        {"720x576 [PAR 16:15 DAR 4:3]", "768x576"},    // PAL shown at 4:3
+        {"720x576 [PAR 64:45 DAR 16:9]", "1024x576"},  // PAL shown at 16:9
+        {"720x480 [PAR 8:9 DAR 4:3]", "640x480"},      // NTSC shown at 4:3
+        {"1440x1080 [PAR 4:3 DAR 16:9]", "1920x1080"}, // HDV
+        {"720x576 [DAR 16:9]", "1024x576"},            // a note without the pixels' shape
+        {"720x576 [PAR 64:45]", "1024x576"},           // and one without the shown shape
+    };
+    const char* kTargets[] = {"-s 640x480 -r 25", "-s 320x180", "-s 720x576", "-s 352x288", "-s 480x480"};
+    for (const auto& source : kSources)
+        for (const char* target : kTargets)
+            for (int mode : {1, 3, 4, 5, 6, 7})
+                EXPECT_EQ(ApplyPictureMode(source.source, target, mode), ApplyPictureMode(source.square, target, mode))
+                    << source.source << ", " << target << ", mode " << mode;
+}
+
+TEST(ApplyPictureMode, NonSquarePixelsGetTheBarsOfTheirShownShapeAndCropStoredColumns) {
+    const Case kShown[] = {
+        // Into 640x480: a 4:3 source fills it, a 16:9 one gets bars above and below.
+        {"720x576 [PAR 16:15 DAR 4:3]", "-s 640x480", 3, " -s 640x480 -aspect 1.333"},
+        {"720x576 [PAR 64:45 DAR 16:9]", "-s 640x480", 3, " -s 640x360 -aspect 1.333 -padtop 60 -padbottom 60"},
+        // Crops are cut from the stored picture: 90 stored columns are 128 shown ones.
+        {"720x576 [PAR 64:45 DAR 16:9]", "-s 640x480", 2, " -cropleft 90 -cropright 90 -s 640x480 -aspect 1.333"},
+        {"720x576 [PAR 16:15 DAR 4:3]", "-s 320x180", 2, " -croptop 72 -cropbottom 72 -s 320x180 -aspect 1.778"},
+        // Square pixels and notes that say nothing usable keep the stored shape.
+        {"720x576 [PAR 1:1 DAR 5:4]", "-s 640x480", 3, " -s 600x480 -aspect 1.333 -padleft 20 -padright 20"},
+        {"720x576 [PAR 0:1 DAR 0:0]", "-s 640x480", 3, " -s 600x480 -aspect 1.333 -padleft 20 -padright 20"},
+        {"720x576 [SAR 16:15]", "-s 640x480", 3, " -s 600x480 -aspect 1.333 -padleft 20 -padright 20"},
+        // A shown shape outside 0.01 to 100 is refused like a stored one.
+        {"100x100 [PAR 1000:1 DAR 1000:1]", "-s 640x480", 3, nullptr},
+    };
+    for (const Case& c : kShown) {
+        wxString expected = c.expected ? wxString(c.expected) : wxString(c.options);
+        EXPECT_EQ(ApplyPictureMode(c.source, c.options, c.mode), expected)
+            << "source " << c.source << ", options \"" << c.options << "\", mode " << c.mode;
+        EXPECT_EQ(ApplyPictureModeArgs(c.source, Words(c.options), c.mode), Words(expected)) << c.source;
+    }
+}
+
+// A frame shown at another shape than its pixels count (a disc's 720x576 shown at 4:3): the
+// output is marked with that shape and the picture fitted to the frame as shown.
+TEST(ApplyPictureMode, AFrameShownAtItsDisplayAspectIsMarkedSoAndFittedAsShown) {
+    const struct {
+        const char* source;
+        const char* options;
+        int mode;
+        const char* frame;
+        const char* expected;
+    } kFrames[] = {
+        // DVD PAL at 4:3 (pixels 16:15).
+        {"640x480 [PAR 1:1 DAR 4:3]", "-s 720x576", 3, "4:3", " -s 720x576 -aspect 1.333"},
+        {"720x576 [PAR 16:15 DAR 4:3]", "-s 720x576", 3, "4:3", " -s 720x576 -aspect 1.333"},
+        {"1280x720", "-s 720x576", 3, "4:3", " -s 720x432 -aspect 1.333 -padtop 72 -padbottom 72"},
+        {"720x576 [PAR 64:45 DAR 16:9]", "-s 720x576", 3, "4:3",
+         " -s 720x432 -aspect 1.333 -padtop 72 -padbottom 72"},
+        {"1280x720", "-s 720x576", 7, "4:3", " -s 720x432 -aspect 1.333 -padtop 144 "},
+        {"1280x720", "-s 720x576", 2, "4:3", " -cropleft 160 -cropright 160 -s 720x576 -aspect 1.333"},
+        {"1280x720", "-s 720x576", 1, "4:3", " -s 720x576 -aspect 1.333"},
+        {"480x480", "-s 720x576", 3, "4:3", " -s 540x576 -aspect 1.333 -padleft 90 -padright 90"},
+        {"480x480", "-s 720x576", 4, "4:3", " -s 540x576 -aspect 1.333 -padright 180"},
+        // The same frame shown at 16:9 (pixels 64:45).
+        {"1280x720", "-s 720x576", 3, "16:9", " -s 720x576 -aspect 1.778"},
+        {"640x480", "-s 720x576", 3, "16:9", " -s 540x576 -aspect 1.778 -padleft 90 -padright 90"},
+        // DVD NTSC and VCD PAL at 4:3.
+        {"1280x720", "-s 720x480", 3, "4:3", " -s 720x360 -aspect 1.333 -padtop 60 -padbottom 60"},
+        {"1280x720", "-s 352x288", 3, "4:3", " -s 352x216 -aspect 1.333 -padtop 36 -padbottom 36"},
+        // No usable display aspect: the frame's pixels are square.
+        {"1280x720", "-s 720x576", 3, "", " -s 720x406 -aspect 1.250 -padtop 86 -padbottom 84"},
+        {"1280x720", "-s 720x576", 3, "0:3", " -s 720x406 -aspect 1.250 -padtop 86 -padbottom 84"},
+        {"1280x720", "-s 720x576", 3, "wide", " -s 720x406 -aspect 1.250 -padtop 86 -padbottom 84"},
+        // A mode outside 1 to 7 leaves the options alone, frame or not.
+        {"1280x720", "-s 720x576", 0, "4:3", "-s 720x576"},
+    };
+    for (const auto& c : kFrames) {
+        EXPECT_EQ(ApplyPictureMode(c.source, c.options, c.mode, c.frame), c.expected)
+            << c.source << ", " << c.options << ", mode " << c.mode << ", frame " << c.frame;
+        EXPECT_EQ(ApplyPictureModeArgs(c.source, Words(c.options), c.mode, c.frame), Words(c.expected))
+            << c.source << ", frame " << c.frame;
+    }
+
+    // The option list carries its frame's aspect to both forms.
+    COptionList disc{" -vcodec mpeg2video -s 720x576", {"-vcodec", "mpeg2video", "-s", "720x576"}, "4:3"};
+    COptionList out = ApplyPictureMode("1280x720", disc, 3);
+    EXPECT_EQ(out.m_strText, " -vcodec mpeg2video -s 720x432 -aspect 1.333 -padtop 72 -padbottom 72");
+    EXPECT_EQ(out.m_Args, Words(out.m_strText));
+}
+
 } // namespace

@@ -223,4 +223,21 @@ TEST(AspectMode, FromTheAspectCell) {
     EXPECT_EQ(GetAspectMode(nullptr), -1);
 }
 
+TEST(FrameAspect, FromTheHiddenCellAndNoOptionOfItsOwn) {
+    auto hidden = [](std::initializer_list<const char*> values, int sel) {
+        CMpegStructs* cell = MakeList("frameaspect", values, sel);
+        cell->UsedType = 2;
+        cell->nUserMode = 0;
+        return cell;
+    };
+    ParamTreePtr wide = MakeTree({MakeList("s", {"720x576|720x576"}, 0), hidden({"4:3|4:3", "16:9|16:9"}, 1)});
+    EXPECT_EQ(GetFrameAspect(wide.get()), "16:9");
+    ExpectOptions(wide.get(), " -s 720x576"); // the picture mode writes "-aspect", not the cell
+    ParamTreePtr none = MakeTree({MakeList("s", {"720x576|720x576"}, 0), hidden({"4:3|4:3"}, 5)});
+    EXPECT_EQ(GetFrameAspect(none.get()), "");
+    ParamTreePtr square = MakeTree({MakeList("s", {"640x480|640x480"}, 0)});
+    EXPECT_EQ(GetFrameAspect(square.get()), "");
+    EXPECT_EQ(GetFrameAspect(nullptr), "");
+}
+
 } // namespace

@@ -173,4 +173,16 @@ TEST(InstalledProfiles, OptionsAndDescriptions) {
     }
 }
 
+// Disc frames are shown at 4:3 by the players, whatever their pixels count; other profiles' frames
+// have square pixels.
+TEST(InstalledProfiles, DiscProfilesNameTheShapeTheirFrameIsShownAt) {
+    for (const auto& entry : InstalledProfiles()) {
+        SCOPED_TRACE(entry.name.ToStdString());
+        CParamTree tree;
+        tree.Load(kData + entry.path);
+        const bool disc = entry.name.StartsWith("DVD ") || entry.name.StartsWith("VCD ");
+        EXPECT_EQ(GetFrameAspect(tree.GetRoot()), disc ? "4:3" : "");
+    }
+}
+
 } // namespace
