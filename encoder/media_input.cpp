@@ -1,6 +1,13 @@
 // Opening an input file and finding its first video and audio streams.
 #include "media_input.h"
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include <cmath>
+#include <cstdlib>
+
 namespace zarvo {
 
 InputFormatPtr OpenMediaInput(const std::string& path, std::string& error) {
@@ -33,6 +40,23 @@ int FirstAudioStream(const AVFormatContext* fmt) {
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) return static_cast<int>(i);
     return -1;
+}
+
+int StreamRotation(const AVStream* st) {
+    double clockwise = 0;
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix && size >= 9 * sizeof(int32_t)) {
+        // The matrix's angle turns counter-clockwise; NaN when the matrix is degenerate.
+        double angle = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+        if (std::isfinite(angle)) clockwise = -angle;
+    } else if (const AVDictionaryEntry* tag = av_dict_get(st->metadata, "rotate", nullptr, 0)) {
+        char* end = nullptr;
+        double angle = std::strtod(tag->value, &end);
+        if (end != tag->value && std::isfinite(angle)) clockwise = angle;
+    }
+    long quarters = std::lround(std::fmod(clockwise, 360.0) / 90.0);
+    return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
 }
 
 AVRational StreamFrameRate(AVFormatContext* fmt, AVStream* st) {

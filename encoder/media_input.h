@@ -15,6 +15,11 @@ int FirstVideoStream(const AVFormatContext* fmt);
 // Index of the first audio stream, or -1.
 int FirstAudioStream(const AVFormatContext* fmt);
 
+// How far a video stream's pictures turn clockwise to be shown upright: 0, 90, 180 or 270 degrees,
+// from its display matrix, or else its "rotate" tag (how phones store portrait video). A
+// rotation that is no quarter turn counts as the nearest one.
+int StreamRotation(const AVStream* st);
+
 // The frame rate a video stream plays at, or {0,1} when it cannot be told.
 AVRational StreamFrameRate(AVFormatContext* fmt, AVStream* st);
 

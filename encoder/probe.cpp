@@ -12,6 +12,7 @@ extern "C" {
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace zarvo {
 
@@ -29,14 +30,20 @@ std::string DurationText(const AVFormatContext* fmt) {
 std::string VideoLine(AVFormatContext* fmt, AVStream* st, int64_t audioBitrate) {
     const AVCodecParameters* par = st->codecpar;
     const char* pix = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
-    std::string line = Format("%s, %s, %dx%d", avcodec_get_name(par->codec_id), pix ? pix : "unknown",
-                              par->width, par->height);
     AVRational sar = st->sample_aspect_ratio.num ? st->sample_aspect_ratio : par->sample_aspect_ratio;
     if (sar.num <= 0 || sar.den <= 0) sar = {1, 1};
-    if (par->width > 0 && par->height > 0) {
+    // The size as shown: a picture stored sideways is reported upright, as the conversion turns it.
+    int width = par->width, height = par->height;
+    if (StreamRotation(st) % 180 == 90) {
+        std::swap(width, height);
+        std::swap(sar.num, sar.den);
+    }
+    std::string line =
+        Format("%s, %s, %dx%d", avcodec_get_name(par->codec_id), pix ? pix : "unknown", width, height);
+    if (width > 0 && height > 0) {
         AVRational dar{};
-        av_reduce(&dar.num, &dar.den, static_cast<int64_t>(par->width) * sar.num,
-                  static_cast<int64_t>(par->height) * sar.den, 1024 * 1024);
+        av_reduce(&dar.num, &dar.den, static_cast<int64_t>(width) * sar.num,
+                  static_cast<int64_t>(height) * sar.den, 1024 * 1024);
         av_reduce(&sar.num, &sar.den, sar.num, sar.den, 1024 * 1024);
         line += Format(" [PAR %d:%d DAR %d:%d]", sar.num, sar.den, dar.num, dar.den);
     }

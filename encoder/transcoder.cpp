@@ -116,6 +116,10 @@ std::string BuildVideoChain(const CVideoChain& c) {
         add(Format("setpts=PTS-%.6f/TB", c.trimStart));
     }
     add(Format("fps=fps=%d/%d", c.frameRate.num, c.frameRate.den));
+    // Upright first: crop, size and pad are given for the picture as shown.
+    if (c.rotation == 90) add("transpose=dir=clock");
+    if (c.rotation == 180) add("hflip,vflip");
+    if (c.rotation == 270) add("transpose=dir=cclock");
     if (c.cropLeft || c.cropRight || c.cropTop || c.cropBottom)
         add(Format("crop=w=iw-%d:h=ih-%d:x=%d:y=%d:exact=1", c.cropLeft + c.cropRight,
                    c.cropTop + c.cropBottom, c.cropLeft, c.cropTop));
@@ -253,7 +257,11 @@ bool CTranscoder::SetupVideo() {
     const AVCodec* codec = ChooseEncoder(o.videoCodec, AVMEDIA_TYPE_VIDEO, m_muxer, error);
     if (!codec) return Fail(error);
 
-    int srcW = s.decoder->width, srcH = s.decoder->height;
+    const int rotation = StreamRotation(s.in);
+    const bool sideways = rotation % 180 == 90;
+    // The picture as shown: a sideways-stored one is turned upright before anything else.
+    int srcW = sideways ? s.decoder->height : s.decoder->width;
+    int srcH = sideways ? s.decoder->width : s.decoder->height;
     if (srcW <= 0 || srcH <= 0)
         return Fail("The input's picture size is unknown, so its video cannot be converted.");
     if (o.cropLeft + o.cropRight >= srcW || o.cropTop + o.cropBottom >= srcH)
@@ -323,6 +331,7 @@ bool CTranscoder::SetupVideo() {
     } else if (!o.width) {
         AVRational src =
             s.in->sample_aspect_ratio.num ? s.in->sample_aspect_ratio : s.decoder->sample_aspect_ratio;
+        if (sideways) std::swap(src.num, src.den);
         if (src.num > 0 && src.den > 0) av_reduce(&sar.num, &sar.den, src.num, src.den, 255);
     }
 
@@ -330,6 +339,7 @@ bool CTranscoder::SetupVideo() {
     c.trimStart = o.startUs / 1e6;
     c.trimEnd = o.durationUs >= 0 ? (o.startUs + o.durationUs) / 1e6 : -1;
     c.frameRate = rate;
+    c.rotation = rotation;
     c.cropLeft = o.cropLeft;
     c.cropRight = o.cropRight;
     c.cropTop = o.cropTop;

@@ -23,6 +23,7 @@ struct CVideoChain {
     double trimStart = 0; // seconds; 0 = no cut at the front
     double trimEnd = -1;  // seconds; -1 = to the end
     AVRational frameRate{25, 1};
+    int rotation = 0; // degrees clockwise that turn the decoded picture upright: 0, 90, 180, 270
     int cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0;
     int scaledWidth = 0, scaledHeight = 0;
     const char* pixelFormat = "yuv420p";

@@ -366,6 +366,64 @@ TEST_P(SizeTest, PictureSizeAspectAndPadding) {
 INSTANTIATE_TEST_SUITE_P(Encoder, SizeTest, ::testing::ValuesIn(kSizes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A clip stored sideways with a display matrix (as phones store portrait video) converts upright:
+// the white block of the stored picture's top-left corner lands where the player shows it.
+TEST_F(ConvertTest, ARotatedClipConvertsUpright) {
+    struct Case {
+        int rotation;
+        std::vector<std::string> size; // options of the picture mode for the upright picture
+        int width, height;
+        bool markLeft, markTop; // where the block is shown
+    } cases[] = {
+        {0, {}, 160, 120, true, true},
+        {90, {}, 120, 160, false, true},
+        {180, {}, 160, 120, false, false},
+        {270, {}, 120, 160, true, false},
+        // Crop and pad count the upright picture: a 3:4 picture into 240x180 with bars each side.
+        {90, {"-s", "136x180", "-aspect", "1.333", "-padleft", "52", "-padright", "52"}, 240, 180, false, true},
+        {90, {"-croptop", "10", "-cropbottom", "70", "-s", "120x80"}, 120, 80, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("rotation " + std::to_string(c.rotation) + ", " + std::to_string(c.size.size()) + " size options");
+        const std::string source = Out("phone" + std::to_string(c.rotation) + ".mp4");
+        ClipOptions clipOptions;
+        clipOptions.rotation = c.rotation;
+        clipOptions.cornerMark = true;
+        clipOptions.seconds = 0.4;
+        std::string error;
+        ASSERT_TRUE(MakeTestClip(source, clipOptions, &error)) << error;
+        std::vector<std::string> options = {"-vcodec", "libx264", "-acodec", "aac"};
+        options.insert(options.end(), c.size.begin(), c.size.end());
+        EncoderRun run = Convert(source, options, "upright.mp4");
+        ASSERT_TRUE(run.Succeeded()) << run.output;
+
+        std::vector<uint8_t> y;
+        int w = 0, h = 0;
+        ASSERT_TRUE(ReadFirstFrameLuma(Out("upright.mp4"), y, w, h));
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        // The block fills a corner of the picture; the diagonally opposite corner stays black.
+        int pictureLeft = 0, pictureRight = w;
+        if (c.width == 240) pictureLeft = 52, pictureRight = w - 52;
+        const int pw = pictureRight - pictureLeft;
+        auto corner = [&](bool left, bool top) {
+            const int x0 = left ? pictureLeft + 2 : pictureRight - pw / 8 - 2;
+            const int y0 = top ? 2 : h - h / 8 - 2;
+            return BandLuma(y, w, x0, y0, x0 + pw / 8, y0 + h / 8);
+        };
+        EXPECT_GT(corner(c.markLeft, c.markTop), 180);
+        EXPECT_LT(corner(!c.markLeft, !c.markTop), 40);
+        EXPECT_LT(corner(c.markLeft, !c.markTop), 40);
+        EXPECT_LT(corner(!c.markLeft, c.markTop), 40);
+
+        // The output is stored upright and says so: the encoder's own probe reports its real size.
+        EncoderRun probe = RunEncoder({"-i", Out("upright.mp4")});
+        EXPECT_EQ(ParseProbeReport(probe.output).videoSize.rfind(std::to_string(c.width) + "x" + std::to_string(c.height) + " ", 0),
+                  0u)
+            << probe.output;
+    }
+}
+
 TEST_F(ConvertTest, TrimCutsFromTheStartForTheLength) {
     struct Case {
         std::vector<std::string> options;

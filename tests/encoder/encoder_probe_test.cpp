@@ -179,6 +179,40 @@ TEST(EncoderProbe, DurationFieldsFollowTheReportFormat) {
     EXPECT_EQ(ParseProbeReport(run.output).duration.size(), 11u);
 }
 
+// The size is reported as the picture is shown: turned upright, with its pixels' and display
+// shape, so the picture mode fits what the viewer sees.
+TEST(EncoderProbe, ReportsThePictureAsShown) {
+    struct Case {
+        const char* file;
+        int width, height, parNum, parDen, rotation;
+        const char* size;
+    } cases[] = {
+        {"square.mp4", 160, 120, 1, 1, 0, "160x120 [PAR 1:1 DAR 4:3]"},
+        {"pal43.mp4", 720, 576, 16, 15, 0, "720x576 [PAR 16:15 DAR 4:3]"},
+        {"pal169.mkv", 720, 576, 64, 45, 0, "720x576 [PAR 64:45 DAR 16:9]"},
+        {"phone90.mp4", 160, 120, 1, 1, 90, "120x160 [PAR 1:1 DAR 3:4]"},
+        {"phone180.mp4", 160, 120, 1, 1, 180, "160x120 [PAR 1:1 DAR 4:3]"},
+        {"phone270.mov", 160, 120, 1, 1, 270, "120x160 [PAR 1:1 DAR 3:4]"},
+        {"wide90.mp4", 720, 576, 64, 45, 90, "576x720 [PAR 45:64 DAR 9:16]"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ClipOptions clipOptions;
+        clipOptions.width = c.width;
+        clipOptions.height = c.height;
+        clipOptions.pixelAspectNum = c.parNum;
+        clipOptions.pixelAspectDen = c.parDen;
+        clipOptions.rotation = c.rotation;
+        clipOptions.seconds = 0.4;
+        std::string error;
+        ASSERT_TRUE(MakeTestClip(dir.Path(c.file), clipOptions, &error)) << error;
+        EncoderRun run = RunEncoder({"-i", dir.Path(c.file)});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(ParseProbeReport(run.output).videoSize, c.size) << run.output;
+    }
+}
+
 TEST(EncoderProbe, MissingStreamsLeaveTheirLinesOut) {
     TempDir dir;
     ClipOptions silent;

@@ -39,6 +39,15 @@ int main(int argc, char** argv) {
             clipOptions.videoCodec = value();
         } else if (a == "--acodec") {
             clipOptions.audioCodec = value();
+        } else if (a == "--pixel-aspect") {
+            if (std::sscanf(value(), "%d:%d", &clipOptions.pixelAspectNum, &clipOptions.pixelAspectDen) != 2) {
+                std::fprintf(stderr, "--pixel-aspect takes N:D\n");
+                return 2;
+            }
+        } else if (a == "--rotate") {
+            clipOptions.rotation = std::atoi(value());
+        } else if (a == "--corner-mark") {
+            clipOptions.cornerMark = true;
         } else if (!a.empty() && a[0] != '-' && out.empty()) {
             out = a;
         } else {
@@ -50,7 +59,8 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: corvane_make_clip OUT [--size WxH] [--fps F] [--seconds S] [--rate HZ] [--channels N]\n"
-            "                         [--no-audio] [--no-video] [--vcodec NAME] [--acodec NAME]\n");
+            "                         [--no-audio] [--no-video] [--vcodec NAME] [--acodec NAME]\n"
+            "                         [--pixel-aspect N:D] [--rotate DEGREES] [--corner-mark]\n");
         return 2;
     }
     std::string error;

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -109,7 +110,7 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
         e->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(t.sink));
         e->framerate = av_buffersink_get_frame_rate(t.sink);
         e->time_base = tb;
-        e->sample_aspect_ratio = {1, 1};
+        e->sample_aspect_ratio = {clipOptions.pixelAspectNum, clipOptions.pixelAspectDen};
         e->gop_size = 12;
         if (codec->id != AV_CODEC_ID_H264 && codec->id != AV_CODEC_ID_VP8) e->bit_rate = 400000;
         if (codec->id == AV_CODEC_ID_MPEG1VIDEO || codec->id == AV_CODEC_ID_MPEG2VIDEO) {
@@ -145,7 +146,18 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
             std::memcpy(dst, sd.data, sd.size);
     }
     t.st->time_base = e->time_base;
-    if (video) t.st->avg_frame_rate = e->framerate;
+    if (video) {
+        t.st->avg_frame_rate = e->framerate;
+        t.st->sample_aspect_ratio = e->sample_aspect_ratio;
+        if (clipOptions.rotation % 360 != 0) {
+            // A clockwise turn, as a phone's "rotate 90" reads back; the muxer writes the matrix
+            // into the track header.
+            auto* matrix = reinterpret_cast<int32_t*>(
+                av_stream_new_side_data(t.st, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+            if (!matrix) return Fail(error, "out of memory");
+            av_display_rotation_set(matrix, clipOptions.rotation);
+        }
+    }
     return true;
 }
 
@@ -201,7 +213,8 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
     bool wantVideo = clipOptions.video && videoName;
     bool wantAudio = clipOptions.audio && audioName;
     if (!wantVideo && !wantAudio) return Fail(error, "a clip needs video or audio");
-    if (clipOptions.seconds <= 0 || clipOptions.width <= 0 || clipOptions.height <= 0 || clipOptions.fps <= 0 || clipOptions.channels <= 0)
+    if (clipOptions.seconds <= 0 || clipOptions.width <= 0 || clipOptions.height <= 0 || clipOptions.fps <= 0 || clipOptions.channels <= 0 ||
+        clipOptions.pixelAspectNum <= 0 || clipOptions.pixelAspectDen <= 0)
         return Fail(error, "impossible clip settings");
 
     AVFormatContext* raw = nullptr;
@@ -219,8 +232,14 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
         const char* pix = codec->pix_fmts ? av_get_pix_fmt_name(codec->pix_fmts[0]) : "yuv420p";
         for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
             if (*p == AV_PIX_FMT_YUV420P) pix = "yuv420p";
-        std::snprintf(buf, sizeof buf, "testsrc2=size=%dx%d:rate=%d/%d:duration=%.6f,format=pix_fmts=%s",
-                      clipOptions.width, clipOptions.height, rate.num, rate.den, clipOptions.seconds, pix);
+        if (clipOptions.cornerMark)
+            std::snprintf(buf, sizeof buf,
+                          "color=c=black:size=%dx%d:rate=%d/%d:duration=%.6f,"
+                          "drawbox=x=0:y=0:w=iw/4:h=ih/4:color=white:t=fill,format=pix_fmts=%s",
+                          clipOptions.width, clipOptions.height, rate.num, rate.den, clipOptions.seconds, pix);
+        else
+            std::snprintf(buf, sizeof buf, "testsrc2=size=%dx%d:rate=%d/%d:duration=%.6f,format=pix_fmts=%s",
+                          clipOptions.width, clipOptions.height, rate.num, rate.den, clipOptions.seconds, pix);
         if (!AddTrack(video, codec, buf, clipOptions, error)) return false;
     }
     if (wantAudio) {

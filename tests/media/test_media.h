@@ -18,6 +18,9 @@ struct ClipOptions {
     int channels = 2;
     std::string videoCodec; // encoder name in place of the container's usual one
     std::string audioCodec;
+    int pixelAspectNum = 1, pixelAspectDen = 1; // the stored pixels' shape, e.g. 16:15 for a 4:3 PAL frame
+    int rotation = 0;       // degrees clockwise the player turns the picture (a display matrix, as phones write)
+    bool cornerMark = false; // in place of the test pattern: black with a white block in the top-left corner
 };
 
 // Writes the clip; on failure returns false and, when error is given, the reason.

@@ -142,6 +142,9 @@ class ConvertRunTest : public MainDialogTest {
     wxString MakeClip(const wxString& name, double seconds = 1) {
         ClipOptions clipOptions;
         clipOptions.seconds = seconds;
+        return MakeClip(name, clipOptions);
+    }
+    wxString MakeClip(const wxString& name, const ClipOptions& clipOptions) {
         const wxString path = m_dir / name;
         std::string error;
         EXPECT_TRUE(MakeTestClip(std::string(path.utf8_str()), clipOptions, &error)) << error;
@@ -906,4 +909,89 @@ TEST_F(ConvertRunTest, TheOverallBarRisesThroughEveryTaskAndEndsFullAFailedTaskI
     const int failedEnd = static_cast<int>((ends[0] + 1) * 100 / total);
     EXPECT_TRUE(std::find(values.begin(), values.end(), failedEnd) != values.end())
         << failedEnd << " in " << ::testing::PrintToString(values);
+}
+
+namespace {
+// The mean luma of a block of a picture.
+double BlockLuma(const std::vector<uint8_t>& luma, int width, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            sum += luma[static_cast<size_t>(y) * width + x];
+    return sum / std::max(1, (x1 - x0) * (y1 - y0));
+}
+} // namespace
+
+TEST_F(ConvertRunTest, DiscOutputsAreShownAtFourToThreeAndKeepEachSourcesShape) {
+    UseRealEncoder();
+    Open();
+    // A camcorder's 16:9 picture stored in 720x576, and a phone's clip stored sideways.
+    ClipOptions wide;
+    wide.width = 720;
+    wide.height = 576;
+    wide.pixelAspectNum = 64;
+    wide.pixelAspectDen = 45;
+    wide.seconds = 0.6;
+    ClipOptions phone;
+    phone.rotation = 90;
+    phone.cornerMark = true;
+    phone.seconds = 0.6;
+    const wxString wideClip = MakeClip("camcorder.mkv", wide);
+    const wxString phoneClip = MakeClip("phone.mp4", phone);
+
+    // The user moves to the DVD PAL profile with the keyboard in the box.
+    const wxString dvd = "DVD PAL MPEG-2 (*.mpg)";
+    wxChoice* box = m_dlg->m_cbProfile;
+    box->SetFocus();
+    PumpUntil([&] { return box->HasFocus(); }, 1000);
+    wxUIActionSimulator keys;
+    for (int step = 0; step < 30 && g_GlobalSetting.m_szProfileName != dvd; ++step) {
+        const int before = box->GetSelection();
+        keys.Char(WXK_DOWN);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return box->GetSelection() != before &&
+                       g_GlobalSetting.m_szProfileName == box->GetStringSelection();
+            },
+            3000));
+    }
+    ASSERT_EQ(g_GlobalSetting.m_szProfileName, dvd);
+    for (const wxString& clip : {wideClip, phoneClip})
+        AddTask(clip);
+    CInfoDialogCloser closer;
+    ClickAsUser(m_dlg->m_btnConvertAll);
+    ASSERT_TRUE(PumpUntil([] { return g_pConvertThread.load() != nullptr; }, 3000));
+    ASSERT_TRUE(WaitForRunEnd(120000));
+    EXPECT_TRUE(closer.shown.empty());
+
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Cell(list, row, 3), "Completed");
+        const wxString out = Cell(list, row, 4);
+        // The encoder's own probe of the output: the disc frame is marked 4:3.
+        CFileInfo info;
+        ParseFileInfo(out, RunInfoProbe(out, "-i "), &info);
+        EXPECT_EQ(wxString(info.m_szVideoSize), "720x576 [PAR 16:15 DAR 4:3]");
+
+        std::vector<uint8_t> y;
+        int w = 0, h = 0;
+        ASSERT_TRUE(ReadFirstFrameLuma(std::string(out.utf8_str()), y, w, h));
+        ASSERT_EQ(w, 720);
+        ASSERT_EQ(h, 576);
+        if (row == 0) {
+            // 16:9 in a 4:3 frame: 432 picture lines between bars of 72, so its shape is kept.
+            EXPECT_LT(BlockLuma(y, w, 8, 4, 712, 68), 24);
+            EXPECT_LT(BlockLuma(y, w, 8, 508, 712, 572), 24);
+            EXPECT_GT(BlockLuma(y, w, 8, 80, 712, 496), 40);
+        } else {
+            // Upright and 3:4: 406 columns of picture between bars of 158 and 156, the corner
+            // block of the stored picture at the top right of what is shown.
+            EXPECT_LT(BlockLuma(y, w, 4, 4, 150, 572), 24);
+            EXPECT_LT(BlockLuma(y, w, 570, 4, 716, 572), 24);
+            EXPECT_GT(BlockLuma(y, w, 500, 8, 556, 120), 180);
+            EXPECT_LT(BlockLuma(y, w, 166, 8, 222, 120), 40);
+            EXPECT_LT(BlockLuma(y, w, 500, 460, 556, 568), 40);
+        }
+    }
 }
