@@ -54,9 +54,7 @@ bool CCorvaneApp::InitInstance() {
 }
 
 void CCorvaneApp::ParseCommandLineFiles(std::vector<wxString>* files) {
-    std::vector<wxString> args;
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    ParseCommandLineText(BuildCommandLine(args), files);
+    ParseCommandLineText(BuildCommandLine(g_ProgramArgs), files);
 }
 
 void CCorvaneApp::OnAppExit() {

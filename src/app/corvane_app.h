@@ -21,6 +21,10 @@ public:
 
 wxDECLARE_APP(CCorvaneApp);
 
+// Runs the program with the process's arguments (every one after the program's name is a file
+// path) and returns its exit status: what main does.
+int RunProgram(int argc, char** argv);
+
 // The application object, as the rest of the program names it.
 #define theApp wxGetApp()
 

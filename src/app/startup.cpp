@@ -10,6 +10,7 @@ wxString g_strProductTitle;
 wxString g_strWindowTitle;
 std::vector<wxString> g_CmdLineFiles;
 std::vector<wxString> g_UnreadableArgs;
+std::vector<wxString> g_ProgramArgs;
 wxString g_strProductId;
 CSystemSettings g_SystemSettings;
 wxString g_strAppDir;

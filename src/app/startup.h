@@ -40,6 +40,10 @@ void DecodeProgramArguments(int argc, char** argv, std::vector<wxString>* args,
 wxString UnreadableArgumentsMessage(const std::vector<wxString>& unreadable);
 // Arguments left out by DecodeProgramArguments, for the start-up message.
 extern std::vector<wxString> g_UnreadableArgs;
+// The program's arguments after its own name, as DecodeProgramArguments read them. Every one is
+// a file path: none is handed to the toolkit, whose option parsing would take names such as
+// "--display=:1.mp4" for its own.
+extern std::vector<wxString> g_ProgramArgs;
 
 // Why the application folder cannot be used (no path to the executable that reads as UTF-8, or a
 // folder that cannot be opened); empty when it can.
