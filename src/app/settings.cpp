@@ -31,7 +31,9 @@ bool CSystemSettings::Load() {
 }
 
 bool CSystemSettings::ReadIni() {
-    m_strSavedPath = ReadText(m_strIniPath, "SavedPath");
+    // A folder cut short would be another folder: new tasks would go where the user never chose.
+    m_strSavedPath =
+        GetPrivateProfileString(kSection, "SavedPath", wxString(), kIniWholeValueChars, m_strIniPath);
     m_nProcessLevel = GetPrivateProfileInt(kSection, "PROCSEE_LEVEL", 0, m_strIniPath);
     m_strLanguageFile = ReadText(m_strIniPath, "DefauitLan").Strip(wxString::leading);
     m_strRunMode = ReadText(m_strIniPath, "RUNMODE").Strip(wxString::both);

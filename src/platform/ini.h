@@ -2,12 +2,15 @@
 // language, profile and parameter files rely on.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 #include <wx/string.h>
 
 // Every text of the system's INI files is read through a buffer of this many characters:
 // a value holds at most one character less.
 constexpr size_t kIniBufferChars = 250;
+// A buffer that holds any value whole: for a value that a cut would turn into another one.
+constexpr size_t kIniWholeValueChars = SIZE_MAX;
 
 // Reads the value of `key` in `section` of `file`. Section and key names match without regard
 // to case; white space around the value is dropped; a missing file, section or key gives `def`.

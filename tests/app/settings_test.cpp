@@ -93,11 +93,36 @@ TEST_F(SettingsTest, SavedPathIsReadOnceAndOldAssociationEveryTime) {
     WriteSettings("SavedPath=" + std::string(260, 'p') + "\nOLDASSOCIATIONREG= .avi \n");
     CSystemSettings s;
     s.Load();
-    EXPECT_EQ(s.GetSavedPath().length(), 249u);
+    EXPECT_EQ(s.GetSavedPath().length(), 260u);
     EXPECT_EQ(s.GetOldAssociation(), ".avi");
     WriteSettings("SavedPath=/other\nOLDASSOCIATIONREG=.mkv\n");
     EXPECT_EQ(s.GetOldAssociation(), ".mkv");
-    EXPECT_EQ(s.GetSavedPath().length(), 249u);
+    EXPECT_EQ(s.GetSavedPath().length(), 260u);
+}
+
+// The output folder comes back at the next start exactly as it was stored, however long; the
+// other texts of the file keep their 249 characters.
+TEST_F(SettingsTest, ASavedFolderOfAnyLengthComesBackWholeAtTheNextStart) {
+    for (size_t length : {249u, 250u, 251u, 600u, 999u}) {
+        wxString folder = "/videos";
+        while (folder.length() < length)
+            folder += folder.length() % 40 == 0 ? wxString("/") : wxString("d");
+        ASSERT_EQ(folder.length(), length);
+        {
+            CSystemSettings first;
+            first.Load();
+            ASSERT_TRUE(first.SetSavedPath(folder));
+        }
+        CSystemSettings next;
+        next.Load();
+        EXPECT_EQ(next.GetSavedPath(), folder) << length;
+    }
+    WriteSettings("SavedPath=/v\nRUNMODE=" + std::string(260, 'r') +
+                  "\nOLDASSOCIATIONREG=" + std::string(260, 'o') + "\n");
+    CSystemSettings s;
+    s.Load();
+    EXPECT_EQ(s.m_strRunMode.length(), 249u);
+    EXPECT_EQ(s.GetOldAssociation().length(), 249u);
 }
 
 TEST_F(SettingsTest, AnUnwritableFolderIsNoError) {

@@ -211,6 +211,32 @@ TEST_F(MainDialogTest, DestinationMakesTheFolderRemembersItAndNewTasksFollow) {
     EXPECT_EQ(g_GlobalSetting.m_szOutDir, other);
 }
 
+TEST_F(MainDialogTest, ALongDestinationComesBackWholeAtTheNextStart) {
+    OpenDialog();
+    wxString folder = m_dir.Path() + "long";
+    for (char c = 'a'; folder.length() < 300; ++c)
+        folder += "/" + wxString(c, 90);
+    wxTextCtrl* edit = m_dlg->m_edDestination->GetTextCtrl();
+    edit->SetFocus();
+    PumpFor(30);
+    edit->ChangeValue(folder);
+    m_dlg->m_wndTaskList->SetFocus();
+    PumpFor(120);
+    ASSERT_TRUE(IsFolder(folder));
+    ASSERT_EQ(g_SystemSettings.GetSavedPath(), folder);
+
+    CloseDialog();
+    OpenDialog();
+    EXPECT_EQ(m_dlg->m_edDestination->GetValue(), folder);
+    EXPECT_EQ(g_GlobalSetting.m_szOutDir, folder);
+    const wxString clip = m_dir.Path() + "clip.avi";
+    WriteBytes(clip, "x");
+    m_dlg->AddFile(clip);
+    ASSERT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 1);
+    EXPECT_TRUE(m_dlg->m_wndTaskList->GetItemText(0, 4).StartsWith(folder + "/clip."))
+        << m_dlg->m_wndTaskList->GetItemText(0, 4);
+}
+
 TEST_F(MainDialogTest, DestinationThatCannotBeMadeIsRefusedAndNothingStored) {
     OpenDialog();
     const wxString good = m_dir.Path() + "good";
