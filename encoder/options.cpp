@@ -65,6 +65,10 @@ std::string FormatCreationTime(int64_t us) {
 
 } // namespace
 
+// The highest bitrate taken, in bits per second. The converter refuses a typed bitrate above it
+// before it reaches a command line (kMaxEncoderBitrate in src/profiles/encoder_options.h).
+constexpr double kMaxBitrate = 1e9;
+
 bool ParseBitrate(const std::string& text, int64_t& bitsPerSecond) {
     if (text.empty()) return false;
     std::string number = text;
@@ -82,7 +86,7 @@ bool ParseBitrate(const std::string& text, int64_t& bitsPerSecond) {
     // The profiles keep bitrates in Kb/s; a bare number this small can only mean kilobits.
     if (scale == 1 && v < 1000) scale = 1000;
     double bits = v * scale;
-    if (bits < 1000 || bits > 1e9) return false;
+    if (bits < 1000 || bits > kMaxBitrate) return false;
     bitsPerSecond = static_cast<int64_t>(std::llround(bits));
     return true;
 }

@@ -52,7 +52,7 @@ struct CTaskItem {
     int m_nDuration = 0;                    // whole seconds of the file; 0 until probed (g_TaskLock)
     std::unique_ptr<CFileInfo> m_pFileInfo; // none until probed (g_TaskLock)
     CFixedText<22> m_szSize;                // "%dKB"
-    int m_nAspectMode = 0;                  // the picture mode taken when the task was added
+    int m_nAspectMode = 0;                  // picture mode: the profile's when added, else its own tree's
     int m_bUseGlobalSetting = 0;            // 1: follows the current profile; 0: settings of its own
     int m_nStartTime = 0;                   // trim start in seconds; 0 = from the beginning
     int m_nStopTime = 0;                    // trim stop in seconds; 0 = to the end

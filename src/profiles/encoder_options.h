@@ -7,6 +7,9 @@
 #include <vector>
 #include <wx/string.h>
 
+// The highest bitrate, in bits per second, that the encoder program takes for "-vb" and "-ab".
+inline constexpr long long kMaxEncoderBitrate = 1000000000;
+
 // The value part of a list entry "value|label": the text before the first "|", trimmed at its
 // right end.
 wxString GetValuePart(const wxString& entry);

@@ -18,16 +18,23 @@ size_t SkipBlanks(const wxString& text) {
 
 } // namespace
 
-int ParseLeadingInt(const wxString& text) {
+long long ParseLeadingInt64(const wxString& text) {
     size_t i = SkipBlanks(text);
     bool negative = false;
     if (i < text.length() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
+    // The magnitude stops at one past the range, so a long run of digits never overflows.
+    constexpr unsigned long long kLimit = static_cast<unsigned long long>(LLONG_MAX) + 1;
+    unsigned long long magnitude = 0;
     for (; i < text.length() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i].GetValue() - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+        magnitude = magnitude > kLimit / 10 ? kLimit : magnitude * 10 + (text[i].GetValue() - '0');
+        if (magnitude > kLimit) magnitude = kLimit;
     }
-    if (negative) value = -value;
+    if (negative) return magnitude >= kLimit ? LLONG_MIN : -static_cast<long long>(magnitude);
+    return magnitude >= kLimit ? LLONG_MAX : static_cast<long long>(magnitude);
+}
+
+int ParseLeadingInt(const wxString& text) {
+    const long long value = ParseLeadingInt64(text);
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return static_cast<int>(value);

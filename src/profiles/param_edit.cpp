@@ -40,6 +40,16 @@ bool UnitInKilo(const CMpegStructs* cell) {
     return !cell->strUnit.empty() && (cell->strUnit[0] == 'k' || cell->strUnit[0] == 'K');
 }
 
+// The number a typed text stores in a list cell: its leading number, times 1000 for a unit in
+// kilo (held at the ends of the range rather than overflowing).
+long long TypedNumber(const CMpegStructs* cell, const wxString& text) {
+    const long long n = ParseLeadingInt64(text);
+    if (!UnitInKilo(cell)) return n;
+    if (n > LLONG_MAX / 1000) return LLONG_MAX;
+    if (n < LLONG_MIN / 1000) return LLONG_MIN;
+    return n * 1000;
+}
+
 // The entry whose shown label is `text`; -1 when none.
 int FindEntryByLabel(const CMpegStructs* cell, const wxString& text) {
     for (int i = 0; i < EntryCount(cell); ++i)
@@ -97,7 +107,7 @@ CellPresentation PresentCell(const CMpegStructs* cell) {
                 // A chosen entry is stored by its value; the list shows its label again.
                 p.value = TrimmedLabel(cell->sValues[entry]);
             } else {
-                long long n = ParseLeadingInt(cell->SValue);
+                long long n = ParseLeadingInt64(cell->SValue);
                 if (UnitInKilo(cell)) n /= 1000;
                 p.value = wxString::Format("%lld %s", n, cell->strUnit);
             }
@@ -143,7 +153,11 @@ bool IsAcceptableEdit(const CMpegStructs* cell, const wxString& text) {
     switch (cell->nValueType) {
     case kValueTypeList:
         if (KeyIs(cell, "s") || KeyIs(cell, "aspect")) return true;
-        return FindEntryByLabel(cell, text) >= 0 || ParseLeadingInt(text) > 0;
+        if (FindEntryByLabel(cell, text) >= 0) return true;
+        if (ParseLeadingInt64(text) <= 0) return false;
+        // A bitrate the encoder would reject fails the task at conversion time: it is refused now.
+        if (KeyIs(cell, "vb") || KeyIs(cell, "ab")) return TypedNumber(cell, text) <= kMaxEncoderBitrate;
+        return true;
     case kValueTypeNumber:
         if (text.empty()) return true;
         if (KeyIs(cell, "t") || KeyIs(cell, "ss")) return ParseTimeText(text).has_value();
@@ -182,9 +196,7 @@ CellEditResult ApplyTextToCell(CMpegStructs* root, CMpegStructs* cell, const wxS
         } else if (const int entry = FindEntryByLabel(cell, text); entry >= 0) {
             stored = GetValuePart(cell->sValues[entry]);
         } else {
-            long long n = ParseLeadingInt(text);
-            if (UnitInKilo(cell)) n *= 1000;
-            stored = wxString::Format("%lld", n);
+            stored = wxString::Format("%lld", TypedNumber(cell, text));
         }
         if (cell->UsedType != kUsedTypeNoOption) cell->UsedType = kUsedTypeTypedValue;
         cell->SValue = stored;

@@ -41,9 +41,10 @@ CellPresentation PresentCell(const CMpegStructs* cell);
 CMpegStructs* FindCellByKey(CMpegStructs* root, const wxString& key);
 
 // Whether `text` may be stored in `cell`. Refused: a typed text for a number-valued list cell
-// that is not one of its labels and holds no number above 0, a number cell's text that is not a
-// number above 0, and a time ("t", "ss") that is not "HH:MM:SS". Empty texts of number and text
-// cells are accepted: they change nothing.
+// that is not one of its labels and holds no number above 0, a typed bitrate ("vb", "ab") above
+// what the encoder takes (kMaxEncoderBitrate, once a unit in kilo has turned it into bits), a
+// number cell's text that is not a number above 0, and a time ("t", "ss") that is not
+// "HH:MM:SS". Empty texts of number and text cells are accepted: they change nothing.
 bool IsAcceptableEdit(const CMpegStructs* cell, const wxString& text);
 
 // What an edit changed besides its cell.

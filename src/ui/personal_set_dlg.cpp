@@ -6,6 +6,7 @@
 #include "personal_set_dlg.h"
 
 #include "corvane_dlg.h"
+#include "encoder_options.h"
 #include "file_info.h"
 #include "folder_edit.h"
 #include "msgbox.h"
@@ -22,6 +23,7 @@
 #include "visual_manager.h"
 
 #include <mutex>
+#include <optional>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -62,6 +64,25 @@ int FindProfileEntry(const wxChoice* box, const wxString& name) {
         if (box->GetString(i).Lower().StartsWith(wanted)) return i;
     }
     return -1;
+}
+
+// A task's own tree comes with the picture mode its "aspect" cell selects: that is the mode the
+// list shows and the one the task converts with. Called with g_TaskLock held.
+void TakeOwnTree(CTaskItem& task, ParamTreePtr tree) {
+    task.m_nAspectMode = GetAspectMode(tree.get());
+    task.m_pParamRoot = std::move(tree);
+}
+
+// The message saying why a typed target path cannot be a task's output path; nothing when it can
+// be. A relative path would name a file under whatever the working folder happens to be, and a
+// path longer than the record holds would be cut into another file. An empty target is left to
+// the run, which makes one in the destination folder.
+std::optional<wxString> TargetPathProblem(const wxString& target) {
+    const CLangTable& lang = g_SystemSettings.m_LangTable;
+    if (target.empty()) return std::nullopt;
+    if (!wxString(target).Trim(false).StartsWith("/")) return FormatStrings(lang.Lookup("@320"), {target});
+    if (!CFixedText<1000>::Fits(target)) return lang.Lookup("@321");
+    return std::nullopt;
 }
 
 wxString TargetInFolder(const wxString& folder, const wxString& srcPath, const wxString& ext) {
@@ -263,7 +284,7 @@ void CPersonalSetDlg::OnUseGlobalSetting() {
         TaskLock lock(g_TaskLock);
         task.m_bUseGlobalSetting = 0;
         if (copy) {
-            task.m_pParamRoot = std::move(copy);
+            TakeOwnTree(task, std::move(copy));
             freshTree = true;
         }
     }
@@ -294,7 +315,7 @@ void CPersonalSetDlg::OnSelchangeProfile() {
     task.m_szOutPath = target;
     task.m_bUseGlobalSetting = 0;
     // The task takes the tree whole; its old tree goes now, once.
-    task.m_pParamRoot = tree.Release();
+    TakeOwnTree(task, tree.Release());
 }
 
 void CPersonalSetDlg::OnPropertyChanged(wxPropertyGridEvent& event) {
@@ -309,6 +330,15 @@ void CPersonalSetDlg::OnButtonOk() {
         return;
     }
     CTaskItem& task = *m_pTask;
+    // A target that cannot be stored as typed keeps the dialog open with nothing stored, so the
+    // user can mend it.
+    if (!task.m_bUseGlobalSetting) {
+        if (const std::optional<wxString> problem = TargetPathProblem(m_edTarget->GetValue())) {
+            AppMessageBox(*problem, MB_OK | MB_ICONWARNING);
+            m_edTarget->SetFocus();
+            return;
+        }
+    }
     const wxString source = m_edSource->GetValue();
     const bool newSource = source != task.m_szSrcPath.Get() && CFixedText<1000>::Fits(source);
     if (newSource) {

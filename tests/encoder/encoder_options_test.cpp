@@ -76,6 +76,7 @@ TEST(EncoderOptions, BadCommandLinesAreRefusedWithAMessage) {
         {"-i", "a.mp4", "-r", "0", "b.mp4"},
         {"-i", "a.mp4", "-r", "fast", "b.mp4"},
         {"-i", "a.mp4", "-vb", "-5", "b.mp4"},
+        {"-i", "a.mp4", "-vb", "1000001000", "b.mp4"}, // above the highest bitrate taken
         {"-i", "a.mp4", "-ab", "lots", "b.mp4"},
         {"-i", "a.mp4", "-ar", "0", "b.mp4"},
         {"-i", "a.mp4", "-ac", "9", "b.mp4"},
@@ -112,6 +113,7 @@ TEST(EncoderOptions, ValueForms) {
         {{"-vb", "1500000"}, 1500000, 0, 0, 1},
         {{"-vb", "1.5M"}, 1500000, 0, 0, 1},
         {{"-vb", "800"}, 800000, 0, 0, 1},
+        {{"-vb", "1000000000"}, 1000000000, 0, 0, 1}, // the highest bitrate taken
         {{"-ss", "00:01:02.5"}, 0, 62500000, 0, 1},
         {{"-ss", "7"}, 0, 7000000, 0, 1},
         {{"-r", "30000/1001"}, 0, 0, 30000, 1001},

@@ -127,6 +127,42 @@ TEST(ParamEdit, RefusedTexts) {
     EXPECT_TRUE(IsAcceptableEdit(nullptr, "x"));
 }
 
+// A typed bitrate is stored in bits; one above what the encoder takes would fail its task, so it
+// is refused. A stored bitrate is shown as it is, however large.
+TEST(ParamEdit, TypedBitratesStopAtWhatTheEncoderTakes) {
+    ParamTreePtr root =
+        MakeTree({MakeList("vb", {"800k|800"}, 0, "Kb/s"), MakeList("ab", {"128k|128"}, 0, "Kb/s"),
+                  MakeList("ar", {"44100|44100"}, 0, "Hz")});
+    struct Case {
+        const char* key;
+        const char* text;
+        const char* stored; // null: refused
+    } cases[] = {
+        {"vb", "1000000", "1000000000"}, // 1 Gb/s, the encoder's highest
+        {"vb", "1000001", nullptr},
+        {"vb", "3000000", nullptr},
+        {"vb", "2147484", nullptr},                 // beyond int once in bits
+        {"vb", "99999999999999999999999", nullptr}, // beyond any integer
+        {"ab", "1000000 Kb/s", "1000000000"},
+        {"ab", "4294968", nullptr},
+        {"ar", "3000000", "3000000"}, // not a bitrate: the number rule alone
+    };
+    for (const Case& c : cases) {
+        CMpegStructs* cell = FindCellByKey(root.get(), c.key);
+        EXPECT_EQ(IsAcceptableEdit(cell, c.text), c.stored != nullptr) << c.key << " " << c.text;
+        if (!c.stored) continue;
+        ApplyTextToCell(root.get(), cell, c.text);
+        EXPECT_EQ(cell->SValue, c.stored) << c.text;
+    }
+
+    CMpegStructs* vb = FindCellByKey(root.get(), "vb");
+    for (const char* stored : {"3000000000", "9000000000000"}) {
+        vb->UsedType = kUsedTypeTypedValue;
+        vb->SValue = stored;
+        EXPECT_EQ(PresentCell(vb).value, wxString(stored).Left(wxStrlen(stored) - 3) + " Kb/s");
+    }
+}
+
 TEST(ParamEdit, SameToSourceDisablesTheAspectCellAndAnAspectEditSelectsItsEntry) {
     ParamTreePtr root = VideoTree();
     CMpegStructs* s = FindCellByKey(root.get(), "s");

@@ -15,10 +15,14 @@
 #include "startup.h"
 #include "task_item.h"
 #include "test_media.h"
+#include "utils.h"
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/checkbox.h>
+#include <wx/filename.h>
 #include <wx/propgrid/props.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -117,12 +121,16 @@ class ParamsTest : public MainDialogTest {
             if (m_dlg->m_cbProfile->GetString(i).StartsWith(prefix)) return static_cast<int>(i);
         return -1;
     }
-    // In an open Personal Set dialog: turns the task to settings of its own and chooses a profile.
-    static void OwnSettingsWithProfile(CPersonalSetDlg* dlg, const wxString& prefix) {
+    // In an open Personal Set dialog: turns the task to settings of its own.
+    static void OwnSettings(CPersonalSetDlg* dlg) {
         dlg->m_chkUseGlobal->SetValue(false);
         wxCommandEvent tick(wxEVT_CHECKBOX, dlg->m_chkUseGlobal->GetId());
         tick.SetEventObject(dlg->m_chkUseGlobal);
         dlg->m_chkUseGlobal->GetEventHandler()->ProcessEvent(tick);
+    }
+    // In an open Personal Set dialog: turns the task to settings of its own and chooses a profile.
+    static void OwnSettingsWithProfile(CPersonalSetDlg* dlg, const wxString& prefix) {
+        OwnSettings(dlg);
         for (unsigned i = 0; i < dlg->m_cbProfile->GetCount(); ++i) {
             if (!dlg->m_cbProfile->GetString(i).StartsWith(prefix)) continue;
             dlg->m_cbProfile->SetSelection(static_cast<int>(i));
@@ -445,4 +453,198 @@ TEST_F(ParamsTest, AClickedTaskShowsItsOwnTreeAndTheHiddenListEditsIt) {
     EXPECT_EQ(list->GetPropertyByName("s")->GetValueAsString(), PresentCell(CurrentCell("s")).value);
     EXPECT_TRUE(Choose(list, "vb", "300"));
     EXPECT_EQ(CurrentCell("vb")->SValue, "300k");
+}
+
+TEST_F(ParamsTest, ATypedBitrateAboveWhatTheEncoderTakesIsRefusedAndTheHighestConverts) {
+    UseRealEncoder();
+    Open();
+    AddTask(MakeClip("fast.avi"));
+    const wxString storedBefore = CurrentCell("vb")->SValue;
+    struct Seen {
+        wxString before, afterRefused, afterHighest;
+    } seen;
+    CModalDriver<CParamGridDlg> driver([&](CParamGridDlg* dlg) {
+        wxPGProperty* vb = dlg->m_wndPropList->GetPropertyByName("vb");
+        seen.before = vb->GetValueAsString();
+        // 3 Gb/s: refused with a beep, the old value stays in the list and the tree.
+        TypeInto(dlg->m_wndPropList, "vb", "3000000");
+        seen.afterRefused = vb->GetValueAsString();
+        TypeInto(dlg->m_wndPropList, "vb", "1000000");
+        seen.afterHighest = vb->GetValueAsString();
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->m_btnDetail->Click();
+    ASSERT_EQ(driver.count, 1);
+    EXPECT_EQ(seen.afterRefused, seen.before);
+    EXPECT_EQ(seen.afterHighest, "1000000 Kb/s");
+    EXPECT_NE(storedBefore, "1000000000");
+    EXPECT_EQ(CurrentCell("vb")->SValue, "1000000000");
+    EXPECT_TRUE(g_GlobalSetting.m_szProfileDesc.Contains("BitRate:1000000000 Kb/s,"))
+        << g_GlobalSetting.m_szProfileDesc;
+
+    // The encoder takes the highest bitrate the list lets through.
+    g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(PumpUntil([this] { return g_pConvertThread == nullptr && !m_dlg->m_bConverting; }, 60000));
+    g_SystemSettings.m_strRunMode.clear();
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
+    EXPECT_TRUE(ReadUtf16File(m_dir / "run.log").Contains(" -vb 1000000000 "));
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+// The picture mode a task with settings of its own converts with is the one its own list shows:
+// the current profile's when its tree is copied from it, the chosen profile's when it takes one.
+TEST_F(ParamsTest, ATaskWithSettingsOfItsOwnConvertsWithThePictureModeItsListShows) {
+    UseRealEncoder();
+    Open();
+    ASSERT_EQ(g_GlobalSetting.m_nAspectMode, 3); // the default profile pads
+    auto detail = [this](const char* size, const char* mode) {
+        CModalDriver<CParamGridDlg> driver([&](CParamGridDlg* dlg) {
+            EXPECT_TRUE(Choose(dlg->m_wndPropList, "s", size));
+            EXPECT_TRUE(Choose(dlg->m_wndPropList, "aspect", mode));
+            Click(dlg->GetOkButton());
+        });
+        m_dlg->m_btnDetail->Click();
+        ASSERT_EQ(driver.count, 1);
+    };
+    // Added while the profile pads; Detail then crops to 640x360; the task copies that tree.
+    m_dlg->AddFile(MakeClip("copied.avi"));
+    detail("640x360", "Crop to fit");
+    // Added while the profile crops; the task takes another profile, which pads.
+    m_dlg->AddFile(MakeClip("chosen.avi"));
+    ASSERT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 2);
+
+    struct Case {
+        int row;
+        const char* profile; // null: the copy of the current profile
+        const char* shown;
+        bool padded;
+    } cases[] = {{0, nullptr, "Crop to fit", false}, {1, "MP4 MPEG-4", "Pad centred (black bars)", true}};
+    for (const Case& c : cases) {
+        SelectOnly({c.row});
+        wxString shown;
+        CModalDriver<CPersonalSetDlg> own([&](CPersonalSetDlg* dlg) {
+            if (c.profile) {
+                OwnSettingsWithProfile(dlg, c.profile);
+                EXPECT_TRUE(Choose(dlg->m_wndPropList, "s", "640x360"));
+            } else {
+                OwnSettings(dlg);
+            }
+            shown = dlg->m_wndPropList->GetPropertyByName("aspect")->GetValueAsString();
+            Click(dlg->GetOkButton());
+        });
+        m_dlg->m_btnTaskInfo->Click();
+        ASSERT_EQ(own.count, 1);
+        EXPECT_EQ(shown, c.shown) << c.row;
+    }
+
+    g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(PumpUntil([this] { return g_pConvertThread == nullptr && !m_dlg->m_bConverting; }, 60000));
+    g_SystemSettings.m_strRunMode.clear();
+    const wxString log = ReadUtf16File(m_dir / "run.log");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(c.row, 3), "Completed");
+        const wxString out = m_dlg->m_wndTaskList->GetItemText(c.row, 4);
+        const wxString name = wxFileName(out).GetFullName();
+        // The command of this task: the log line that ends with its output.
+        wxString line;
+        for (const wxString& l : wxSplit(log, '\n'))
+            if (l.Contains(name)) line = l;
+        EXPECT_EQ(line.Contains("-pad"), c.padded) << line;
+        EXPECT_EQ(line.Contains("-crop"), !c.padded) << line;
+
+        // The 4:3 test pattern in 640x360: bars at the sides when padded, the picture edge to
+        // edge when cropped.
+        std::vector<uint8_t> y;
+        int w = 0, h = 0;
+        ASSERT_TRUE(ReadFirstFrameLuma(std::string(out.utf8_str()), y, w, h));
+        ASSERT_EQ(w, 640);
+        ASSERT_EQ(h, 360);
+        long sum = 0;
+        for (int row = 0; row < h; ++row)
+            for (int col = 2; col < 10; ++col)
+                sum += y[static_cast<size_t>(row) * w + col];
+        const long average = sum / (h * 8);
+        if (c.padded) {
+            EXPECT_LT(average, 24);
+        } else {
+            EXPECT_GT(average, 40);
+        }
+    }
+}
+
+// A target typed in Personal Set is the task's output path only when it is a full path that fits
+// the record; otherwise Ok says why and keeps the dialog open, and nothing of the dialog is stored.
+TEST_F(ParamsTest, PersonalSetRefusesARelativeOrOverlongTargetAndStoresNothing) {
+    Open();
+    const wxString src = m_dir.Path() + "holiday.avi";
+    WriteBytes(src, "x");
+    WriteBytes(m_dir.Path() + "other.avi", "x");
+    const int id = AddTask(src);
+    std::shared_ptr<CTaskItem> task = FindTask(id);
+    CModalDriver<CPersonalSetDlg> own([](CPersonalSetDlg* dlg) {
+        OwnSettings(dlg);
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->m_btnTaskInfo->Click();
+    ASSERT_EQ(own.count, 1);
+    const wxString target = task->m_szOutPath;
+    ASSERT_EQ(target, m_dest + "holiday.mp4");
+    m_answers->Reset();
+
+    const CLangTable& lang = g_SystemSettings.m_LangTable;
+    const wxString tooLong = m_dest + wxString('n', 1000 - m_dest.length()) + ".mp4";
+    struct Case {
+        wxString typed;
+        wxString message;
+    } cases[] = {
+        {"out.mp4", FormatStrings(lang.Lookup("@320"), {"out.mp4"})},
+        {"videos/out.mp4", FormatStrings(lang.Lookup("@320"), {"videos/out.mp4"})},
+        {tooLong, lang.Lookup("@321")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.Left(40));
+        ASSERT_FALSE(c.message.empty());
+        bool stillOpen = false;
+        CModalDriver<CPersonalSetDlg> driver([&](CPersonalSetDlg* dlg) {
+            // A new source in the same dialog: refused with the target, it is not taken either.
+            dlg->m_edSource->GetTextCtrl()->ChangeValue(m_dir.Path() + "other.avi");
+            wxTextCtrl* edit = dlg->m_edTarget->GetTextCtrl();
+            edit->SetFocus();
+            edit->SelectAll();
+            PumpFor(30);
+            if (c.typed.length() < 100) {
+                wxUIActionSimulator().Text(c.typed.utf8_str());
+            } else {
+                edit->ChangeValue(c.typed); // pasted
+            }
+            PumpFor(50);
+            Click(dlg->GetOkButton());
+            PumpFor(50);
+            stillOpen = dlg->IsModal();
+            EXPECT_EQ(edit->GetValue(), c.typed);
+            if (stillOpen) Click(dlg->GetCancelButton());
+        });
+        m_dlg->m_btnTaskInfo->Click();
+        ASSERT_EQ(driver.count, 1);
+        EXPECT_TRUE(stillOpen);
+        const std::vector<wxString> texts = m_answers->Texts();
+        ASSERT_EQ(texts, std::vector<wxString>{c.message});
+        EXPECT_TRUE(texts[0].Contains(c.typed.length() < 100 ? c.typed : wxString("999")));
+        EXPECT_EQ(task->m_szOutPath.Get(), target);
+        EXPECT_EQ(task->m_szSrcPath.Get(), src);
+        EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 4), target);
+        m_answers->Reset();
+    }
+
+    // A full path is stored as typed.
+    CModalDriver<CPersonalSetDlg> good([&](CPersonalSetDlg* dlg) {
+        dlg->m_edTarget->GetTextCtrl()->ChangeValue(m_dest + "fine.mp4");
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->m_btnTaskInfo->Click();
+    EXPECT_EQ(task->m_szOutPath.Get(), m_dest + "fine.mp4");
+    EXPECT_TRUE(m_answers->Texts().empty());
 }
