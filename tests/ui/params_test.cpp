@@ -141,6 +141,16 @@ class ParamsTest : public MainDialogTest {
         }
     }
 
+    // Convert All with the run log on; false when the run did not end within a minute.
+    bool ConvertAllLogged() {
+        g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
+        m_dlg->m_btnConvertAll->Click();
+        const bool ended =
+            PumpUntil([this] { return g_pConvertThread == nullptr && !m_dlg->m_bConverting; }, 60000);
+        g_SystemSettings.m_strRunMode.clear();
+        return ended;
+    }
+
     wxString m_dest;
 };
 } // namespace
@@ -393,7 +403,6 @@ TEST_F(ParamsTest, ATaskWithItsOwnSizeAndCodecConvertsSoWhileItsNeighbourFollows
     const int ownId = AddTask(MakeClip("own.avi"));
     AddTask(MakeClip("neighbour.avi"));
     SelectOnly({0});
-    g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
     CModalDriver<CPersonalSetDlg> driver([&](CPersonalSetDlg* dlg) {
         OwnSettingsWithProfile(dlg, "MP4 MPEG-4");
         EXPECT_TRUE(Choose(dlg->m_wndPropList, "s", "320x240"));
@@ -404,9 +413,7 @@ TEST_F(ParamsTest, ATaskWithItsOwnSizeAndCodecConvertsSoWhileItsNeighbourFollows
     const wxString ownOut = FindTask(ownId)->m_szOutPath;
     EXPECT_EQ(ownOut, m_dest + "own.mp4");
 
-    m_dlg->m_btnConvertAll->Click();
-    ASSERT_TRUE(PumpUntil([this] { return g_pConvertThread == nullptr && !m_dlg->m_bConverting; }, 60000));
-    g_SystemSettings.m_strRunMode.clear();
+    ASSERT_TRUE(ConvertAllLogged());
     EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
     EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(1, 3), "Completed");
 
@@ -483,10 +490,7 @@ TEST_F(ParamsTest, ATypedBitrateAboveWhatTheEncoderTakesIsRefusedAndTheHighestCo
         << g_GlobalSetting.m_szProfileDesc;
 
     // The encoder takes the highest bitrate the list lets through.
-    g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
-    m_dlg->m_btnConvertAll->Click();
-    ASSERT_TRUE(PumpUntil([this] { return g_pConvertThread == nullptr && !m_dlg->m_bConverting; }, 60000));
-    g_SystemSettings.m_strRunMode.clear();
+    ASSERT_TRUE(ConvertAllLogged());
     EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
     EXPECT_TRUE(ReadUtf16File(m_dir / "run.log").Contains(" -vb 1000000000 "));
     EXPECT_TRUE(m_answers->Texts().empty());
@@ -538,10 +542,7 @@ TEST_F(ParamsTest, ATaskWithSettingsOfItsOwnConvertsWithThePictureModeItsListSho
         EXPECT_EQ(shown, c.shown) << c.row;
     }
 
-    g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
-    m_dlg->m_btnConvertAll->Click();
-    ASSERT_TRUE(PumpUntil([this] { return g_pConvertThread == nullptr && !m_dlg->m_bConverting; }, 60000));
-    g_SystemSettings.m_strRunMode.clear();
+    ASSERT_TRUE(ConvertAllLogged());
     const wxString log = ReadUtf16File(m_dir / "run.log");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
