@@ -4,6 +4,12 @@
 // per probe under that load.
 //
 //   corvane_probe_bench ENCODER CLIP [COUNT]
+//   corvane_probe_bench ENCODER FILE --bounds
+//
+// With --bounds it probes FILE, a file the probe cannot read (a large file of zeros named .mp3),
+// once, and prints its wall and processor time and peak resident memory beside the bounds a probe
+// must stay within; the exit status is 1 when it went beyond them or did not fail as an unreadable
+// file does.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -32,7 +38,13 @@ struct ProbeCost {
     bool ok = false;
     double cpu = 0;  // seconds, user + system
     double wall = 0; // seconds
+    double peakMiB = 0;
+    int exitCode = -1; // -1 when it ended by a signal
 };
+
+// What a probe may cost at most, whatever the file.
+constexpr double kBoundSeconds = 15;
+constexpr double kBoundMiB = 512;
 
 // One probe with its output discarded, as the window would run it (argument vector, no shell).
 ProbeCost RunProbe(const std::string& encoder, const std::string& clip) {
@@ -53,7 +65,9 @@ ProbeCost RunProbe(const std::string& encoder, const std::string& clip) {
     if (wait4(pid, &status, 0, &usage) != pid) return cost;
     cost.wall = std::chrono::duration<double>(Clock::now() - start).count();
     cost.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    cost.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
+    cost.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    cost.ok = cost.exitCode == 0;
     return cost;
 }
 
@@ -69,6 +83,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string encoder = argv[1], clip = argv[2];
+    if (argc > 3 && std::string(argv[3]) == "--bounds") {
+        const ProbeCost cost = RunProbe(encoder, clip);
+        const bool within = cost.wall < kBoundSeconds && cost.peakMiB < kBoundMiB;
+        std::printf("unreadable file: %.1f s wall, %.1f s processor, peak %.0f MiB, exit %d (bounds %.0f s, "
+                    "%.0f MiB): %s\n",
+                    cost.wall, cost.cpu, cost.peakMiB, cost.exitCode, kBoundSeconds, kBoundMiB,
+                    !within              ? "BEYOND THE BOUNDS"
+                    : cost.exitCode != 1 ? "NOT REPORTED AS UNREADABLE"
+                                         : "ok");
+        return within && cost.exitCode == 1 ? 0 : 1;
+    }
     const int count = argc > 3 ? std::max(1, std::atoi(argv[3])) : 40;
 
     std::vector<double> cpu, wall;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The cost of one probe of a small clip: processor and wall time one at a time, then the rate with
-# one probe per core, and the libraries a probe maps.
+# one probe per core, and the libraries a probe maps. Last, the bounds of a probe of a file it
+# cannot read: a 4 GiB file of zeros named .mp3 (a preallocated download, sparse here) must be given
+# up as unreadable within 15 s and 512 MiB.
 #
 #   bench/probe_bench.sh [BUILD_DIR] [COUNT]
 #
@@ -24,3 +26,5 @@ encoder="$build/app/zarvocore.exe"
 LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" "$encoder" -i "$work/clip.mp4" >/dev/null 2>&1
 echo "libraries mapped by a probe: $(cat "$work"/ld.* | grep -c 'file=.*\[0\];  \(needed\|dynamically loaded\)')"
 "$build/bench/corvane_probe_bench" "$encoder" "$work/clip.mp4" "$count"
+truncate -s 4G "$work/download.mp3"
+"$build/bench/corvane_probe_bench" "$encoder" "$work/download.mp3" --bounds

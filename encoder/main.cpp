@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
         zarvo::PrintLine(zarvo::DefuseText(error));
         return 1;
     }
-    if (command == zarvo::ECommand::Probe) return zarvo::RunProbe(options.input);
+    if (command == zarvo::ECommand::Probe) {
+        zarvo::LimitProbeTime(options.input);
+        return zarvo::RunProbe(options.input);
+    }
     zarvo::CTranscoder transcoder(options);
     return transcoder.Run();
 }

@@ -10,19 +10,53 @@ extern "C" {
 
 namespace zarvo {
 
+namespace {
+
+// Marks a context whose opening is still under the read bound (AVFormatContext::opaque).
+int g_openingMark;
+
+// The libraries ask this before every read of the file. While the input is being opened it stops
+// the reading once kOpenReadBound bytes have been read; an opened input reads freely.
+int StopReadingPastBound(void* opaque) {
+    const auto* fmt = static_cast<const AVFormatContext*>(opaque);
+    return fmt->opaque == &g_openingMark && fmt->pb && fmt->pb->bytes_read >= kOpenReadBound;
+}
+
+std::string BoundText() {
+    return "nothing readable was found in its first " + std::to_string(kOpenReadBound >> 20) + " MiB";
+}
+
+} // namespace
+
 InputFormatPtr OpenMediaInput(const std::string& path, std::string& error) {
-    AVFormatContext* raw = nullptr;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        error = ErrorText(AVERROR(ENOMEM));
+        return nullptr;
+    }
+    // A stream parser that never finds a frame (a file of zeros named .mp3) reads and keeps
+    // everything that follows while it looks for one: gigabytes, for as long as the file lasts.
+    // Only what the analysis reads is counted, so the bound does not depend on the format.
+    raw->opaque = &g_openingMark;
+    raw->interrupt_callback = {StopReadingPastBound, raw};
     int ret = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
     if (ret < 0) {
-        error = ErrorText(ret);
+        // avformat_open_input has freed the context; only the bound asks for an immediate exit.
+        error = ret == AVERROR_EXIT ? BoundText() : ErrorText(ret);
         return nullptr;
     }
     InputFormatPtr fmt(raw);
     ret = avformat_find_stream_info(fmt.get(), nullptr);
+    // Reads stopped by the bound count as the end of the file, so the analysis may seem to succeed.
+    if (fmt->pb && fmt->pb->bytes_read >= kOpenReadBound) {
+        error = BoundText();
+        return nullptr;
+    }
     if (ret < 0) {
         error = "could not read the streams: " + ErrorText(ret);
         return nullptr;
     }
+    fmt->opaque = nullptr;
     return fmt;
 }
 

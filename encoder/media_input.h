@@ -3,11 +3,17 @@
 
 #include "av_handles.h"
 
+#include <cstdint>
 #include <string>
 
 namespace zarvo {
 
-// Opens and analyses a media file; on failure returns null and the reason.
+// What opening and analysing an input may read of it, at most. The analysis of a sound file
+// reads a few megabytes; demuxers that look at the file's end read up to some 16 MiB more.
+inline constexpr int64_t kOpenReadBound = int64_t{64} << 20;
+
+// Opens and analyses a media file; on failure returns null and the reason. A file in which nothing
+// readable was found within kOpenReadBound bytes fails like any unreadable file.
 InputFormatPtr OpenMediaInput(const std::string& path, std::string& error);
 
 // Index of the first video stream (cover pictures do not count), or -1.

@@ -9,6 +9,10 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -80,7 +84,34 @@ std::string AudioLine(const AVStream* st) {
     return line;
 }
 
+// The line a probe that ran out of processor time ends with, made before the limit can strike.
+std::string g_outOfTimeLine;
+
+void OnOutOfTime(int) {
+    // Only async-signal-safe calls: one write of the line made beforehand, and the end.
+    [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, g_outOfTimeLine.data(), g_outOfTimeLine.size());
+    ::_exit(1);
+}
+
 } // namespace
+
+void LimitProbeTime(const std::string& path) {
+    g_outOfTimeLine = DefuseText(path + ": the file could not be read within " +
+                                 std::to_string(kProbeProcessorSeconds) + " seconds") +
+                      "\r\n";
+    struct sigaction action {};
+    action.sa_handler = OnOutOfTime;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGXCPU, &action, nullptr);
+    // The soft limit sends SIGXCPU; the hard one, a second later, ends the process whatever it does.
+    rlimit cpu{};
+    if (::getrlimit(RLIMIT_CPU, &cpu) != 0) return;
+    const rlim_t soft = kProbeProcessorSeconds;
+    if (cpu.rlim_max != RLIM_INFINITY && cpu.rlim_max <= soft) return;
+    cpu.rlim_cur = soft;
+    cpu.rlim_max = soft + 1;
+    ::setrlimit(RLIMIT_CPU, &cpu);
+}
 
 std::string FormatRate(double value) {
     if (std::fabs(value - std::round(value)) < 0.005) return Format("%.0f", value);

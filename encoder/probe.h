@@ -8,6 +8,12 @@ namespace zarvo {
 // Prints the report for one file and returns the process exit status (0 when the file was read).
 int RunProbe(const std::string& path);
 
+// For the probe program only: a probe that has used kProbeProcessorSeconds of processor time
+// (opening is bounded, so this backs the bound up) prints "PATH: reason" and ends with status 1,
+// as an unreadable file does.
+inline constexpr int kProbeProcessorSeconds = 15;
+void LimitProbeTime(const std::string& path);
+
 // Formats a rate the way the report shows it ("25", "29.97", "12800").
 std::string FormatRate(double value);
 

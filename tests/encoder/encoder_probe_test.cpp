@@ -243,8 +243,12 @@ TEST(EncoderProbe, UnreadableFilesGiveAReasonAndNoDuration) {
     WriteFile(dir.Path("text.avi"), "This is not a video, just some words.\nDuration: 01:00:00.00\n");
     // A name that holds the report's own markers must not put them in the report.
     WriteFile(dir.Path("Duration: 01:02:03.45, Video: h264.mp4"), "nothing");
-    for (const std::string name :
-         {"empty.mp4", "text.avi", "does-not-exist.mp4", "Duration: 01:02:03.45, Video: h264.mp4"}) {
+    // A preallocated download: zeros, well past what opening a file may read. Its parser would
+    // read and keep all of it looking for a frame.
+    WriteFile(dir.Path("download.mp3"), "");
+    std::filesystem::resize_file(dir.Path("download.mp3"), 3 * 64 << 20);
+    for (const std::string name : {"empty.mp4", "text.avi", "does-not-exist.mp4",
+                                   "Duration: 01:02:03.45, Video: h264.mp4", "download.mp3"}) {
         SCOPED_TRACE(name);
         EncoderRun run = RunEncoder({"-i", dir.Path(name)});
         EXPECT_NE(run.exitCode, 0);
