@@ -13,6 +13,7 @@ extern "C" {
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -31,7 +32,24 @@ std::string DurationText(const AVFormatContext* fmt) {
                   static_cast<int>(secs % 60), static_cast<int>(cs % 100));
 }
 
-std::string VideoLine(AVFormatContext* fmt, AVStream* st, int64_t audioBitrate) {
+// Containers that keep no bitrate per stream (Matroska, WebM): what the whole file carries besides
+// the other streams that play. Where one of them has no known bitrate either, the file's bitrate
+// says nothing about the video's, and 0 (unknown) comes back.
+int64_t BitrateBesideOthers(const AVFormatContext* fmt, const AVStream* video) {
+    int64_t rest = fmt->bit_rate;
+    for (unsigned i = 0; i < fmt->nb_streams && rest > 0; ++i) {
+        const AVStream* st = fmt->streams[i];
+        const AVMediaType type = st->codecpar->codec_type;
+        if (st == video || (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO) ||
+            (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        if (st->codecpar->bit_rate <= 0) return 0;
+        rest -= st->codecpar->bit_rate;
+    }
+    return std::max<int64_t>(rest, 0);
+}
+
+std::string VideoLine(AVFormatContext* fmt, AVStream* st) {
     const AVCodecParameters* par = st->codecpar;
     const char* pix = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
     AVRational sar = st->sample_aspect_ratio.num ? st->sample_aspect_ratio : par->sample_aspect_ratio;
@@ -51,10 +69,7 @@ std::string VideoLine(AVFormatContext* fmt, AVStream* st, int64_t audioBitrate) 
         av_reduce(&sar.num, &sar.den, sar.num, sar.den, 1024 * 1024);
         line += Format(" [PAR %d:%d DAR %d:%d]", sar.num, sar.den, dar.num, dar.den);
     }
-    // Containers that keep no bitrate per stream: what the whole file carries besides its audio.
-    int64_t bitrate = par->bit_rate;
-    if (bitrate <= 0 && fmt->bit_rate > 0 && fmt->bit_rate > audioBitrate)
-        bitrate = fmt->bit_rate - audioBitrate;
+    int64_t bitrate = par->bit_rate > 0 ? par->bit_rate : BitrateBesideOthers(fmt, st);
     if (bitrate > 0) line += Format(", %" PRId64 " kb/s", bitrate / 1000);
     AVRational rate = StreamFrameRate(fmt, st);
     double fps = rate.num ? av_q2d(rate) : 0;
@@ -134,13 +149,11 @@ int RunProbe(const std::string& path) {
 
     int video = FirstVideoStream(fmt.get());
     int audio = FirstAudioStream(fmt.get());
-    int64_t audioBitrate = audio >= 0 ? fmt->streams[audio]->codecpar->bit_rate : 0;
     for (int index : {video, audio}) {
         if (index < 0) continue;
         AVStream* st = fmt->streams[index];
         if (index == video)
-            PrintLine(
-                Format("    Stream #0:%d: Video: %s", index, VideoLine(fmt.get(), st, audioBitrate).c_str()));
+            PrintLine(Format("    Stream #0:%d: Video: %s", index, VideoLine(fmt.get(), st).c_str()));
         else
             PrintLine(Format("    Stream #0:%d: Audio: %s", index, AudioLine(st).c_str()));
     }

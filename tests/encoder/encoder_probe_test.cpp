@@ -117,6 +117,7 @@ TEST(EncoderProbe, ReportParsesIntoTheClipsFacts) {
         const char* frameRate;
         const char* sampleRate;
         const char* channels;
+        bool videoBitrate = true; // Vorbis in Matroska tells no bitrate, so neither can the video
     };
     ClipOptions small;
     ClipOptions ntsc;
@@ -134,7 +135,7 @@ TEST(EncoderProbe, ReportParsesIntoTheClipsFacts) {
     const Case cases[] = {
         {"a.mp4", small, "h264", "aac", "25 tbc", " 44100 Hz", " stereo"},
         {"b.avi", ntsc, "mpeg4", "mp3", "29.97 tbc", " 48000 Hz", " mono"},
-        {"c.mkv", cif, "h264", "vorbis", "15 tbc", " 22050 Hz", " stereo"},
+        {"c.mkv", cif, "h264", "vorbis", "15 tbc", " 22050 Hz", " stereo", false},
         {"d.wmv", small, "wmv2", "wmav2", "25 tbc", " 44100 Hz", " stereo"},
         {"e.3gp", cif, "h263", "aac", "15 tbc", " 22050 Hz", " stereo"},
     };
@@ -156,7 +157,7 @@ TEST(EncoderProbe, ReportParsesIntoTheClipsFacts) {
             std::to_string(c.clipOptions.width) + "x" + std::to_string(c.clipOptions.height) + " [PAR 1:1 DAR";
         EXPECT_EQ(info.videoSize.rfind(size, 0), 0u) << info.videoSize;
         EXPECT_EQ(info.frameRate, c.frameRate);
-        EXPECT_NE(info.videoBitrate.find(" kb/s"), std::string::npos) << info.videoBitrate;
+        EXPECT_EQ(info.videoBitrate.find(" kb/s") != std::string::npos, c.videoBitrate) << info.videoBitrate;
         EXPECT_NE(info.bitrate.find(" kb/s"), std::string::npos) << info.bitrate;
         EXPECT_EQ(info.audioCodec, c.audioCodec);
         EXPECT_EQ(info.sampleRate, c.sampleRate);
@@ -258,5 +259,44 @@ TEST(EncoderProbe, UnreadableFilesGiveAReasonAndNoDuration) {
         EXPECT_EQ(run.output.find("Video:"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Must supply at least one output file"), std::string::npos) << run.output;
         ExpectCrLfLines(run.output);
+    }
+}
+
+TEST(EncoderProbe, VideoBitrateIsWhatTheFileTellsAndLeftOutWhenItTellsNothing) {
+    // Matroska keeps no bitrate per stream: the video's is the file's less the other streams', as
+    // long as they are all known. MP3 frames tell theirs; Vorbis in Matroska tells none.
+    ClipOptions mp3Audio;
+    mp3Audio.audioCodec = "libmp3lame";
+    ClipOptions silent;
+    silent.audio = false;
+    const struct {
+        const char* file;
+        ClipOptions clip;
+        bool audioKnown, videoKnown;
+    } cases[] = {
+        {"mp3.mkv", mp3Audio, true, true},
+        {"vorbis.mkv", {}, false, false},
+        {"silent.mkv", silent, false, true},
+        {"stated.mp4", {}, true, true},
+    };
+    TempDir dir;
+    auto kbps = [](const std::string& text) { return std::atoi(text.c_str()); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string error;
+        ASSERT_TRUE(MakeTestClip(dir.Path(c.file), c.clip, &error)) << error;
+        EncoderRun run = RunEncoder({"-i", dir.Path(c.file)});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const ProbeInfo info = ParseProbeReport(run.output);
+        const std::string video = GetInfoValue(run.output, "Video:");
+        EXPECT_EQ(video.find("kb/s") != std::string::npos, c.videoKnown) << video;
+        EXPECT_EQ(info.videoBitrate.empty(), !c.videoKnown) << video;
+        if (c.clip.audio) {
+            EXPECT_EQ(info.audioBitrate.empty(), !c.audioKnown) << run.output;
+        }
+        // Never the whole file's bitrate for the video while another stream takes a share of it.
+        if (c.videoKnown && c.clip.audio) {
+            EXPECT_LT(kbps(info.videoBitrate), kbps(info.bitrate)) << run.output;
+        }
     }
 }
