@@ -70,7 +70,9 @@ bool CFilePropertyDlg::ProbeWithTimeLimit(const wxString& path, wxString* report
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_nProbeTimeLimitMs);
     {
-        // The windows keep painting; clicks and keys wait until the dialog is up.
+        // The windows keep painting and show that they are busy. Clicks and keys in this time are
+        // not acted on, later either: the dialog that follows would have held them off anyway.
+        wxBusyCursor busy;
         wxWindowDisabler noInput;
         DispatchUntil([&] { return shared->done || std::chrono::steady_clock::now() >= deadline; });
         if (!shared->done) {

@@ -13,6 +13,7 @@
 #include "task_item.h"
 #include "test_media.h"
 
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/filedlg.h>
@@ -271,6 +272,48 @@ TEST_F(SecondaryDialogsTest, PropertyGivesUpOnAFileThatNeverAnswersAndKeepsTheWi
     std::shared_ptr<CTaskItem> task = FindTask(id);
     EXPECT_EQ(text, CFilePropertyDlg::FormatInfo(task->m_szSrcTitle, task->m_szSrcDir, task->m_szSize,
                                                  CFileInfo()));
+}
+
+TEST_F(SecondaryDialogsTest, PropertyShowsTheBusyCursorWhileTheEncoderDoesNotAnswerAndIgnoresClicks) {
+    Open();
+    // An encoder that never prints a word, until it is ended.
+    WriteScript(m_dir / "zarvocore.exe", "exec sleep 600\n");
+    const int first = AddTask(m_dir / "first.avi");
+    AddTask(m_dir / "second.avi");
+    SelectOnly({0});
+    CFilePropertyDlg::s_nProbeTimeLimitMs = 2500;
+
+    // The cursor the main window shows, as GDK set it on its window.
+    auto windowCursor = [this] {
+        GdkCursor* cursor = gdk_window_get_cursor(gtk_widget_get_window(m_dlg->GetHandle()));
+        return cursor ? gdk_cursor_get_cursor_type(cursor) : GDK_BLANK_CURSOR;
+    };
+    bool busyShown = false, clicked = false;
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dlg = dynamic_cast<CFilePropertyDlg*>(window); dlg && dlg->IsModal()) return;
+        if (clicked) return;
+        clicked = true;
+        busyShown = wxIsBusy() && windowCursor() == GDK_WATCH;
+        // The user, seeing nothing happen, picks the other row and presses Delete.
+        ClickRow(1);
+        ClickOn(m_dlg->m_btnDelete);
+    });
+    CModalDriver<CFilePropertyDlg> closer([](CFilePropertyDlg* dlg) { dlg->EndModal(IDCANCEL); }, false);
+    user.StartOnce(300);
+    Execute(ID_VIEW_PROPERTY);
+    PumpFor(500);
+
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(busyShown);
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_NE(windowCursor(), GDK_WATCH);
+    EXPECT_EQ(closer.m_nCount, 1);
+    // The clicks went nowhere, then or later: both tasks stay, the first one still selected.
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 2);
+    EXPECT_TRUE(FindTask(first));
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 0);
 }
 
 TEST_F(SecondaryDialogsTest, HiddenStartControlsClampAndPlayStartsThePlayerWithoutAShell) {
