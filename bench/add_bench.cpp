@@ -4,12 +4,16 @@
 // resident memory before and after (with where it lies: anonymous pages beside mapped files, the
 // heap in use beside what malloc holds free), and, for a drop, the time until every probe has
 // stored its result with the processor time the probes took: the encoders' (the reaped children)
-// and the window's own, per file, and how many cores they kept busy on average.
+// and the window's own, per file, and how many cores they kept busy on average. With --delete, every
+// row is then selected and deleted with the Delete command, and the time it took and the worst
+// event-loop reply meanwhile are printed.
 //
-//   corvane_add_bench APP_FOLDER WORK_FOLDER socket|drop COUNT [--probes]
+//   corvane_add_bench APP_FOLDER WORK_FOLDER socket|drop COUNT [--probes] [--delete]
 //
 // APP_FOLDER is a built application folder (the encoder is taken from there); WORK_FOLDER a
 // folder of the run's own holding clip.mp4. Run under an X display (bench/add_bench.sh starts Xvfb).
+#include "command_ids.h"
+#include "command_router.h"
 #include "corvane_dlg.h"
 #include "list_ctrl_ex.h"
 #include "msgbox.h"
@@ -126,6 +130,10 @@ class CPinger {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_worst;
     }
+    void ResetWorst() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_worst = 0;
+    }
 
   private:
     std::thread m_thread;
@@ -152,7 +160,8 @@ class CBenchApp : public wxApp {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s APP_FOLDER WORK_FOLDER socket|drop COUNT [--probes]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s APP_FOLDER WORK_FOLDER socket|drop COUNT [--probes] [--delete]\n",
+                     argv[0]);
         return 2;
     }
     wxString appFolder = wxString::FromUTF8(argv[1]);
@@ -161,7 +170,11 @@ int main(int argc, char** argv) {
     if (!work.EndsWith("/")) work += "/";
     const std::string mode = argv[3];
     const int count = std::atoi(argv[4]);
-    const bool waitForProbes = argc > 5 && std::string(argv[5]) == "--probes";
+    bool waitForProbes = false, deleteRows = false;
+    for (int i = 5; i < argc; ++i) {
+        waitForProbes = waitForProbes || std::string(argv[i]) == "--probes";
+        deleteRows = deleteRows || std::string(argv[i]) == "--delete";
+    }
 
     // The files: one small clip (WORK_FOLDER/clip.mp4, made by the script) under many names (hard
     // links), so every probe reads a real file.
@@ -217,7 +230,15 @@ int main(int argc, char** argv) {
     double selfCpuStart = 0, childCpuStart = 0, selfCpu = 0, childCpu = 0;
     Clock::time_point addStart;
     std::thread sender;
-    enum class Phase { Settle, Adding, AfterRows, Probing, Done } phase = Phase::Settle;
+    enum class Phase { Settle, Adding, AfterRows, Probing, Selected, Deleting, Done } phase = Phase::Settle;
+    double deleteSeconds = -1, deleteWorst = 0;
+    Clock::time_point deleteStart;
+    // After the rows (and the probes) are in: every row selected, then deleted as the user does it.
+    auto nextAfterAdding = [&] {
+        if (!deleteRows) return Phase::Done;
+        dlg->OnSelectAll();
+        return Phase::Selected;
+    };
     Clock::time_point phaseStart = Clock::now();
     Clock::time_point lastSample = phaseStart;
     double lastSampleRss = 0, probedRss = 0;
@@ -269,7 +290,8 @@ int main(int argc, char** argv) {
             pinger.Measure(false);
             rowsRss = rss;
             rowsDetail = MemoryDetail();
-            phase = waitForProbes && mode == "drop" ? Phase::Probing : Phase::Done;
+            phase = waitForProbes && mode == "drop" ? Phase::Probing : nextAfterAdding();
+            phaseStart = now;
             break;
         }
         case Phase::Probing:
@@ -281,6 +303,29 @@ int main(int argc, char** argv) {
             selfCpu = CpuSeconds(RUSAGE_SELF) - selfCpuStart;
             childCpu = CpuSeconds(RUSAGE_CHILDREN) - childCpuStart;
             probedRss = RssMiB();
+            phase = nextAfterAdding();
+            phaseStart = now;
+            break;
+        case Phase::Selected:
+            // The selection drawn and every reply in before the measuring starts.
+            if (now - phaseStart < std::chrono::milliseconds(500)) return;
+            pinger.ResetWorst();
+            pinger.Measure(true);
+            deleteStart = Clock::now();
+            dlg->GetCommandRouter()->Execute(ID_EDIT_DELETE);
+            phase = Phase::Deleting;
+            return;
+        case Phase::Deleting:
+            // Done once the list is empty and the window has answered since.
+            if (dlg->m_wndTaskList->GetItemCount() > 0) return;
+            if (deleteSeconds < 0) {
+                deleteSeconds = Seconds(now - deleteStart);
+                phaseStart = now;
+                return;
+            }
+            if (now - phaseStart < std::chrono::milliseconds(200)) return;
+            pinger.Measure(false);
+            deleteWorst = pinger.Worst();
             phase = Phase::Done;
             break;
         case Phase::Done:
@@ -305,6 +350,9 @@ int main(int argc, char** argv) {
                     probeSeconds, probedRss, childCpu * 1000 / count, selfCpu * 1000 / count,
                     (childCpu + selfCpu) / probeSeconds);
     std::printf("\n    after: %s\n    idle:  %s\n", rowsDetail.c_str(), idleDetail.c_str());
+    if (deleteRows)
+        std::printf("    delete %d selected rows: %.3f s, worst reply %.3f s (goal under 0.5 s)\n", count,
+                    deleteSeconds, deleteWorst);
     std::fflush(stdout);
 
     dlg->Destroy();

@@ -13,6 +13,8 @@
 # resident memory after the add (and before it), and for the drops the time until every probe is
 # done, with the processor time per file of the encoders and of the window, and the cores they kept busy. Socket adds send one message per path over a connection each, as other programs do; a drop
 # hands every path to the window's drop target at once, as a drag from a file manager does.
+# After the socket adds every row is selected and deleted with the Delete command: the time it
+# takes and the worst reply meanwhile (goal: under 0.5 s for 10,000 rows).
 # Start-up is the median time from starting the process until its first window maps, the program
 # and a bare GTK window taking turns.
 set -euo pipefail
@@ -47,6 +49,8 @@ for count in 1000 10000; do
     for mode in socket drop; do
         extra=""
         if [ "$mode" = drop ] && { [ "$count" = 1000 ] || [ -n "$probes" ]; }; then extra="--probes"; fi
+        # The rows added through the socket (not probed) are then deleted all at once.
+        if [ "$mode" = socket ]; then extra="--delete"; fi
         run_display "$build/bench/corvane_add_bench" "$app" "$work" "$mode" "$count" $extra 2>"$work/stderr.log" ||
             { echo "$mode $count failed:"; tail -5 "$work/stderr.log"; }
     done

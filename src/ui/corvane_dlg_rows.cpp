@@ -101,14 +101,15 @@ int CCorvaneDlg::GetFileIconIndex(const wxString& path, bool isFolder, bool open
 }
 
 void CCorvaneDlg::OnDelete() {
+    std::vector<long> rows;
     for (long row = m_wndTaskList->GetItemCount() - 1; row >= 0; --row) {
         if (!IsRowSelected(row)) continue;
-        const long id = TaskIdOfRow(row);
         // A worker that still holds the task keeps it until it lets go; the map lets go now.
-        FreeTask(static_cast<unsigned>(id));
-        --m_nTaskCount;
-        m_wndTaskList->DeleteItem(row);
+        FreeTask(static_cast<unsigned>(TaskIdOfRow(row)));
+        rows.push_back(row);
     }
+    // All rows in one step: thousands of selected rows go at once.
+    m_nTaskCount -= static_cast<int>(m_wndTaskList->DeleteItems(std::move(rows)));
     // The selected count is taken from the list: rows selected before, by insertion or by a
     // command are all counted once.
     m_nSelCount = CountSelectedRows();

@@ -1,5 +1,6 @@
 // The task list control in a real dialog: row colours, the embedded progress bar, row comparison.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <vector>
 #include <wx/app.h>
 
@@ -12,21 +13,27 @@ constexpr COLORREF kRed = 0x0000FF, kGreen = 0x008000, kYellow = 0x00FFFF, kKeep
 class ListTest : public testing::Test {
   protected:
     void SetUp() override {
-        m_list = new CListCtrlEx(m_dialog.get(), 1047, wxPoint(10, 10), wxSize(520, 240));
-        const int widths[] = {120, 70, 140, 90, 120, 100, 600, 0};
-        for (int col = 0; col < 8; ++col)
-            m_list->AppendColumn(wxString::Format("C%d", col), wxLIST_FORMAT_LEFT, widths[col]);
-        m_list->CreateProgress(3);
+        m_list = MakeList(wxPoint(10, 10), 1047);
         AddRows(6);
         PumpFor(50);
     }
 
-    void AddRows(int count) {
+    // A task list with the main dialog's eight columns and its bar over column 3.
+    CListCtrlEx* MakeList(const wxPoint& at, wxWindowID id = wxID_ANY) {
+        auto* list = new CListCtrlEx(m_dialog.get(), id, at, wxSize(520, 240));
+        const int widths[] = {120, 70, 140, 90, 120, 100, 600, 0};
+        for (int col = 0; col < 8; ++col)
+            list->AppendColumn(wxString::Format("C%d", col), wxLIST_FORMAT_LEFT, widths[col]);
+        list->CreateProgress(3);
+        return list;
+    }
+
+    void AddRows(int count, CListCtrlEx* list = nullptr) {
+        if (!list) list = m_list;
         for (int i = 0; i < count; ++i) {
-            const long row =
-                m_list->InsertItem(m_list->GetItemCount(), wxString::Format("file%d.avi", m_next));
-            m_list->SetItem(row, 1, wxString::Format("%dKB", 100 * m_next));
-            m_list->SetItem(row, 7, wxString::Format("%d", m_next));
+            const long row = list->InsertItem(list->GetItemCount(), wxString::Format("file%d.avi", m_next));
+            list->SetItem(row, 1, wxString::Format("%dKB", 100 * m_next));
+            list->SetItem(row, 7, wxString::Format("%d", m_next));
             ++m_next;
         }
     }
@@ -39,10 +46,11 @@ class ListTest : public testing::Test {
         m_list->UpdateProgress();
     }
 
-    std::vector<long> RowsIn(int state) const {
+    std::vector<long> RowsIn(int state, const CListCtrlEx* list = nullptr) const {
+        if (!list) list = m_list;
         std::vector<long> rows;
-        for (long row = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, state); row != -1;
-             row = m_list->GetNextItem(row, wxLIST_NEXT_ALL, state))
+        for (long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, state); row != -1;
+             row = list->GetNextItem(row, wxLIST_NEXT_ALL, state))
             rows.push_back(row);
         return rows;
     }
@@ -89,6 +97,58 @@ TEST_F(ListTest, SelectionFocusAndTextsMoveWithTheirRowsWhenRowsAreInsertedOrDel
     EXPECT_EQ(RowsIn(wxLIST_STATE_SELECTED), (Rows{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(m_list->GetItemText(7), "last.avi");
     EXPECT_EQ(m_list->GetItemCount(), 8);
+}
+
+TEST_F(ListTest, DeletingRowsAtOnceLeavesWhatDeletingThemOneByOneLeaves) {
+    struct Case {
+        std::vector<long> selected;
+        long focused;
+        std::vector<long> deleted;
+        int barRow;
+    };
+    const Case cases[] = {
+        {{1, 3, 4}, 4, {1, 4}, 2},                      // the focus on a deleted row goes to the one after
+        {{0, 5}, 5, {4, 5}, 5},                         // ... or the one before at the end; the bar's row goes
+        {{2}, 2, {0, 1, 3}, 4},                         // kept selection, focus and bar move up
+        {{0, 1, 2, 3, 4, 5}, 0, {0, 1, 2, 3, 4, 5}, 1}, // every row
+        {{}, -1, {5, 3, 3, 9, -1}, 0},                  // any order, twice, rows that do not exist; no focus
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.deleted));
+        // The same rows in two lists: wx's own deletion of one row at a time, from the last, is the
+        // measure of the deletion all at once.
+        CListCtrlEx* lists[2] = {MakeList(wxPoint(10, 10)), MakeList(wxPoint(10, 260))};
+        for (CListCtrlEx* list : lists) {
+            m_next = 0;
+            AddRows(6, list);
+            for (int row = 0; row < 6; row += 2)
+                list->SetRowColors(row, kRed + row, kKeep);
+            for (long row : c.selected)
+                list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            if (c.focused >= 0) list->SetItemState(c.focused, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+            list->m_nProgressItem = c.barRow;
+            list->m_bProgressActive = 1;
+        }
+        std::vector<long> oneByOne = c.deleted;
+        std::sort(oneByOne.rbegin(), oneByOne.rend());
+        oneByOne.erase(std::unique(oneByOne.begin(), oneByOne.end()), oneByOne.end());
+        size_t deleted = 0;
+        for (long row : oneByOne)
+            deleted += lists[0]->DeleteItem(row) ? 1 : 0;
+        EXPECT_EQ(lists[1]->DeleteItems(c.deleted), deleted);
+
+        ASSERT_EQ(lists[1]->GetItemCount(), lists[0]->GetItemCount());
+        for (long row = 0; row < lists[0]->GetItemCount(); ++row) {
+            const wxListCtrl* plain = lists[1]; // as wx reads the rows it draws
+            EXPECT_EQ(plain->GetItemText(row, 7), lists[0]->GetItemText(row, 7)) << row;
+            EXPECT_EQ(lists[1]->GetRowTextColor(row), lists[0]->GetRowTextColor(row)) << row;
+        }
+        EXPECT_EQ(RowsIn(wxLIST_STATE_SELECTED, lists[1]), RowsIn(wxLIST_STATE_SELECTED, lists[0]));
+        EXPECT_EQ(RowsIn(wxLIST_STATE_FOCUSED, lists[1]), RowsIn(wxLIST_STATE_FOCUSED, lists[0]));
+        EXPECT_EQ(lists[1]->m_nProgressItem, lists[0]->m_nProgressItem);
+        for (CListCtrlEx* list : lists)
+            list->Destroy();
+    }
 }
 
 TEST_F(ListTest, RowColoursFollowTheirRowsWhenRowsAreDeletedOrInserted) {

@@ -112,6 +112,61 @@ bool CListCtrlEx::DeleteItem(long row) {
     return true;
 }
 
+size_t CListCtrlEx::DeleteItems(std::vector<long> rows) {
+    const long count = static_cast<long>(m_rows.size());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](long row) { return !IsRow(row); }),
+               rows.end());
+    if (rows.empty()) return 0;
+    if (rows.size() == 1) {
+        DeleteItem(rows.front());
+        return 1;
+    }
+    auto isDeleted = [&rows](long row) { return std::binary_search(rows.begin(), rows.end(), row); };
+    // Where a kept row lands: up by the number of deleted rows above it.
+    auto landing = [&rows](long row) {
+        return row - static_cast<long>(std::lower_bound(rows.begin(), rows.end(), row) - rows.begin());
+    };
+
+    std::vector<long> selected;
+    for (long at = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); at != -1;
+         at = GetNextItem(at, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        if (!isDeleted(at)) selected.push_back(landing(at));
+    // The focus moves as wx moves it for each deleted row, from the last: up with the rows above
+    // it, and onto the row that follows when its own goes (onto the one before at the end).
+    const long focusedBefore = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    long focused = focusedBefore;
+    long remaining = count;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it, --remaining)
+        if (focused >= 0 && focused >= *it && (focused != *it || focused == remaining - 1)) --focused;
+    if (m_nProgressItem >= 0)
+        m_nProgressItem = isDeleted(m_nProgressItem) ? -1 : static_cast<int>(landing(m_nProgressItem));
+
+    size_t kept = 0;
+    for (size_t at = 0, next = 0; at < m_rows.size(); ++at) {
+        if (next < rows.size() && rows[next] == static_cast<long>(at)) {
+            ++next;
+            continue;
+        }
+        if (kept != at) m_rows[kept] = std::move(m_rows[at]);
+        ++kept;
+    }
+    m_rows.resize(kept);
+
+    // wx's own states are cleared and set again for the rows that are left.
+    SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    if (focusedBefore >= 0) SetItemState(focusedBefore, 0, wxLIST_STATE_FOCUSED);
+    SetItemCount(static_cast<long>(kept));
+    for (long row : selected)
+        SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    if (focused >= 0 && focused < static_cast<long>(kept))
+        SetItemState(focused, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    Refresh();
+    SchedulePlacement();
+    return rows.size();
+}
+
 bool CListCtrlEx::DeleteAllItems() {
     wxListCtrl::DeleteAllItems();
     m_rows.clear();

@@ -36,6 +36,11 @@ class CListCtrlEx : public wxListCtrl {
     bool SetItemImage(long row, int image, int selImage = -1);
     wxString GetItemText(long row, int column = 0) const;
     bool DeleteItem(long row);
+    // Deletes the given rows (any order; rows that do not exist are skipped) in one step, leaving
+    // the selection, the focus, the colours and the bar's row as deleting them one by one from the
+    // last would. wx's own deletion measures the texts of every row it deletes: seconds for
+    // thousands of rows. Sends no per-row deletion events. Returns how many rows went.
+    size_t DeleteItems(std::vector<long> rows);
     bool DeleteAllItems();
     void SetItemTextColour(long row, const wxColour& colour);
     void SetItemBackgroundColour(long row, const wxColour& colour);
