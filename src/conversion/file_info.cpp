@@ -31,6 +31,20 @@ double LeadingDouble(const wxString& text) {
     return std::isfinite(v) ? v : 0.0;
 }
 
+// The duration fields from the value of "Duration:": hours from its characters 0 and 1, minutes
+// from 3 and 4, seconds from the four characters 6 to 9.
+void ReadDuration(const wxString& duration, CFileInfo* info) {
+    info->m_nHours = LeadingInt(duration.Mid(0, 2));
+    info->m_nMinutes = LeadingInt(duration.Mid(3, 2));
+    info->m_fSeconds = static_cast<float>(LeadingDouble(duration.Mid(6, 4)));
+    // Whole minutes are counted in 64 bits so an absurd hour count cannot overflow.
+    long long wholeSeconds = (static_cast<long long>(info->m_nHours) * 60 + info->m_nMinutes) * 60;
+    float total = static_cast<float>(wholeSeconds) + info->m_fSeconds;
+    info->m_szDurationSec = wxString::Format("%0.1f", static_cast<double>(total));
+    size_t comma = duration.find(',');
+    info->m_szDuration = comma == wxString::npos ? wxString() : duration.Left(comma);
+}
+
 bool Fail(const wxString& text) {
     ReportProbeError(text, 0);
     return false;
@@ -54,6 +68,10 @@ bool ParseFileInfo(const wxString& /*path*/, const wxString& text, CFileInfo* in
     *info = CFileInfo{};
 
     info->m_szBitrate = GetInfoValue(text, "bitrate:");
+    // A file without sound, or without pictures, still has a length: the trim is clamped to it
+    // and the run's progress counts it.
+    const wxString duration = GetInfoValue(text, "Duration:");
+    if (!duration.empty()) ReadDuration(duration, info);
 
     wxString video = GetInfoValue(text, "Video:");
     if (video.empty()) return Fail(text);
@@ -76,16 +94,6 @@ bool ParseFileInfo(const wxString& /*path*/, const wxString& text, CFileInfo* in
     info->m_szChannels = pieces[2];
     if (pieces.size() > 3) info->m_szAudioBitrate = pieces[3];
 
-    wxString duration = GetInfoValue(text, "Duration:");
-    info->m_nHours = LeadingInt(duration.Mid(0, 2));
-    info->m_nMinutes = LeadingInt(duration.Mid(3, 2));
-    info->m_fSeconds = static_cast<float>(LeadingDouble(duration.Mid(6, 4)));
-    // Whole minutes are counted in 64 bits so an absurd hour count cannot overflow.
-    long long wholeSeconds = (static_cast<long long>(info->m_nHours) * 60 + info->m_nMinutes) * 60;
-    float total = static_cast<float>(wholeSeconds) + info->m_fSeconds;
-    info->m_szDurationSec = wxString::Format("%0.1f", static_cast<double>(total));
-    size_t comma = duration.find(',');
-    info->m_szDuration = comma == wxString::npos ? wxString() : duration.Left(comma);
     return true;
 }
 

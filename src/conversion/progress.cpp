@@ -5,6 +5,7 @@
 
 #include "trunc_to_int.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <ctime>
@@ -66,11 +67,14 @@ TaskOutcome CTaskProgress::Outcome(bool stopRequested) const {
     return stopRequested ? TaskOutcome::Stopped : TaskOutcome::Failed;
 }
 
-double TaskLength(int clipLength, const CFileInfo* info) {
+double TaskLength(int clipLength, int startTime, const CFileInfo* info) {
     if (clipLength > 0) return clipLength;
     if (!info || info->m_szDurationSec.empty()) return 0;
     double seconds = ReadDecimal(info->m_szDurationSec);
-    return std::isfinite(seconds) ? seconds : 0;
+    if (!std::isfinite(seconds)) return 0;
+    // A start without a stop converts from the start to the end of the file.
+    if (startTime > 0) seconds = std::max(0.0, seconds - startTime);
+    return seconds;
 }
 
 wxString OutcomeStatus(TaskOutcome outcome) {

@@ -76,9 +76,10 @@ class CTaskProgress {
     bool m_bMoved = false;
 };
 
-// A task's length: its clip length when above 0, else its file's duration in seconds
-// ("%0.1f" text read as a number; no file information or an empty text gives 0).
-double TaskLength(int clipLength, const CFileInfo* info);
+// A task's length, what its run converts: its clip length when above 0; else its file's duration
+// in seconds ("%0.1f" text read as a number; no file information or an empty text gives 0), less
+// the trim's start when it has one (a start and no stop), never below 0.
+double TaskLength(int clipLength, int startTime, const CFileInfo* info);
 
 // The row status word of an outcome.
 wxString OutcomeStatus(TaskOutcome outcome);

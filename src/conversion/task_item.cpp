@@ -133,6 +133,7 @@ std::optional<CTaskSnapshot> SnapshotTask(unsigned id) {
     snap.m_pTask = it->second;
     snap.m_strSrcPath = task.m_szSrcPath;
     snap.m_strOutPath = task.m_szOutPath;
+    snap.m_strOutDir = task.m_szOutDir;
     snap.m_bUseGlobalSetting = task.m_bUseGlobalSetting;
     snap.m_nAspectMode = task.m_nAspectMode;
     snap.m_nStartTime = task.m_nStartTime;

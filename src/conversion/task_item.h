@@ -7,11 +7,11 @@
 // - g_TaskLock guards g_TaskMap and g_ProbeQueue, and every field that a worker and the
 //   user-interface thread both touch:
 //   * written by workers: m_pFileInfo and m_nDuration (probe thread, conversion run) and
-//     m_szOutPath (the run, for a task with settings of its own). Workers store a probe's result
+//     m_szOutPath (the run: the file it writes). Workers store a probe's result
 //     only through StoreFileInfo, which drops it when the task is no longer in the map (its row
 //     was deleted while the probe ran). The user-interface thread reads these under the lock
 //     (CopyFileInfo copies the file information).
-//   * read by workers: m_szSrcPath, m_szOutPath, m_bUseGlobalSetting, m_pParamRoot,
+//   * read by workers: m_szSrcPath, m_szOutPath, m_szOutDir, m_bUseGlobalSetting, m_pParamRoot,
 //     m_nAspectMode, m_nStartTime, m_nStopTime, m_nClipLength. A worker copies them under the
 //     lock when it takes the task; the user-interface thread changes them only while holding it.
 //   Other fields belong to the user-interface thread alone.
@@ -115,6 +115,7 @@ struct CTaskSnapshot {
     std::shared_ptr<CTaskItem> m_pTask;
     wxString m_strSrcPath;
     wxString m_strOutPath;
+    wxString m_strOutDir;
     int m_bUseGlobalSetting = 0;
     int m_nAspectMode = 0;
     int m_nStartTime = 0;

@@ -359,7 +359,10 @@ bool CCorvaneDlg::OnInitDialog() {
     m_bConverting = 0;
 
     StartFileReceivers();
+    // One batch: the list is drawn and the probes start once every path is in.
+    BeginAddBatch();
     for (const wxString& path : g_CmdLineFiles) AddFile(path);
+    EndAddBatch();
 
     OnApplicationLook(m_nAppLook);
 

@@ -286,9 +286,10 @@ public:
     static unsigned ConvertThreadProc(void* param);
     // The run itself, on the worker thread.
     void ConvertTasks();
-    // Output path and options of a task that follows the current profile; the row is found by
-    // the task's id. False when the destination folder cannot be made.
-    bool PrepareTaskOutput(const wxString& source, long taskId, wxString* output, COptionList* options);
+    // Output path and options of a task that follows the current profile, in `destination`; the
+    // row is found by the task's id. False when the destination folder cannot be made.
+    bool PrepareTaskOutput(const wxString& source, long taskId, const wxString& destination, wxString* output,
+                           COptionList* options);
     // Runs the encoder for one task and records its outcome; false when the run must end.
     bool RunTaskEncoder(long taskId, double length, CRunTotals* run, const CEncoderCommand& command);
     // Waits, dispatching events, until every conversion worker has ended.
@@ -341,9 +342,9 @@ private:
     std::unique_ptr<CFileIconCache> m_pFileIcons;
     std::unique_ptr<CHelpViewer> m_pHelpViewer;
     bool m_bInitialised = false;
-    // Creates the task for a path that passes the rules, appends its row and, when asked, queues it
-    // for the probe thread. False when the path is skipped.
-    bool AddTaskForPath(const wxString& path, bool queueForProbe, bool fromAddFile);
+    // Creates the task for a path that passes the rules, appends its row and queues it for the
+    // probe threads, which start when the adds of the batch are in. False when the path is skipped.
+    bool AddTaskForPath(const wxString& path, bool fromAddFile);
     // Task selection: the shown task and the destination check deferred out of the focus change.
     void BindTaskListEvents();
     void ShowTask(int taskId);

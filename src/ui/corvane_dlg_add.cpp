@@ -113,7 +113,7 @@ wxString MakeTaskOutputPath(const wxString& srcPath) {
 }
 } // namespace
 
-bool CCorvaneDlg::AddTaskForPath(const wxString& path, bool queueForProbe, bool fromAddFile) {
+bool CCorvaneDlg::AddTaskForPath(const wxString& path, bool fromAddFile) {
     if (IsSourcePathListed(path)) return false;
     // The extension is whatever follows the last dot of the whole path; none, no task.
     const wxString ext = GetFileExt(path);
@@ -148,10 +148,8 @@ bool CCorvaneDlg::AddTaskForPath(const wxString& path, bool queueForProbe, bool 
         if (InsertTask(static_cast<unsigned>(candidate), task)) id = candidate;
     }
     if (id != 0) {
-        if (queueForProbe) {
-            g_ProbeQueue.push_back(static_cast<unsigned>(id));
-            m_bBatchQueuedProbes = true;
-        }
+        g_ProbeQueue.push_back(static_cast<unsigned>(id));
+        m_bBatchQueuedProbes = true;
         SetTaskRow(id, false);
         ++m_nTaskCount;
     }
@@ -172,6 +170,12 @@ void CCorvaneDlg::EndAddBatch() {
         m_nSelCount = CountSelectedRows();
     }
     UpdateStatusPanes();
+    // Probes start once the adds are in: running beside them they would take the processor from
+    // them. A burst still coming in starts them with its last slice.
+    if (m_bBatchQueuedProbes && !HasPendingAdds()) {
+        m_bBatchQueuedProbes = false;
+        StartProbeThread();
+    }
 }
 
 CPendingAdds& CCorvaneDlg::PendingAdds() {
@@ -193,7 +197,7 @@ void CCorvaneDlg::RunAddSlice(size_t minItems) {
          (done < minItems || std::chrono::steady_clock::now() < end) && PendingAdds().Pop(&item); ++done) {
         switch (item.kind) {
         case CPendingAdds::Kind::Path:
-            AddTaskForPath(item.path, true, false);
+            AddTaskForPath(item.path, false);
             break;
         case CPendingAdds::Kind::Message:
             if (item.message.kind == IpcMessageKind::AddFile)
@@ -205,9 +209,6 @@ void CCorvaneDlg::RunAddSlice(size_t minItems) {
     }
     if (HasPendingAdds()) return;
     EndAddBatch();
-    // Probes start once the burst is in: running beside it they would take the processor from it.
-    if (m_bBatchQueuedProbes) StartProbeThread();
-    m_bBatchQueuedProbes = false;
 }
 
 // A gesture's probe thread starts now, or with the end of the burst still coming in.
@@ -269,7 +270,8 @@ void CCorvaneDlg::AddFile(const wxString& path) {
     wxString trimmed = path;
     trimmed.Trim(true).Trim(false);
     if (trimmed.empty() || !PathExists(trimmed)) return;
-    AddTaskForPath(trimmed, false, true);
+    // Probed as a dropped file is, so a click shows it and the trim has its duration to keep to.
+    AddTaskForPath(trimmed, true);
 }
 
 long CCorvaneDlg::OnAddFileMessage(const std::string& message) {

@@ -278,7 +278,25 @@ bool EnsureFileInfo(const std::shared_ptr<CTaskItem>& task) {
 
 double LengthOf(const CTaskItem& task) {
     std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
-    return TaskLength(task.m_nClipLength, task.m_pFileInfo.get());
+    return TaskLength(task.m_nClipLength, task.m_nStartTime, task.m_pFileInfo.get());
+}
+
+// The folder that tasks without one of their own write into: what Destination shows, or, when it
+// shows nothing (a task of its own clicked before any folder was chosen), the folder last accepted
+// there. Empty when no folder was ever set.
+wxString DestinationInForce(CCorvaneDlg* dlg) {
+    return OnUi([dlg] {
+        const wxString shown = dlg->m_edDestination->GetValue();
+        if (!wxString(shown).Trim(true).Trim(false).empty()) return shown;
+        auto lock = LockCurrentProfile();
+        return g_GlobalSetting.m_szOutDir;
+    });
+}
+
+// A task of its own added while no output folder was set has its output path straight in "/",
+// where the empty folder put it: it has no folder of its own and writes into Destination.
+bool HasNoOutputFolder(const CTaskSnapshot& snap) {
+    return snap.m_strOutDir.empty() && SplitPath(snap.m_strOutPath).folder == "/";
 }
 
 COptionList OptionsOfTree(const CMpegStructs* root) {
@@ -291,8 +309,8 @@ COptionList OptionsOfTree(const CMpegStructs* root) {
 }
 } // namespace
 
-bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, wxString* output,
-                                    COptionList* options) {
+bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, const wxString& destination,
+                                    wxString* output, COptionList* options) {
     try {
         const SplitPathParts parts = SplitPath(source);
         // The file type comes from the profile whose options convert the task: the profile box
@@ -302,8 +320,7 @@ bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, wxStrin
         SetTaskCell(this, taskId, kProfileColumn, profile);
         const wxString ext = GetProfileTargetType(profile);
 
-        *output = OnUi([this] { return m_edDestination->GetValue(); });
-        const wxString folder = CreateFolderPath(*output);
+        const wxString folder = CreateFolderPath(destination);
         if (folder.empty()) return false;
         *output = folder;
         if (!output->EndsWith("/")) *output += "/";
@@ -354,7 +371,8 @@ void CCorvaneDlg::ConvertTasks() {
             if (!snap) continue;
 
             const double length =
-                TaskLength(snap->m_nClipLength, snap->m_FileInfo ? &*snap->m_FileInfo : nullptr);
+                TaskLength(snap->m_nClipLength, snap->m_nStartTime,
+                           snap->m_FileInfo ? &*snap->m_FileInfo : nullptr);
 
             if (view.status.CmpNoCase(kStatusCompleted) == 0 && !answeredOk) {
                 const wxString question = FormatStrings(LangText("@9"), {snap->m_strSrcPath});
@@ -368,17 +386,32 @@ void CCorvaneDlg::ConvertTasks() {
             wxString outPath;
             COptionList options;
             int aspectMode = snap->m_nAspectMode;
-            if (!snap->m_bUseGlobalSetting && !snap->m_strOutPath.empty()) {
-                const wxString dest = OnUi([this] { return m_edDestination->GetValue(); });
-                // A folder that cannot be made has shown its message; the task runs all the same.
-                if (!wxDirExists(dest)) CreateFolderPath(dest);
-                outPath = MakeUniqueFileName(snap->m_strOutPath);
+            const bool ownPath = !snap->m_bUseGlobalSetting && !snap->m_strOutPath.empty();
+            const bool needsDestination = !ownPath || HasNoOutputFolder(*snap);
+            const wxString dest = DestinationInForce(this);
+            if (needsDestination && dest.empty()) {
+                // Said once, in the user's language: every later task would meet the same.
+                AppMessageBox(LangText("@310"), MB_OK);
+                return;
+            }
+            if (ownPath) {
+                wxString path = snap->m_strOutPath;
+                if (needsDestination) {
+                    const wxString folder = CreateFolderPath(dest);
+                    // Skipped as a task of the profile is: the message has been shown.
+                    if (folder.empty()) continue;
+                    path = folder + "/" + path.AfterLast('/');
+                } else if (!dest.empty() && !wxDirExists(dest)) {
+                    // A folder that cannot be made has shown its message; the task runs all the same.
+                    CreateFolderPath(dest);
+                }
+                outPath = MakeUniqueFileName(path);
                 StoreOutPath(snap->m_pTask, outPath);
                 // The row shows the file this run writes, as it does for a task of the profile.
                 SetTaskCell(this, view.id, kOutPathColumn, outPath);
                 options = OptionsOfTree(snap->m_pParamRoot.get());
             } else {
-                if (!PrepareTaskOutput(snap->m_strSrcPath, view.id, &outPath, &options)) continue;
+                if (!PrepareTaskOutput(snap->m_strSrcPath, view.id, dest, &outPath, &options)) continue;
                 if (snap->m_bUseGlobalSetting) aspectMode = SnapshotCurrentProfile().aspectMode;
             }
 
@@ -388,6 +421,9 @@ void CCorvaneDlg::ConvertTasks() {
                                     snap->m_nStopTime, videoSize, aspectMode);
             WriteRunLog(command.m_strText, 0);
             if (IsPrintOnlyRunMode()) continue;
+            // The record names the file written, so Play Converted File, the converted files'
+            // folder and the task file find it whatever folder the task was added with.
+            if (!ownPath) StoreOutPath(snap->m_pTask, outPath);
 
             if (!RunTaskEncoder(view.id, length, &run, command)) return;
         }

@@ -3,6 +3,7 @@
 
 #include "command_router.h"
 #include "command_line.h"
+#include "folder_edit.h"
 #include "list_ctrl_ex.h"
 #include "msgbox.h"
 #include "startup.h"
@@ -50,7 +51,7 @@ void CCorvaneDlg::OnSaveTask() {
             // that it puts into the row is used.
             wxString output;
             COptionList options;
-            PrepareTaskOutput(srcPath, id, &output, &options);
+            PrepareTaskOutput(srcPath, id, m_edDestination->GetValue(), &output, &options);
             profile = m_wndTaskList->GetItemText(row, kProfileColumn);
         }
         lines.push_back(FormatTaskFileLine(srcPath, outPath, profile, ext, note));

@@ -99,24 +99,29 @@ void CCorvaneDlg::OnClickTaskList() {
 }
 
 void CCorvaneDlg::ShowTask(int taskId) {
-    // The controls already show this task; a playing preview of it goes on.
-    if (taskId == m_nPrevTaskId) return;
-    // A playing or paused preview belongs to the task shown so far.
-    OnStop();
+    // The row clicked last is clicked again: a playing preview of it goes on. Its controls are
+    // shown now when its probe had not finished at the first click.
+    const bool clickedBefore = taskId == m_nPrevTaskId;
+    if (clickedBefore && taskId == m_nCurTaskId) return;
+    // A playing or paused preview belongs to the task clicked before.
+    if (!clickedBefore) OnStop();
+    m_nPrevTaskId = taskId;
     std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(taskId));
     if (!task) return;
     const ShownTask shown = ReadShownTask(*task);
     // Without media information there is no duration to show: the controls keep the task shown
-    // before, and a click after the probe has finished shows this one.
+    // before until the probe has finished.
     if (!shown.hasFileInfo) return;
-    m_nPrevTaskId = taskId;
     m_nCurTaskId = taskId;
 
     if (task->m_bUseGlobalSetting) {
         SelectEntryStartingWith(m_cbProfile, 0, g_GlobalSetting.m_szProfileName);
         m_edDestination->SetValue(g_GlobalSetting.m_szOutDir);
     } else {
-        m_edDestination->SetValue(task->m_szOutDir.Get());
+        // A task given settings of its own before any folder was chosen has no folder of its
+        // own: it writes into Destination, which stays as it is.
+        const wxString folder = task->m_szOutDir.Get();
+        m_edDestination->SetValue(folder.empty() ? g_GlobalSetting.m_szOutDir : folder);
         m_wndSeekSlider->SetRange(0, shown.duration, false);
         SelectEntryStartingWith(m_cbProfile, 0, task->m_szProfileName.Get());
     }

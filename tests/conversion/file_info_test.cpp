@@ -82,7 +82,7 @@ TEST(ParseFileInfo, FailuresKeepWhatWasFilledAndShowNothing) {
     CFileInfo info;
     info.m_szAudioCodec = "stale"; // cleared by the parse
 
-    // Video without audio: the video fields stand, the duration stays empty.
+    // Video without audio: the video fields stand, and so does the duration.
     EXPECT_FALSE(ParseFileInfo("",
                                "Duration: 00:01:00.00, start: 0, bitrate: 99 kb/s\r\n"
                                "Video: h264, yuv420p, 160x120, 25 tbr\r\n",
@@ -91,10 +91,21 @@ TEST(ParseFileInfo, FailuresKeepWhatWasFilledAndShowNothing) {
     EXPECT_EQ(info.m_szVideoCodec, "h264");
     EXPECT_EQ(info.m_szVideoSize, "160x120");
     EXPECT_EQ(info.m_szAudioCodec, "");
-    EXPECT_EQ(info.m_szDurationSec, "");
-    EXPECT_EQ(info.m_szDuration, "");
-    EXPECT_EQ(info.m_nHours + info.m_nMinutes, 0);
-    EXPECT_EQ(DurationSecondsOf(info), 0);
+    EXPECT_EQ(info.m_szDurationSec, "60.0");
+    EXPECT_EQ(info.m_szDuration, "00:01:00.00");
+    EXPECT_EQ(info.m_nMinutes, 1);
+    EXPECT_EQ(DurationSecondsOf(info), 60);
+
+    // Audio without video: the duration, and nothing of the audio, as the parse ends at the
+    // missing video description.
+    EXPECT_FALSE(ParseFileInfo("",
+                               "Duration: 01:00:02.50, start: 0, bitrate: 128 kb/s\r\n"
+                               "Audio: mp3, 44100 Hz, stereo, 128 kb/s\r\n",
+                               &info));
+    EXPECT_EQ(info.m_szDurationSec, "3602.5");
+    EXPECT_EQ(DurationSecondsOf(info), 3602);
+    EXPECT_EQ(info.m_szVideoCodec, "");
+    EXPECT_EQ(info.m_szAudioCodec, "");
 
     // A video description of two elements: only the bitrate.
     EXPECT_FALSE(
@@ -107,9 +118,10 @@ TEST(ParseFileInfo, FailuresKeepWhatWasFilledAndShowNothing) {
     EXPECT_FALSE(ParseFileInfo("", "Video: h264, yuv420p, 160x120\r\nAudio: aac, 44100 Hz\r\n", &info));
     EXPECT_EQ(info.m_szVideoCodec, "h264");
 
-    // An empty report.
+    // An empty report: no duration, so the run probes the file again.
     EXPECT_FALSE(ParseFileInfo("", "", &info));
     EXPECT_EQ(info.m_szBitrate, "");
+    EXPECT_EQ(info.m_szDurationSec, "");
     EXPECT_FALSE(ParseFileInfo("", kReport, nullptr));
 
     EXPECT_TRUE(answerer.Texts().empty());

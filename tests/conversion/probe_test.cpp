@@ -331,23 +331,33 @@ TEST_F(RealEncoder, ProbeReportParsesIntoTheClipsFacts) {
 
 TEST_F(RealEncoder, ProbeThreadFillsTasksAndLeavesUnreadableFilesWithoutDuration) {
     wxString clip = MakeClip("two seconds.mp4", ClipOptions{});
-    wxString silent = MakeClip("silent.mp4", Clip(160, 120, 2, false));
+    wxString silent = MakeClip("silent.mp4", Clip(160, 120, 3, false));
+    ClipOptions tone;
+    tone.video = false;
+    tone.seconds = 4;
+    wxString sound = MakeClip("sound only.mp3", tone);
     WriteBytes(env / "not media.mp4", "this is not a video");
     auto a = AddQueuedTask(1, clip);
     auto b = AddQueuedTask(2, silent);
     auto c = AddQueuedTask(3, env / "not media.mp4");
+    auto d = AddQueuedTask(4, sound);
     StartProbeThread();
     WaitForProbeThreads();
 
     ASSERT_TRUE(a->m_pFileInfo);
     EXPECT_EQ(a->m_nDuration, 2);
     EXPECT_EQ(a->m_pFileInfo->m_szDuration, "00:00:02.00");
-    ASSERT_TRUE(b->m_pFileInfo); // no audio: video fields only, no duration
+    ASSERT_TRUE(b->m_pFileInfo); // no audio: the video fields and the duration
     EXPECT_EQ(b->m_pFileInfo->m_szVideoCodec, "h264");
-    EXPECT_EQ(b->m_pFileInfo->m_szDurationSec, "");
-    EXPECT_EQ(b->m_nDuration, 0);
+    EXPECT_EQ(b->m_pFileInfo->m_szAudioCodec, "");
+    EXPECT_EQ(b->m_pFileInfo->m_szDuration, "00:00:03.00");
+    EXPECT_EQ(b->m_nDuration, 3);
+    ASSERT_TRUE(d->m_pFileInfo); // no video: the duration alone
+    EXPECT_EQ(d->m_pFileInfo->m_szVideoCodec, "");
+    EXPECT_EQ(d->m_nDuration, 4);
     ASSERT_TRUE(c->m_pFileInfo);
     EXPECT_EQ(c->m_pFileInfo->m_szVideoCodec, "");
+    EXPECT_EQ(c->m_pFileInfo->m_szDurationSec, "");
     EXPECT_EQ(c->m_nDuration, 0);
 }
 

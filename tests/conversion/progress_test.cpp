@@ -177,15 +177,28 @@ TEST(TaskProgress, StatusMessages) {
     EXPECT_TRUE(stopped.Matches("??:??:?? Stop Converting \"/in.avi\" !\r\n")) << stopped;
 }
 
-TEST(TaskLength, ClipLengthFirstThenTheFileDuration) {
+TEST(TaskLength, ClipLengthFirstThenWhatIsLeftOfTheFile) {
     CFileInfo info;
     info.m_szDurationSec = "12.5";
-    EXPECT_DOUBLE_EQ(TaskLength(60, &info), 60);
-    EXPECT_DOUBLE_EQ(TaskLength(0, &info), 12.5);
-    EXPECT_DOUBLE_EQ(TaskLength(-3, &info), 12.5);
-    EXPECT_DOUBLE_EQ(TaskLength(0, nullptr), 0);
+    const struct Case {
+        int clipLength, start;
+        const CFileInfo* info;
+        double length;
+    } cases[] = {
+        {60, 0, &info, 60},     // a start and a stop
+        {60, 10, &info, 60},    // the clip length holds whatever the start
+        {0, 0, &info, 12.5},    // no trim: the whole file
+        {-3, 3, &info, 9.5},    // a start and no stop: from the start to the end
+        {-12, 12, &info, 0.5},  //
+        {-20, 20, &info, 0},    // a start beyond the end converts nothing
+        {0, 0, nullptr, 0},     // not probed
+        {-5, 5, nullptr, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(TaskLength(c.clipLength, c.start, c.info), c.length) << c.clipLength << " " << c.start;
     info.m_szDurationSec = "";
-    EXPECT_DOUBLE_EQ(TaskLength(0, &info), 0);
+    EXPECT_DOUBLE_EQ(TaskLength(0, 0, &info), 0);
+    EXPECT_DOUBLE_EQ(TaskLength(-4, 4, &info), 0);
 }
 
 } // namespace

@@ -211,11 +211,9 @@ TEST_F(AddFilesTest, OpenDialogAddsRowsQueuesThemAndTheProbeFillsDurations) {
 TEST_F(AddFilesTest, CancelAddsNothingLeavesTheButtonsAndStillStartsAProbe) {
     OpenDialog();
     const wxString clip = Clip("a.mkv");
-    // A file from the command line's way is not queued and not probed.
-    m_dlg->AddFile(clip);
+    // A task that no probe thread has taken yet.
+    AddTask(clip);
     ASSERT_EQ(Rows(), 1);
-    EXPECT_TRUE(Queue().empty());
-    PumpFor(200);
     EXPECT_FALSE(Probed(1));
 
     m_dlg->m_btnConvertAll->Enable(false);
@@ -325,7 +323,7 @@ TEST_F(AddFilesTest, OpenDialogSelectionMustFitItsBuffer) {
     EXPECT_TRUE(m_dlg->m_btnConvertAll->IsEnabled());
 }
 
-TEST_F(AddFilesTest, CommandLineFilesAreAddedAtStartInOrderUnprobed) {
+TEST_F(AddFilesTest, CommandLineFilesAreAddedAtStartInOrderAndProbed) {
     const wxString first = Clip("first clip.avi");
     const wxString second = Clip(wxString::FromUTF8("zweite \"Datei\".mp4"));
     WriteBytes(m_media + "noext", "x");
@@ -334,11 +332,11 @@ TEST_F(AddFilesTest, CommandLineFilesAreAddedAtStartInOrderUnprobed) {
     EXPECT_EQ(SourcePaths(), (std::vector<wxString>{first, second}));
     EXPECT_EQ(Cell(0, 0), "first clip.avi");
     EXPECT_EQ(m_dlg->m_nTaskCount, 2);
+    // Probed as a dropped file is, without a run or File Property asking for it.
+    EXPECT_TRUE(PumpUntil([] { return Probed(1) && Probed(2); }, 60000));
+    EXPECT_EQ(Duration(1), 2);
+    EXPECT_EQ(Duration(2), 2);
     EXPECT_TRUE(Queue().empty());
-    PumpFor(200);
-    EXPECT_FALSE(Probed(1));
-    EXPECT_FALSE(Probed(2));
-    EXPECT_EQ(Duration(1), 0);
 }
 
 TEST_F(AddFilesTest, DroppedFilesAreAddedAndProbed) {
@@ -410,8 +408,11 @@ TEST_F(AddFilesTest, PathMessagesAddFilesThroughTheSocket) {
     ASSERT_TRUE(PumpUntil([this] { return Rows() == 3; }, 5000));
     PumpFor(100);
     EXPECT_EQ(SourcePaths(), (std::vector<wxString>{a, b, longName}));
-    // Neither message queues its file for the probe.
-    EXPECT_TRUE(Queue().empty());
+    // Both messages' files are probed as dropped ones are.
+    EXPECT_TRUE(PumpUntil([] { return Probed(1) && Probed(2) && Probed(3); }, 60000));
+    EXPECT_EQ(Duration(1), 2);
+    EXPECT_EQ(Duration(2), 2);
+    EXPECT_EQ(Duration(3), 0); // not media
 
     // The handlers themselves, with what a sender may get wrong.
     EXPECT_EQ(m_dlg->OnAddFileMessage(EncodeUtf16(b, false)), 0); // no terminating zero

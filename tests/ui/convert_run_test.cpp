@@ -611,6 +611,33 @@ TEST_F(ConvertRunTest, ProgressBeyondTheRunShowsSeekingUntilTheTaskMovesTheBar) 
     EXPECT_EQ(Cell(list, 0, 3), "Stoped");
 }
 
+TEST_F(ConvertRunTest, AStartWithoutAStopCountsTheRestOfTheFileAsTheTasksLength) {
+    // Two seconds into the cut, then the encoder works on.
+    UseFakeEncoder("printf 'frame= 1 time=2.00 bitrate= 1.0kbits/s\\r\\n'\n"
+                   "exec sleep 60\n");
+    Open();
+    const int id = AddProbedTask(m_dir / "ten seconds.avi", "10.0");
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        FindTask(id)->m_nDuration = 10;
+    }
+    // Set Start at 6 and no Set Stop: the task converts from 6 to the end, 4 seconds.
+    m_dlg->m_nCurTaskId = id;
+    m_dlg->m_ctlStartTime->SetTotalSeconds(6);
+    m_dlg->m_ctlStopTime->SetTotalSeconds(0);
+    ASSERT_EQ(m_dlg->UpdateTrimRange(), -6);
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForEncoder());
+    // 2 of 4 seconds: half of the task and of the run.
+    EXPECT_TRUE(PumpUntil([this] { return m_dlg->m_wndProgress->GetPos() == 50; }, 10000))
+        << m_dlg->m_wndProgress->GetPos();
+    EXPECT_EQ(m_dlg->m_wndTaskList->m_nProgressPos, 50);
+    m_dlg->m_btnStopConvert->Click();
+    ASSERT_TRUE(WaitForRunEnd(20000));
+    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "Stoped");
+}
+
 TEST_F(ConvertRunTest, ATaskWithSettingsOfItsOwnKeepsItsOutputPathMadeUnique) {
     UseFakeEncoder(kSucceedingEncoder);
     Open();

@@ -177,6 +177,17 @@ int MainDialogTest::AddTask(const wxString& path, const wxString& outPath) {
     return id;
 }
 
+void MainDialogTest::TypeDestination(const wxString& folder) {
+    wxTextCtrl* edit = m_dlg->m_edDestination->GetTextCtrl();
+    edit->SetFocus();
+    edit->SelectAll();
+    PumpFor(50);
+    wxUIActionSimulator keys;
+    keys.Text(folder.utf8_str());
+    keys.Char(WXK_TAB);
+    PumpFor(150);
+}
+
 void MainDialogTest::ClickRow(int row, bool add) { ::ClickRow(m_dlg->m_wndTaskList, row, add); }
 
 void MainDialogTest::SelectOnly(const std::vector<int>& rows) {

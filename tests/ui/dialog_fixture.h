@@ -59,6 +59,10 @@ protected:
     // Adds a task for `path` as the adding of files does: record, id, map, row, counters.
     int AddTask(const wxString& path, const wxString& outPath = wxString());
 
+    // Types `folder` into Destination and leaves the field with Tab, as a user chooses where the
+    // converted files go.
+    void TypeDestination(const wxString& folder);
+
     // Clicks row `row` of the task list with the mouse, holding Ctrl when `add` is set.
     void ClickRow(int row, bool add = false);
     // Selects `rows` of the task list and no other, without the mouse.

@@ -11,6 +11,7 @@
 #include "folder_edit.h"
 #include "param_grid_dlg.h"
 #include "personal_set_dlg.h"
+#include "probe.h"
 #include "profile_list.h"
 #include "startup.h"
 #include "task_item.h"
@@ -431,6 +432,56 @@ TEST_F(ParamsTest, ATaskWithItsOwnSizeAndCodecConvertsSoWhileItsNeighbourFollows
     EXPECT_TRUE(text.Contains("-vcodec mpeg4")) << text;
     EXPECT_TRUE(text.Contains("-s 320x240")) << text;
     EXPECT_TRUE(text.Contains("-vcodec libx264")) << text;
+}
+
+TEST_F(ParamsTest, ATaskOfItsOwnAddedBeforeAnyFolderWritesIntoDestination) {
+    UseRealEncoder();
+    // A first start: no folder was ever chosen.
+    OpenDialog();
+    m_answers->Reset();
+    ASSERT_EQ(m_dlg->m_edDestination->GetValue(), "");
+    m_dlg->AddFile(MakeClip("own.avi"));
+    m_dlg->AddFile(MakeClip("follows.avi"));
+    ASSERT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 2);
+    WaitForProbeThreads();
+    const std::shared_ptr<CTaskItem> own = FindTask(1);
+    SelectOnly({0});
+    CModalDriver<CPersonalSetDlg> driver([](CPersonalSetDlg* dlg) {
+        OwnSettingsWithProfile(dlg, "MP4 MPEG-4");
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->m_btnTaskInfo->Click();
+    ASSERT_EQ(driver.count, 1);
+    ASSERT_EQ(own->m_bUseGlobalSetting, 0);
+    auto runEnded = [this] { return g_pConvertThread == nullptr && !m_dlg->m_bConverting; };
+
+    // No folder at all: one message, in the user's language, and nothing converts.
+    m_dlg->ChangeLanguage(4); // French
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(PumpUntil(runEnded, 60000));
+    const wxString noFolder = g_SystemSettings.m_LangTable.Lookup("@310");
+    EXPECT_TRUE(noFolder.StartsWith("Aucun dossier")) << noFolder;
+    EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{noFolder});
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "");
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(1, 3), "");
+
+    // A folder chosen now holds for both tasks: the task of its own shows it when clicked.
+    TypeDestination(m_dir.Path() + "chosen");
+    const wxString folder = g_GlobalSetting.m_szOutDir;
+    ASSERT_EQ(folder, m_dir.Path() + "chosen");
+    ClickRow(0);
+    ASSERT_EQ(m_dlg->m_nCurTaskId, 1);
+    EXPECT_EQ(m_dlg->m_edDestination->GetValue(), folder);
+    m_answers->Reset();
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(PumpUntil(runEnded, 60000));
+    EXPECT_TRUE(m_answers->Texts().empty());
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(row, 3), "Completed") << row;
+    EXPECT_EQ(own->m_szOutPath.Get(), folder + "/own.mp4");
+    EXPECT_TRUE(InspectMedia(std::string((folder + "/own.mp4").utf8_str())).ok);
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(1, 4),
+              folder + "/follows." + GetProfileTargetType(g_GlobalSetting.m_szProfileName));
 }
 
 TEST_F(ParamsTest, AClickedTaskShowsItsOwnTreeAndTheHiddenListEditsIt) {

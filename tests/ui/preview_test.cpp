@@ -7,6 +7,8 @@
 #include "command_ids.h"
 #include "command_line.h"
 #include "convert_run.h"
+#include "ipc.h"
+#include "probe.h"
 #include "startup.h"
 #include "task_item.h"
 #include "test_media.h"
@@ -45,7 +47,11 @@ class PreviewTest : public MainDialogTest {
   protected:
     void TearDown() override {
         g_SystemSettings.m_strRunMode.clear();
+        CCorvaneDlg::s_showFileForTesting = nullptr;
         MainDialogTest::TearDown();
+        WaitForProbeThreads();
+        g_CmdLineFiles.clear();
+        SetIpcSocketPathForTesting(wxString());
     }
 
     // Puts the built player library into the test's application folder; false when it was not built.
@@ -232,6 +238,118 @@ TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
     EXPECT_NEAR(facts.duration, to - from, 0.5);
 }
 
+TEST_F(PreviewTest, EveryWayInAndEveryKindOfFileGivesItsTrimToTheEncoder) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    // The real encoder probes; a conversion writes the arguments it was given beside its output.
+    WriteScript(m_dir / "zarvocore.exe",
+                "if [ \"$1\" = -y ]; then\n"
+                "  for a; do out=\"$a\"; done\n"
+                "  printf '%s\\n' \"$@\" > \"$out.args\"\n"
+                "  printf 'converted' > \"$out\"\n"
+                "  printf 'video:1kB global headers:0kB\\r\\n'\n"
+                "  exit 0\n"
+                "fi\n"
+                "exec '" CORVANE_APP_DIR "zarvocore.exe' \"$@\"\n");
+    ClipOptions silent;
+    silent.audio = false;
+    ClipOptions sound;
+    sound.video = false;
+    const wxString camera = MakeClip("camera clip.mp4", 6);
+    const wxString mute = MakeClip("silent clip.mp4", 6, silent);
+    const wxString song = MakeClip("sound only.mp3", 6, sound);
+    // One from the command line, two from another program through the socket.
+    g_CmdLineFiles = {camera};
+    const wxString socket = m_dir / "ipc.sock";
+    SetIpcSocketPathForTesting(socket);
+    Open();
+    const wxString dest = m_dir / "out";
+    TypeDestination(dest);
+    ASSERT_TRUE(SendIpcMessage(socket, IpcMessageKind::AddFile, mute));
+    ASSERT_TRUE(SendIpcMessage(socket, IpcMessageKind::CopyData, song));
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 3; }, 10000));
+
+    struct Trim {
+        int from = 0, to = 0;
+    };
+    std::vector<Trim> trims;
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(list->GetItemText(row, 0).ToStdString());
+        const int id = static_cast<int>(m_dlg->TaskIdOfRow(row));
+        const std::shared_ptr<CTaskItem> task = FindTask(id);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+                return task->m_nDuration == 6;
+            },
+            20000));
+        // The click shows the task: its trim is what the time controls edit.
+        ::ClickRow(list, row);
+        ASSERT_EQ(m_dlg->m_nCurTaskId, id);
+        EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), 6);
+        // Set Start while playing, Set Stop while paused after a seek.
+        ASSERT_TRUE(PlayUntil(1)) << Label();
+        m_dlg->m_btnSetStart->Click();
+        m_dlg->m_btnPause->Click();
+        ClickSlider(0.7);
+        ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }));
+        m_dlg->m_btnSetStop->Click();
+        const int start = static_cast<int>(m_dlg->m_ctlStartTime->GetTotalSeconds());
+        const int stop = static_cast<int>(m_dlg->m_ctlStopTime->GetTotalSeconds());
+        ASSERT_NE(start, stop);
+        const Trim trim{std::min(start, stop), std::max(start, stop)};
+        EXPECT_EQ(task->m_nStartTime, trim.from);
+        EXPECT_EQ(task->m_nStopTime, trim.to);
+        trims.push_back(trim);
+    }
+    m_dlg->m_btnStop->Click();
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, 60000));
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(list->GetItemText(row, 0).ToStdString());
+        EXPECT_EQ(list->GetItemText(row, 3), "Completed");
+        const std::string args = ReadBytes(list->GetItemText(row, 4) + ".args");
+        const std::string cut = wxString::Format("\n-ss\n%d\n-t\n%d\n", trims[row].from,
+                                                 trims[row].to - trims[row].from).ToStdString();
+        EXPECT_NE(args.find(cut), std::string::npos) << args;
+    }
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+TEST_F(PreviewTest, PlayConvertedFilePlaysTheFileTheRunWroteForATaskAddedBeforeADestination) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    UseRealEncoder();
+    Open();
+    // Added while no output folder is set; the folder is chosen afterwards.
+    m_dlg->OnDropFiles(wxArrayString(1, MakeClip("early bird.mp4", 3)));
+    const std::shared_ptr<CTaskItem> task = FindTask(m_dlg->m_nLastTaskId);
+    ASSERT_TRUE(task);
+    const wxString dest = m_dir / "converted";
+    TypeDestination(dest);
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, 60000));
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    ASSERT_EQ(list->GetItemText(0, 3), "Completed");
+    const wxString written = list->GetItemText(0, 4);
+    EXPECT_TRUE(written.StartsWith(dest + "/early bird.")) << written;
+    EXPECT_TRUE(wxFileExists(written));
+    EXPECT_EQ(task->m_szOutPath.Get(), written);
+
+    // Both commands of the context menu find that file.
+    SelectOnly({0});
+    const wxPoint inList = list->ClientToScreen(wxPoint(20, 40));
+    std::vector<wxString> shown;
+    CCorvaneDlg::s_showFileForTesting = [&](const wxString& path) { shown.push_back(path); };
+    ASSERT_TRUE(ContextMenuWith(inList, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_OPEN_CONVERTED_FOLDER)); }));
+    EXPECT_EQ(shown, std::vector<wxString>{written});
+    ASSERT_TRUE(
+        ContextMenuWith(inList, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
+    EXPECT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, 10000)) << Label();
+    EXPECT_EQ(m_dlg->m_wndSeekSlider->GetRangeMax(), 3);
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
 TEST_F(PreviewTest, ClickingAnotherTaskOrNoneStopsThePreview) {
     if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
     Open();
@@ -253,6 +371,13 @@ TEST_F(PreviewTest, ClickingAnotherTaskOrNoneStopsThePreview) {
     m_dlg->m_btnPause->Click();
     ClickBelowRows(list);
     EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }));
+
+    // A task whose probe has not finished plays on too when its row is clicked again.
+    AddTask(clip);
+    ::ClickRow(list, 2);
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    ::ClickRow(list, 2);
+    EXPECT_EQ(m_dlg->m_nPreviewState, 2);
 }
 
 TEST_F(PreviewTest, TrimRulesOfTheTwoTimeControls) {

@@ -161,7 +161,7 @@ TEST_F(SecondaryDialogsTest, PropertyProbesTheFileAnewAndShowsItsMediaInformatio
     const wxString clip = m_dir / wxString::FromUTF8("clip $HOME \"q\" été.avi");
     std::string error;
     ASSERT_TRUE(MakeTestClip(std::string(clip.utf8_str()), ClipOptions(), &error)) << error;
-    m_dlg->AddFile(clip); // from the command line: no probe, no record yet
+    AddTask(clip); // not probed yet: no record
     ASSERT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 1);
     std::shared_ptr<CTaskItem> task = FindTask(1);
     ASSERT_TRUE(task);

@@ -173,13 +173,7 @@ TEST_F(MainDialogTest, DestinationMakesTheFolderRemembersItAndNewTasksFollow) {
     wxTextCtrl* edit = m_dlg->m_edDestination->GetTextCtrl();
     const size_t messages = m_answers->Texts().size();
     const wxString folder = m_dir.Path() + "new/sub";
-    edit->SetFocus();
-    edit->SelectAll();
-    PumpFor(50);
-    wxUIActionSimulator keys;
-    keys.Text(folder.utf8_str());
-    keys.Char(WXK_TAB);
-    PumpFor(150);
+    TypeDestination(folder);
     EXPECT_EQ(edit->GetValue(), folder);
     EXPECT_TRUE(wxDirExists(folder));
     EXPECT_EQ(g_GlobalSetting.m_szOutDir, folder);
