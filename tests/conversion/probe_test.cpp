@@ -164,8 +164,9 @@ TEST(ProbeThread, FailedProbeStillGivesTheTaskARecord) {
     ProbeThreadProc(nullptr);
     ASSERT_TRUE(videoOnly->m_pFileInfo);
     EXPECT_EQ(videoOnly->m_pFileInfo->m_szVideoCodec, "h264");
-    EXPECT_EQ(videoOnly->m_pFileInfo->m_szDurationSec, "");
-    EXPECT_EQ(videoOnly->m_nDuration, 0);
+    // The parse fails without an audio description, but the duration stands.
+    EXPECT_EQ(videoOnly->m_pFileInfo->m_szDurationSec, "9.0");
+    EXPECT_EQ(videoOnly->m_nDuration, 9);
 
     env.InstallFakeEncoder("exit 0");
     auto unreadable = AddQueuedTask(2, env / "u.mp4");

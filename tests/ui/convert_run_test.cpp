@@ -216,11 +216,11 @@ TEST_F(ConvertRunTest, TwoRealTasksEndCompletedWithTheirFilesInTheDestination) {
     EXPECT_EQ(m_dlg->m_wndProgress->GetPos(), 0);
     EXPECT_FALSE(list->IsProgressShown());
     EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), "Converted  to \"" + out2 + "\" ok!\r\n");
-    // The first pass probed the files; the task's own output path is left as it was.
+    // The first pass probed the files; the task records the file written.
     std::optional<CFileInfo> info = CopyFileInfo(*FindTask(id1));
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->m_szDurationSec, "1.0");
-    EXPECT_TRUE(FindTask(id1)->m_szOutPath.Get().empty());
+    EXPECT_EQ(FindTask(id1)->m_szOutPath.Get(), out1);
     EXPECT_TRUE(closer.shown.empty());
     EXPECT_TRUE(m_answers->Texts().empty());
 }
@@ -311,7 +311,7 @@ TEST_F(ConvertRunTest, CompletedRowsAskAgainUntilTheUserAnswersOk) {
     EXPECT_EQ(Cell(list, 0, 4), m_dest + "a_0." + ext);
     EXPECT_EQ(Cell(list, 1, 4), m_dest + "b 100%s_0." + ext);
     EXPECT_EQ(Cell(list, 0, 3), "Completed");
-    EXPECT_TRUE(FindTask(idA)->m_szOutPath.Get().empty());
+    EXPECT_EQ(FindTask(idA)->m_szOutPath.Get(), m_dest + "a_0." + ext);
 }
 
 TEST_F(ConvertRunTest, AFailedTaskLosesItsOutputAndShowsTheEncoderOutput) {
