@@ -4,6 +4,10 @@
 #include "codepage.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <random>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -51,6 +55,41 @@ std::wstring DecodeUtf16Le(std::string_view bytes) {
         out.push_back(static_cast<wchar_t>(u));
     }
     return out;
+}
+
+// The file that `path` names once every symbolic link on it is followed, also when that file
+// does not exist yet; empty for a chain of links that never ends.
+std::string FollowLinks(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return {};
+        target.resize(static_cast<size_t>(n));
+        if (target.front() != '/') {
+            const size_t slash = current.rfind('/');
+            target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
+        }
+        current = std::move(target);
+    }
+    return {};
+}
+
+// Creates a new, empty file beside `file` (same folder, so a rename replaces it in one step) with
+// the mode a new file of the user's gets: 0666 less the umask.
+int CreateTempBeside(const std::string& file, std::string* temp) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08x%04x", random(), counter++ & 0xFFFF);
+        *temp = file + suffix;
+        const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 } // namespace
@@ -157,15 +196,19 @@ bool WriteTextFileAtomically(const wxString& path, const TextFile& text) {
         }
     }
 
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    // A link is written through: the file it names gets the new text and the link stays.
+    const std::string file = FollowLinks(target);
+    if (file.empty()) return false;
     struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAllToFd(fd, bytes) && ::fsync(fd) == 0;
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    std::string temp;
+    const int fd = CreateTempBeside(file, &temp);
+    if (fd < 0) return false;
+    // An existing file keeps its mode; a new one has the mode the creation gave it, which the
+    // user's umask has shaped.
+    bool ok = (!exists || ::fchmod(fd, st.st_mode & 07777) == 0) && WriteAllToFd(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
+    if (ok && ::rename(temp.c_str(), file.c_str()) == 0) return true;
     ::unlink(temp.c_str());
     return false;
 }

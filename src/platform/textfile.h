@@ -29,7 +29,9 @@ struct TextFile {
 std::optional<TextFile> ReadTextFile(const wxString& path);
 
 // Writes through a temporary file in the same folder, flushed to disk, then renamed over the
-// old file: a reader sees the old or the new file whole, never a half-written one.
+// old file: a reader sees the old or the new file whole, never a half-written one. A symbolic
+// link is followed and the file it names is replaced (the link stays); an existing file keeps
+// its mode, a new one gets 0666 less the user's umask.
 bool WriteTextFileAtomically(const wxString& path, const TextFile& text);
 
 // Writes every byte to the descriptor, going on after interruptions; false on an error.

@@ -95,3 +95,26 @@ TEST(TaskFile, FailedWritesLeaveTheTargetAndNoPartialFile) {
     // Nothing half-written lies about: the folder holds what the test made, no temporary file.
     EXPECT_EQ(FilesIn(dir.Path()), 4); // folder.tsk, old.tsk, locked, full.tsk
 }
+
+TEST(TaskFile, ALinkedTargetIsWrittenThroughAndNewFilesFollowTheUmask) {
+    TempDir dir;
+    const std::vector<wxString> lines = {FormatTaskFileLine("/in/a.avi", "/out/a.mp4", "MP4", "avi", "")};
+    const std::string bytes = kBom + Utf16Le(u"/in/a.avi$  /out/a.mp4$ MP4$  avi$ $\n");
+
+    // The list lives elsewhere; the name chosen is a link to it, and it keeps its mode.
+    ASSERT_TRUE(MakeFolder(dir / "lists"));
+    WriteBytes(dir / "lists/list.tsk", "old");
+    ::chmod((dir / "lists/list.tsk").utf8_str(), 0600);
+    ASSERT_EQ(::symlink("lists/list.tsk", (dir / "list.tsk").utf8_str()), 0);
+    ASSERT_TRUE(WriteTaskFile(dir / "list.tsk", lines));
+    EXPECT_TRUE(IsSymbolicLink(dir / "list.tsk"));
+    EXPECT_EQ(ReadBytes(dir / "lists/list.tsk"), bytes);
+    EXPECT_EQ(FileMode(dir / "lists/list.tsk"), 0600u);
+
+    for (unsigned mask : {022u, 007u}) {
+        ScopedUmask umask(mask);
+        const wxString made = dir / wxString::Format("new%o.tsk", mask);
+        ASSERT_TRUE(WriteTaskFile(made, lines));
+        EXPECT_EQ(FileMode(made), 0666u & ~mask) << std::oct << mask;
+    }
+}

@@ -1,9 +1,11 @@
 // The INI layer: lookups, buffer cuts, integers, encodings and writes that keep the rest.
 #include "codepage.h"
 #include "ini.h"
+#include "paths.h"
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -104,6 +106,59 @@ TEST_F(IniTest, UntouchedLinesKeepTheirBytesInEveryEncoding) {
     ASSERT_TRUE(WritePrivateProfileString("a", "b", "d", file));
     ASSERT_TRUE(WritePrivateProfileString("a", "new", "e", file));
     EXPECT_EQ(ReadBytes(file), kept + "b=d\r\nnew=e\r\n");
+}
+
+TEST_F(IniTest, AWriteThroughALinkChangesTheFileItNames) {
+    // Settings kept in a dotfiles folder: the program's file is a link into it.
+    ASSERT_TRUE(MakeFolder(dir / "dotfiles"));
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> links; // link, what it points to
+        const char* target;                                     // the file that must change
+        bool targetExists;
+    } cases[] = {
+        {"relative link", {{"rel.ini", "dotfiles/rel.ini"}}, "dotfiles/rel.ini", true},
+        {"absolute link", {{"abs.ini", std::string(ToUtf8(dir / "dotfiles/abs.ini"))}}, "dotfiles/abs.ini", true},
+        {"chain of links",
+         {{"chain.ini", "dotfiles/step.ini"}, {"dotfiles/step.ini", "chain-target.ini"}},
+         "dotfiles/chain-target.ini",
+         true},
+        {"link to a file not made yet", {{"new.ini", "dotfiles/new.ini"}}, "dotfiles/new.ini", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.targetExists) WriteBytes(dir / c.target, "[SYSTEM]\nKeep=1\n");
+        for (const auto& [link, to] : c.links)
+            ASSERT_EQ(::symlink(to.c_str(), ToUtf8(dir / link).c_str()), 0);
+        const wxString settings = dir / c.links.front().first;
+        ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "SavedPath", "/out", settings));
+        for (const auto& link : c.links)
+            EXPECT_TRUE(IsSymbolicLink(dir / link.first)) << link.first;
+        EXPECT_EQ(ReadBytes(dir / c.target),
+                  c.targetExists ? "[SYSTEM]\nKeep=1\nSavedPath=/out\n" : "[SYSTEM]\nSavedPath=/out\n");
+        EXPECT_EQ(GetPrivateProfileString("SYSTEM", "SavedPath", "", 250, settings), "/out");
+    }
+
+    // A link that leads back to itself names no file: the write fails and changes nothing.
+    ASSERT_EQ(::symlink("loop.ini", ToUtf8(dir / "loop.ini").c_str()), 0);
+    EXPECT_FALSE(WritePrivateProfileString("SYSTEM", "SavedPath", "/out", dir / "loop.ini"));
+    EXPECT_TRUE(IsSymbolicLink(dir / "loop.ini"));
+}
+
+TEST_F(IniTest, AWriteKeepsTheModeOfAFileAndANewFileFollowsTheUmask) {
+    for (mode_t mode : {0600, 0640, 0664}) {
+        const wxString kept = dir / wxString::Format("kept%o.ini", mode);
+        WriteBytes(kept, "[a]\nb=c\n");
+        ASSERT_EQ(::chmod(ToUtf8(kept).c_str(), mode), 0);
+        ASSERT_TRUE(WritePrivateProfileString("a", "b", "d", kept));
+        EXPECT_EQ(FileMode(kept), unsigned(mode)) << std::oct << mode;
+    }
+    for (mode_t mask : {022, 077, 002, 0}) {
+        ScopedUmask umask(mask);
+        const wxString created = dir / wxString::Format("new%o.ini", mask);
+        ASSERT_TRUE(WritePrivateProfileString("a", "b", "c", created));
+        EXPECT_EQ(FileMode(created), unsigned(0666 & ~mask)) << "umask " << std::oct << mask;
+    }
 }
 
 TEST_F(IniTest, AFailedWriteReportsFailure) {

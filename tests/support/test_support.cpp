@@ -114,3 +114,68 @@ std::vector<unsigned> ScopedMessageBoxAnswerer::Styles() const {
     std::lock_guard<std::mutex> lock(g_answerer.lock);
     return g_answerer.styles;
 }
+
+unsigned FileMode(const wxString& path) {
+    struct stat st {};
+    return ::stat(path.utf8_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool IsSymbolicLink(const wxString& path) {
+    struct stat st {};
+    return ::lstat(path.utf8_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+ScopedUmask::ScopedUmask(unsigned mask) : m_old(::umask(static_cast<mode_t>(mask))) {}
+
+ScopedUmask::~ScopedUmask() { ::umask(static_cast<mode_t>(m_old)); }
+
+std::optional<std::vector<wxString>> ReadCommandText(const wxString& text) {
+    std::vector<wxString> args;
+    size_t i = 0;
+    const size_t n = text.length();
+    auto hex = [&](size_t digits) -> std::optional<wxUint32> {
+        if (i + digits > n) return std::nullopt;
+        unsigned long value = 0;
+        if (!text.Mid(i, digits).ToULong(&value, 16)) return std::nullopt;
+        i += digits;
+        return static_cast<wxUint32>(value);
+    };
+    while (i < n) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        wxString arg;
+        if (text[i] != '"') {
+            while (i < n && text[i] != ' ') arg += text[i++];
+            args.push_back(arg);
+            continue;
+        }
+        ++i;
+        for (;;) {
+            if (i >= n) return std::nullopt;
+            const wxUniChar c = text[i++];
+            if (c == '"') break;
+            if (c != '\\') {
+                arg += c;
+                continue;
+            }
+            if (i >= n) return std::nullopt;
+            const wxUniChar e = text[i++];
+            std::optional<wxUint32> code;
+            switch (e.GetValue()) {
+            case '"': case '\\': arg += e; break;
+            case 'n': arg += '\n'; break;
+            case 'r': arg += '\r'; break;
+            case 't': arg += '\t'; break;
+            case 'x': code = hex(2); if (!code) return std::nullopt; arg += wxUniChar(*code); break;
+            case 'u': code = hex(4); if (!code) return std::nullopt; arg += wxUniChar(*code); break;
+            default: return std::nullopt;
+            }
+        }
+        // A closing quote ends the word.
+        if (i < n && text[i] != ' ') return std::nullopt;
+        args.push_back(arg);
+    }
+    return args;
+}

@@ -2,6 +2,7 @@
 // test's own, and an answerer in place of message boxes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 #include <wx/string.h>
@@ -32,6 +33,28 @@ std::string Utf16Le(const wxString& text);
 // The text of a UTF-16LE file after its two-byte mark, line ends ("\r\n") as they are; empty when
 // the file is shorter than the mark.
 wxString ReadUtf16File(const wxString& path);
+
+// The permission bits of a file (links followed); 0 when it is missing.
+unsigned FileMode(const wxString& path);
+// Whether `path` itself is a symbolic link.
+bool IsSymbolicLink(const wxString& path);
+
+// Sets the process's file-creation mask for one scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(unsigned mask);
+    ~ScopedUmask();
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    unsigned m_old;
+};
+
+// The arguments a command text of the run log stands for: words split at blanks, a word in
+// double quotes read with its backslash escapes ("\\\"", "\\\\", "\\n", "\\r", "\\t", "\\xHH",
+// "\\uHHHH"). Nothing when the text is not of that form.
+std::optional<std::vector<wxString>> ReadCommandText(const wxString& text);
 
 // Writes a shell script ("#!/bin/sh" and `body`) that anyone may run: a stand-in for a program.
 void WriteScript(const wxString& path, const std::string& body);
