@@ -12,6 +12,67 @@ wxString PathArgument(const wxString& path) {
     return path.StartsWith("-") ? "./" + path : path;
 }
 
+// Whether an argument reads back as itself when it stands bare in the text.
+bool StandsBare(const wxString& arg) {
+    if (arg.empty()) return false;
+    for (wxUniChar c : arg) {
+        const wxUint32 u = c.GetValue();
+        if (u <= 0x20 || u == 0x7F || u == '"' || u == '\\' || u == 0x85 || u == 0x2028 || u == 0x2029)
+            return false;
+    }
+    return true;
+}
+
+// An argument in double quotes, with a backslash before each double quote and backslash and
+// every control character or line separator as an escape, so the text stays one line.
+wxString Quoted(const wxString& arg) {
+    wxString out = "\"";
+    for (wxUniChar c : arg) {
+        const wxUint32 u = c.GetValue();
+        switch (u) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (u < 0x20 || u == 0x7F)
+                out += wxString::Format("\\x%02X", u);
+            else if (u == 0x85 || u == 0x2028 || u == 0x2029)
+                out += wxString::Format("\\u%04X", u);
+            else
+                out += c;
+        }
+    }
+    return out + "\"";
+}
+
+wxString ShownArgument(const wxString& arg) { return StandsBare(arg) ? arg : Quoted(arg); }
+
+// The text of a conversion's argument vector, laid out as the log has always shown it:
+// "PROGRAM -y -i \"IN\"  OPTIONS -qmin 1 -qmax 51 -level 13 \"OUT\"". Both paths always stand in
+// quotes; any other argument only where it could not be read back otherwise.
+wxString ConvertCommandText(const std::vector<wxString>& args) {
+    wxString text = ShownArgument(args.front());
+    for (size_t i = 1; i < args.size(); ++i) {
+        const bool path = i == 3 || i + 1 == args.size();
+        // The option string has always begun with a blank of its own.
+        text += i == 4 ? "  " : " ";
+        text += path ? Quoted(args[i]) : ShownArgument(args[i]);
+    }
+    return text;
+}
+
 } // namespace
 
 void AppendTrimOptions(COptionList* options, int startTime, int stopTime) {
@@ -40,19 +101,19 @@ CEncoderCommand BuildConvertCommand(const wxString& appDir, const wxString& srcP
                                     const wxString& videoSize, int aspectMode) {
     COptionList opts = options;
     AppendTrimOptions(&opts, startTime, stopTime);
-    opts = ApplyPictureMode(videoSize, opts, aspectMode);
+    const std::vector<wxString> optionArgs =
+        ApplyPictureModeArgs(videoSize, opts.m_Args, aspectMode, opts.m_strFrameAspect);
 
     CEncoderCommand cmd;
     cmd.m_strSrcPath = wxString(srcPath).Trim(false);
     cmd.m_strOutPath = wxString(outPath).Trim(false);
-    const wxString program = appDir + kEncoderProgram;
-    cmd.m_strText = wxString::Format("%s -y -i \"%s\" %s -qmin 1 -qmax 51 -level 13 \"%s\"", program,
-                                     cmd.m_strSrcPath, opts.m_strText, cmd.m_strOutPath);
-    cmd.m_Args = {program, "-y", "-i", PathArgument(cmd.m_strSrcPath)};
-    cmd.m_Args.insert(cmd.m_Args.end(), opts.m_Args.begin(), opts.m_Args.end());
+    cmd.m_Args = {appDir + kEncoderProgram, "-y", "-i", PathArgument(cmd.m_strSrcPath)};
+    cmd.m_Args.insert(cmd.m_Args.end(), optionArgs.begin(), optionArgs.end());
     for (const char* a : {"-qmin", "1", "-qmax", "51", "-level", "13"})
         cmd.m_Args.push_back(a);
     cmd.m_Args.push_back(PathArgument(cmd.m_strOutPath));
+    // The text is read off the arguments themselves, so the log shows what the encoder gets.
+    cmd.m_strText = ConvertCommandText(cmd.m_Args);
     return cmd;
 }
 

@@ -36,7 +36,12 @@ COptionList ApplyPictureMode(const wxString& sourceSize, const COptionList& opti
 
 // The conversion command of one task: trim, then picture mode, then
 // "<appDir>zarvocore.exe -y -i \"IN\" OPTIONS -qmin 1 -qmax 51 -level 13 \"OUT\"" with both paths
-// trimmed at the left. In the arguments each path is one argument, whatever it holds.
+// trimmed at the left. In the arguments each path is one argument, whatever it holds. The text is
+// made from the arguments: each path in double quotes, any other argument bare unless it is
+// empty or holds a blank, a double quote, a backslash or a control character, and then quoted
+// too; inside quotes a double quote or backslash takes a backslash before it and a line end or
+// other control character is written as an escape ("\n", "\r", "\t", "\xHH"), so the text is
+// one line that reads back as exactly the arguments.
 CEncoderCommand BuildConvertCommand(const wxString& appDir, const wxString& srcPath, const wxString& outPath,
                                     const COptionList& options, int startTime, int stopTime,
                                     const wxString& videoSize, int aspectMode);

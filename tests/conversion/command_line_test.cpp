@@ -1,5 +1,6 @@
 // Encoder command lines: trim options, the text for the log and the argument vector.
 #include "command_line.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,8 @@ TEST(BuildConvertCommand, TextAndArgumentsComeFromTheSameParts) {
                                               70, "640x480 [PAR 1:1 DAR 4:3]", 3);
     EXPECT_EQ(cmd.m_strText,
               "/opt/app/zarvocore.exe -y -i \"/in/a b.avi\"  -vcodec mpeg4 -s 240x180 -aspect 1.778 "
-              "-padleft 40 -padright 40 -title My Movie -ss 10 -t 60 -qmin 1 -qmax 51 -level 13 "
-              "\"/out/\"q\" 1.mp4\"");
+              "-padleft 40 -padright 40 -title \"My Movie\" -ss 10 -t 60 -qmin 1 -qmax 51 -level 13 "
+              "\"/out/\\\"q\\\" 1.mp4\"");
     Args expected = {"/opt/app/zarvocore.exe",
                      "-y",
                      "-i",
@@ -76,11 +77,50 @@ TEST(BuildConvertCommand, WithoutOptionsOrPictureMode) {
 }
 
 TEST(BuildConvertCommand, PathsThatLookLikeOptionsStayFiles) {
-    // Relative paths starting with "-" get "./" in the arguments; the text shows them as given.
+    // Relative paths starting with "-" get "./" in the arguments, and the text shows what is run.
     CEncoderCommand cmd = BuildConvertCommand("/a/", " -y.avi", "-i out.mp4", COptionList{}, 0, 0, "", 0);
     EXPECT_EQ(cmd.m_Args[3], "./-y.avi");
     EXPECT_EQ(cmd.m_Args.back(), "./-i out.mp4");
-    EXPECT_EQ(cmd.m_strText, "/a/zarvocore.exe -y -i \"-y.avi\"  -qmin 1 -qmax 51 -level 13 \"-i out.mp4\"");
+    EXPECT_EQ(cmd.m_strText, "/a/zarvocore.exe -y -i \"./-y.avi\"  -qmin 1 -qmax 51 -level 13 \"./-i out.mp4\"");
+}
+
+TEST(BuildConvertCommand, TheTextReadsBackAsTheArgumentsThatRun) {
+    // Values that a text built on its own could misstate: an option in a title, quotes,
+    // backslashes, line ends and other control characters in names, an empty value.
+    const wxString title = "My \"T\" -s 1x1 X";
+    struct Case {
+        const char* name;
+        wxString src, out, appDir;
+        std::vector<wxString> options;
+    } cases[] = {
+        {"size option inside a title", "/in/clip.avi", "/out/clip.mp4", "/app/",
+         {"-vcodec", "mpeg4", "-s", "1280x720", "-title", title}},
+        {"line feed and carriage return in names", "/in/two\nlines.avi", "/out/a\rb.mp4", "/app/", {}},
+        {"backslashes, tab and a bell", "/in/back\\slash\\\"q\".avi", "/out/t\tb\x07.mp4", "/app/",
+         {"-comment", "ends in \\"}},
+        {"empty value and a blank in the program's folder", "/in/a.avi", "/out/a.mp4", "/my apps/",
+         {"-author", ""}},
+        {"line separators", wxString::FromUTF8("/in/a\u2028b\u0085.avi"), "/out/a.mp4", "/app/", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptionList options;
+        options.m_Args = c.options;
+        const CEncoderCommand cmd =
+            BuildConvertCommand(c.appDir, c.src, c.out, options, 0, 0, "1280x720 [PAR 1:1 DAR 16:9]", 3);
+        EXPECT_EQ(cmd.m_strText.Find('\n'), wxNOT_FOUND);
+        EXPECT_EQ(cmd.m_strText.Find('\r'), wxNOT_FOUND);
+        EXPECT_EQ(ReadCommandText(cmd.m_strText), std::optional<Args>(cmd.m_Args)) << cmd.m_strText;
+    }
+
+    // The title stays one value and the size that runs is the one the text shows.
+    COptionList options;
+    options.m_Args = {"-s", "1280x720", "-title", title};
+    const CEncoderCommand cmd = BuildConvertCommand("/app/", "/in/a.avi", "/out/a.mp4", options, 0, 0,
+                                                    "640x480 [PAR 1:1 DAR 4:3]", 3);
+    EXPECT_EQ(cmd.m_strText, "/app/zarvocore.exe -y -i \"/in/a.avi\"  -s 960x720 -aspect 1.778 -padleft 160 "
+                             "-padright 160 -title \"My \\\"T\\\" -s 1x1 X\" -qmin 1 -qmax 51 -level 13 "
+                             "\"/out/a.mp4\"");
 }
 
 TEST(BuildProbeCommand, ProgramByItsBareNameAndThePathAsOneArgument) {

@@ -671,6 +671,62 @@ TEST_F(ConvertRunTest, ATaskWithSettingsOfItsOwnKeepsItsOutputPathMadeUnique) {
     EXPECT_TRUE(text.Contains(" -ss 10 -t 60 -qmin 1 -qmax 51 -level 13 \"" + unique + "\"\r\n")) << text;
 }
 
+TEST_F(ConvertRunTest, TheRunLogHoldsOneLineWithTheCommandTheEncoderGot) {
+    // The real encoder, behind a script that keeps the arguments of the conversion it is given.
+    WriteScript(m_dir / "zarvocore.exe",
+                "if [ \"$1\" = -y ]; then printf '%s\\0' \"$@\" > \"$(dirname \"$0\")/argv.bin\"; fi\n"
+                "exec '" CORVANE_APP_DIR "zarvocore.exe' \"$@\"\n");
+    Open();
+    g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
+    // A line feed and quotes in the name; a title that holds a size option, with the picture
+    // mode rewriting the real one.
+    const wxString src = MakeClip("two\nlines \"q\".avi");
+    const wxString title = "My \"T\" -s 1x1 X";
+    const wxString out = m_dest + "two\nlines \"q\".mp4";
+    const int id = AddTask(src);
+    {
+        // Settings of its own: a profile with a title, and the picture mode "Pad centred".
+        CParamTree profile;
+        ASSERT_TRUE(profile.Load(m_dir / "profiles/ipod.ini"));
+        std::shared_ptr<CTaskItem> task = FindTask(id);
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        task->m_bUseGlobalSetting = 0;
+        task->m_pParamRoot = profile.Release();
+        CMpegStructs* node = FindNode(task->m_pParamRoot.get(), "title");
+        ASSERT_NE(node, nullptr);
+        node->SValue = title;
+        task->m_nAspectMode = 3;
+        task->m_szOutPath = out;
+    }
+    CInfoDialogCloser closer;
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+    ASSERT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "Completed");
+
+    const wxString log = ReadUtf16File(m_dir / "run.log");
+    // One entry, one line: "HH:MM:SS " and the command.
+    ASSERT_EQ(log.Freq('\n'), 1u) << log;
+    ASSERT_TRUE(log.EndsWith("\r\n")) << log;
+    ASSERT_EQ(log.Freq('\r'), 1u) << log;
+    const std::optional<std::vector<wxString>> logged = ReadCommandText(log.Mid(9).BeforeLast('\r'));
+    ASSERT_TRUE(logged.has_value()) << log;
+
+    std::vector<wxString> got = {m_dir / "zarvocore.exe"};
+    const std::string argv = ReadBytes(m_dir / "argv.bin");
+    for (size_t start = 0, end; (end = argv.find('\0', start)) != std::string::npos; start = end + 1)
+        got.push_back(wxString::FromUTF8(argv.substr(start, end - start)));
+    EXPECT_EQ(*logged, got) << log;
+    const auto at = std::find(got.begin(), got.end(), "-title");
+    ASSERT_NE(at, got.end()) << log;
+    EXPECT_EQ(*(at + 1), title);
+
+    const MediaFacts facts = InspectMedia(std::string(out.utf8_str()));
+    ASSERT_TRUE(facts.ok) << facts.error;
+    EXPECT_EQ(facts.tag("title"), std::string(title.utf8_str()));
+    EXPECT_TRUE(closer.shown.empty());
+}
+
 namespace {
 // Lets a reader blocked on a FIFO go on after `afterMs` by opening it for writing once, so a test
 // whose probe hangs ends (and fails on its time) instead of hanging.
