@@ -6,9 +6,11 @@
 #include "folder_edit.h"
 #include "list_ctrl_ex.h"
 #include "msgbox.h"
+#include "paths.h"
 #include "startup.h"
 #include "task_file.h"
 #include "task_item.h"
+#include "utils.h"
 
 #include <mutex>
 #include <wx/filedlg.h>
@@ -28,7 +30,15 @@ void CCorvaneDlg::OnSaveTask() {
         if (result == wxID_OK) path = dialog.GetPath();
     }
     if (result != wxID_OK || path.empty()) return;
-    if (wxFileName(path).GetExt().empty()) path += ".tsk";
+    if (wxFileName(path).GetExt().empty()) {
+        path += ".tsk";
+        // The dialog asked about the name as typed; the file written is another one, so the
+        // question about replacing it is asked here.
+        if (PathExists(path) &&
+            AppMessageBox(FormatStrings(g_SystemSettings.m_LangTable.Lookup("@330"), {path}),
+                          MB_YESNO | MB_ICONWARNING) != IDYES)
+            return;
+    }
 
     std::vector<wxString> lines;
     for (long row = 0; row < m_wndTaskList->GetItemCount(); ++row) {

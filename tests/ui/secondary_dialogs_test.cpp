@@ -583,6 +583,41 @@ TEST_F(SecondaryDialogsTest, SaveTaskFailureShowsItsMessageAndLeavesTheTargetAlo
     EXPECT_FALSE(PathExists(m_dir / "missing"));
 }
 
+TEST_F(SecondaryDialogsTest, SaveTaskAsksBeforeReplacingTheFileItsAddedExtensionNames) {
+    Open();
+    AddTask("/Clips/a.avi", "/Out/a.mp4");
+    FindTask(1)->m_szProfileName = "MP4";
+    const std::string written = "\xFF\xFE" + Utf16Le(wxString("/Clips/a.avi$  /Out/a.mp4$ MP4$  avi$ $\n"));
+    const wxString list = m_dir / "list.tsk";
+    struct Case {
+        const char* typed;  // what the save dialog returned
+        bool exists;        // whether list.tsk was there before
+        int answer;         // the answer to a question
+        bool asked, replaced;
+    } cases[] = {
+        {"list", true, IDNO, true, false},
+        {"list", true, IDYES, true, true},
+        {"list", false, IDNO, false, true},
+        // A name with its extension: the dialog has asked already.
+        {"list.tsk", true, IDNO, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wxString::Format("%s %d %d", c.typed, c.exists, c.answer).ToStdString());
+        RemoveFile(list);
+        if (c.exists) WriteBytes(list, "earlier list");
+        CCorvaneDlg::s_saveDialogForTesting = [&](wxFileDialog&, wxString* path) {
+            *path = m_dir / c.typed;
+            return wxID_OK;
+        };
+        m_answers->Reset({c.answer});
+        Execute(ID_SAVE_TASK);
+        EXPECT_EQ(m_answers->Texts(),
+                  c.asked ? std::vector<wxString>{list + " already exists. Do you want to replace it?"}
+                          : std::vector<wxString>{});
+        EXPECT_EQ(ReadBytes(list), c.replaced ? written : "earlier list");
+    }
+}
+
 // Pictures of the dialogs for the design notes. Runs only when CORVANE_SCREENSHOT_DIR names a
 // folder to write them to.
 TEST_F(SecondaryDialogsTest, ScreenshotsOfTheDialogs) {
