@@ -247,7 +247,12 @@ public:
     // ---- Adding files ----
     void OnAddFile();
     void OnAddFileButton();
-    void OnDropFiles(const wxArrayString& paths);
+    // `refused`: dropped files whose names are not UTF-8, in a readable form; they are named in
+    // one message and not added.
+    void OnDropFiles(const wxArrayString& paths, const std::vector<wxString>& refused = {});
+    // Tells the user, once the gesture has ended, which chosen or dropped files cannot be added
+    // because their names are not UTF-8.
+    void ReportRefusedNames(const std::vector<wxString>& names);
     // Adds one existing file with an extension that is not listed yet; silent either way.
     void AddFile(const wxString& path);
     // The add-file message and the copy-data block, each carrying a UTF-16 path.

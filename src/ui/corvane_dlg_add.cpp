@@ -2,8 +2,10 @@
 // the path messages of other programs.
 #include "corvane_dlg.h"
 
+#include "codepage.h"
 #include "image_button.h"
 #include "list_ctrl_ex.h"
+#include "msgbox.h"
 #include "open_filter.h"
 #include "paths.h"
 #include "probe.h"
@@ -14,7 +16,9 @@
 
 #include <chrono>
 #include <deque>
+#include <gtk/gtk.h>
 #include <mutex>
+#include <utility>
 #include <wx/app.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
@@ -68,18 +72,71 @@ constexpr auto kAddSlice = std::chrono::milliseconds(40);
 // (a few milliseconds' work); the rest follow on the next turns of the event loop.
 constexpr size_t kGestureFirstSlice = 256;
 
+// Sorts file names as the file system gives them (bytes): a valid UTF-8 name becomes its path,
+// any other is kept for the message, in a readable form. Such a name has no text of its own
+// here, and read any other way it would name another file.
+void SortNamesByEncoding(const std::vector<std::string>& names, wxArrayString* paths,
+                         std::vector<wxString>* refused) {
+    for (const std::string& name : names) {
+        if (std::optional<wxString> path = FromUtf8Strict(name))
+            paths->push_back(*path);
+        else
+            refused->push_back(FromUtf8Lenient(name));
+    }
+}
+
+// The files of a drop, read from the URI list's bytes: wx's own reading takes a name that is
+// not UTF-8 for Latin-1, which names another file.
+class CDroppedFiles : public wxFileDataObject {
+  public:
+    using wxFileDataObject::SetData;
+    bool SetData(size_t size, const void* buf) override {
+        m_filenames.Empty();
+        m_refused.clear();
+        const std::string text(static_cast<const char*>(buf), size);
+        std::vector<std::string> names;
+        gchar** uris = g_uri_list_extract_uris(text.c_str());
+        for (gchar** uri = uris; uri && *uri; ++uri) {
+            if (gchar* name = g_filename_from_uri(*uri, nullptr, nullptr)) {
+                names.emplace_back(name);
+                g_free(name);
+            }
+        }
+        g_strfreev(uris);
+        SortNamesByEncoding(names, &m_filenames, &m_refused);
+        return true;
+    }
+    std::vector<wxString> TakeRefused() { return std::exchange(m_refused, {}); }
+
+  private:
+    std::vector<wxString> m_refused;
+};
+
 // Accepts files dropped anywhere on the main window and hands them to the dialog.
 class CTaskDropTarget : public wxFileDropTarget {
   public:
-    explicit CTaskDropTarget(CCorvaneDlg* dialog) : m_dialog(dialog) {}
+    explicit CTaskDropTarget(CCorvaneDlg* dialog) : m_dialog(dialog) { SetDataObject(new CDroppedFiles); }
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& paths) override {
-        m_dialog->OnDropFiles(paths);
+        m_dialog->OnDropFiles(paths, static_cast<CDroppedFiles*>(GetDataObject())->TakeRefused());
         return true;
     }
 
   private:
     CCorvaneDlg* m_dialog;
 };
+
+// The files chosen in the open dialog, read from the chooser as bytes: wx leaves out a name
+// that is not UTF-8.
+void ReadChosenFiles(wxFileDialog& dialog, wxArrayString* paths, std::vector<wxString>* refused) {
+    std::vector<std::string> names;
+    GSList* chosen = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog.GetHandle()));
+    for (GSList* item = chosen; item; item = item->next) {
+        names.emplace_back(static_cast<const char*>(item->data));
+        g_free(item->data);
+    }
+    g_slist_free(chosen);
+    SortNamesByEncoding(names, paths, refused);
+}
 
 // Whether the open dialog's buffer holds the selection: one path alone, or the folder followed by
 // each name (files from several folders each take their whole path).
@@ -237,12 +294,13 @@ void CCorvaneDlg::OnAddFile() {
                         wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
     dialog.SetFilterIndex(0);
     wxArrayString paths;
+    std::vector<wxString> refused;
     int result = wxID_CANCEL;
     if (s_openDialogForTesting) {
         result = s_openDialogForTesting(dialog, &paths);
     } else {
         result = dialog.ShowModal();
-        if (result == wxID_OK) dialog.GetPaths(paths);
+        if (result == wxID_OK) ReadChosenFiles(dialog, &paths, &refused);
     }
     // A selection larger than the dialog's buffer ends the dialog as a cancel does.
     if (result == wxID_OK && SelectionFitsOpenBuffer(paths)) {
@@ -254,9 +312,22 @@ void CCorvaneDlg::OnAddFile() {
     }
     // Every use of the dialog, cancelled or not, starts a probe thread for what stands queued.
     StartProbesAfterAdds();
+    ReportRefusedNames(refused);
 }
 
-void CCorvaneDlg::OnDropFiles(const wxArrayString& paths) {
+void CCorvaneDlg::ReportRefusedNames(const std::vector<wxString>& names) {
+    if (names.empty()) return;
+    // A drop may bring thousands: the box names the first few.
+    constexpr size_t kNamesShown = 10;
+    wxString text = g_SystemSettings.m_LangTable.Lookup("@331") + "\n";
+    for (size_t i = 0; i < names.size() && i < kNamesShown; ++i)
+        text += "\n" + names[i];
+    if (names.size() > kNamesShown) text += wxString::FromUTF8("\n\u2026");
+    // After the gesture has ended: a drop's source waits for its answer until then.
+    CallAfter([text] { AppMessageBox(text, MB_OK | MB_ICONWARNING); });
+}
+
+void CCorvaneDlg::OnDropFiles(const wxArrayString& paths, const std::vector<wxString>& refused) {
     // Neither existence nor kind is checked: a dropped folder with a dot in its name is a task.
     for (const wxString& path : paths) {
         if (path.length() > kDropPathChars) continue;
@@ -264,6 +335,7 @@ void CCorvaneDlg::OnDropFiles(const wxArrayString& paths) {
     }
     RunAddSlice(kGestureFirstSlice);
     StartProbesAfterAdds();
+    ReportRefusedNames(refused);
 }
 
 void CCorvaneDlg::AddFile(const wxString& path) {

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
+#include <wx/timer.h>
 
 namespace {
 
@@ -357,6 +358,102 @@ TEST_F(AddFilesTest, DroppedFilesAreAddedAndProbed) {
     // A file that is not there is probed as well, and gets nothing.
     EXPECT_TRUE(PumpUntil([] { return Probed(2); }, 60000));
     EXPECT_EQ(Duration(2), 0);
+}
+
+TEST_F(AddFilesTest, ADroppedFileWhoseNameIsNotUtf8IsRefusedWithAMessage) {
+    OpenDialog();
+    m_answers->Reset();
+    const wxString good = Clip("good.avi");
+    // A real clip whose name holds a Latin-1 "é" and a byte 0xFF.
+    const std::string bad = std::string(m_media.utf8_str()) + "caf\xE9 \xFF.avi";
+    ASSERT_EQ(::rename(Clip("bad.avi").utf8_str(), bad.c_str()), 0);
+    // The drop as a file manager sends it: a URI list of the names' bytes.
+    std::string uris;
+    for (const std::string& name : {std::string(good.utf8_str()), bad}) {
+        gchar* uri = g_filename_to_uri(name.c_str(), nullptr, nullptr);
+        ASSERT_TRUE(uri);
+        uris += std::string(uri) + "\r\n";
+        g_free(uri);
+    }
+    // The window's drop target reads the list with its own data object, as a drop does.
+    auto* target = dynamic_cast<wxFileDropTarget*>(m_dlg->GetDropTarget());
+    ASSERT_TRUE(target);
+    auto* data = dynamic_cast<wxFileDataObject*>(target->GetDataObject());
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(data->SetData(wxDataFormat(wxDF_FILENAME), uris.size() + 1, uris.c_str()));
+    EXPECT_TRUE(target->OnDropFiles(10, 10, data->GetFilenames()));
+
+    // The file is not taken for another name: no task but the good one, and a message naming it.
+    EXPECT_EQ(SourcePaths(), std::vector<wxString>{good});
+    ASSERT_TRUE(PumpUntil([this] { return !m_answers->Texts().empty(); }, 5000));
+    EXPECT_EQ(m_answers->Texts(),
+              std::vector<wxString>{g_SystemSettings.m_LangTable.Lookup("@331") + "\n\n" + m_media +
+                                    wxString::FromUTF8("caf\uFFFD \uFFFD.avi")});
+    EXPECT_FALSE(g_SystemSettings.m_LangTable.Lookup("@331").empty());
+}
+
+TEST_F(AddFilesTest, TheOpenDialogNamesAChosenFileWhoseNameIsNotUtf8) {
+    OpenDialog();
+    m_answers->Reset();
+    const wxString good = Clip("good.avi");
+    const std::string bad = std::string(m_media.utf8_str()) + "caf\xE9.avi";
+    ASSERT_EQ(::rename(Clip("bad.avi").utf8_str(), bad.c_str()), 0);
+
+    // The real chooser: once it runs, both files are picked in it and it is accepted.
+    // wx keeps no window object of its own for the chooser: it is found among GTK's windows.
+    class CChooserDriver : public wxTimer {
+      public:
+        explicit CChooserDriver(std::function<void(GtkWidget*)> pick) : m_pick(std::move(pick)) { Start(20); }
+        void Notify() override {
+            GList* windows = gtk_window_list_toplevels();
+            GtkWidget* found = nullptr;
+            for (GList* item = windows; item && !found; item = item->next) {
+                auto* widget = static_cast<GtkWidget*>(item->data);
+                if (GTK_IS_FILE_CHOOSER(widget) && gtk_widget_get_visible(widget)) found = widget;
+            }
+            g_list_free(windows);
+            if (!found) return;
+            Stop();
+            m_pick(found);
+        }
+
+      private:
+        std::function<void(GtkWidget*)> m_pick;
+    };
+    bool picked = false;
+    CChooserDriver driver([&](GtkWidget* window) {
+        picked = true;
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(window);
+        gtk_file_chooser_set_current_folder(chooser, m_media.utf8_str());
+        // Such a name shows as "caf\uFFFD.avi (invalid encoding)": only "All files(*.*)" lists it.
+        GSList* filters = gtk_file_chooser_list_filters(chooser);
+        gtk_file_chooser_set_filter(chooser, static_cast<GtkFileFilter*>(g_slist_last(filters)->data));
+        g_slist_free(filters);
+        auto chosen = [chooser] {
+            GSList* names = gtk_file_chooser_get_filenames(chooser);
+            const guint count = g_slist_length(names);
+            g_slist_free_full(names, g_free);
+            return count;
+        };
+        // The media folder holds the two clips alone: both are picked once it has been read.
+        PumpUntil(
+            [&] {
+                gtk_file_chooser_select_all(chooser);
+                return chosen() == 2;
+            },
+            10000);
+        EXPECT_EQ(chosen(), 2u);
+        gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_ACCEPT);
+    });
+    m_dlg->m_btnAddFile->Click();
+    driver.Stop();
+    ASSERT_TRUE(picked);
+
+    EXPECT_EQ(SourcePaths(), std::vector<wxString>{good});
+    ASSERT_TRUE(PumpUntil([this] { return !m_answers->Texts().empty(); }, 5000));
+    EXPECT_EQ(m_answers->Texts(),
+              std::vector<wxString>{g_SystemSettings.m_LangTable.Lookup("@331") + "\n\n" + m_media +
+                                    wxString::FromUTF8("caf\uFFFD.avi")});
 }
 
 TEST_F(AddFilesTest, NewRowsCountAsSelectedAndALargeDropComesInSlices) {
