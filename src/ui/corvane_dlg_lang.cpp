@@ -4,6 +4,7 @@
 
 #include "command_ids.h"
 #include "corvane_app.h"
+#include "folder_edit.h"
 #include "image_button.h"
 #include "language_font.h"
 #include "list_ctrl_ex.h"
@@ -99,6 +100,8 @@ void CCorvaneDlg::ApplyLanguage() {
     }
 
     m_wndStatusBar->SetPaneText(1, Lookup("@106"), true);
+    // The Destination's folder chooser has the same title as the Explore command's.
+    m_edDestination->SetBrowseTitle(Lookup("@108"));
 
     SetTaskListColumnTitles();
 

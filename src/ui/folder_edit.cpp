@@ -27,7 +27,7 @@ CFolderEdit::FileChooser g_fileChooser = ChooseFileWithDialog;
 } // namespace
 
 CFolderEdit::CFolderEdit(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE) {
+    : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE), m_strBrowseTitle(wxDirSelectorPromptStr) {
     m_text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN);
     m_browse = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     // Part of the field rather than a control of its own: it never takes the focus, so pressing
@@ -58,7 +58,7 @@ void CFolderEdit::SetValue(const wxString& text) { m_text->ChangeValue(text); }
 bool CFolderEdit::BrowseForFolder() {
     m_bBrowsing = true;
     wxString folder = m_browseKind == Browse::Folder
-                          ? g_folderChooser(this, m_text->GetValue(), wxDirSelectorPromptStr)
+                          ? g_folderChooser(this, m_text->GetValue(), m_strBrowseTitle)
                           : g_fileChooser(this, m_text->GetValue(), m_browseKind == Browse::SaveFile);
     m_bBrowsing = false;
     if (folder.empty()) return false;

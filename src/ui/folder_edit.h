@@ -27,6 +27,10 @@ public:
     wxTextCtrl* GetTextCtrl() const { return m_text; }
     wxButton* GetBrowseButton() const { return m_browse; }
 
+    // The title of the folder chooser that the browse button opens.
+    void SetBrowseTitle(const wxString& title) { m_strBrowseTitle = title; }
+    const wxString& GetBrowseTitle() const { return m_strBrowseTitle; }
+
     // Opens the folder (or file) chooser at the current text; true when one was chosen.
     bool BrowseForFolder();
     // True while the chooser of BrowseForFolder is open.
@@ -50,4 +54,5 @@ private:
     wxButton* m_browse = nullptr;
     enum class Browse { Folder, OpenFile, SaveFile } m_browseKind = Browse::Folder;
     bool m_bBrowsing = false;
+    wxString m_strBrowseTitle;
 };

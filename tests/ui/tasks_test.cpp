@@ -525,6 +525,35 @@ TEST(DesktopShellTest, ShowsTheFileThroughTheFileManagerElseOpensItsFolder) {
     SetDesktopLauncherForTesting(nullptr);
 }
 
+TEST_F(MainDialogTest, DestinationsFolderChooserIsTitledInTheWindowsLanguage) {
+    OpenDialog();
+    static std::vector<wxString> s_titles;
+    s_titles.clear();
+    CFolderEdit::FolderChooser previous =
+        CFolderEdit::SetFolderChooserForTesting([](wxWindow*, const wxString&, const wxString& title) {
+            s_titles.push_back(title);
+            return wxString();
+        });
+    wxButton* browse = m_dlg->m_edDestination->GetBrowseButton();
+    auto pressBrowse = [browse] {
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(browse->GetScreenRect().GetPosition() + wxPoint(4, 4));
+        PumpFor(30);
+        mouse.MouseClick();
+        PumpFor(150);
+    };
+    pressBrowse();
+    // View > Set Language > French, then (in French) Affichage > Langue > German.
+    ASSERT_TRUE(ChooseFromPopup(2, 'V', true, "SF"));
+    pressBrowse();
+    ASSERT_TRUE(ChooseFromPopup(2, 'A', true, "LG"));
+    pressBrowse();
+    EXPECT_EQ(s_titles, (std::vector<wxString>{"Select Destination Folder",
+                                               wxString::FromUTF8("Choisir le dossier de destination"),
+                                               wxString::FromUTF8("Zielordner auswählen")}));
+    CFolderEdit::SetFolderChooserForTesting(previous);
+}
+
 TEST_F(MainDialogTest, TheBrowseButtonIsPartOfDestination) {
     OpenDialog();
     static wxString s_answer;
