@@ -5,6 +5,7 @@
 #include <gst/video/videooverlay.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,10 +65,15 @@ public:
         if (!m_playbin) return;
         gint64 duration = 0;
         if (!gst_element_query_duration(m_playbin.get(), GST_FORMAT_TIME, &duration) || duration <= 0) return;
-        percent = std::clamp(percent, 0, 100);
-        gint64 target = duration / 100 * percent;
+        // The caller reads positions back in whole seconds and cuts the conversion there: the seek
+        // lands on the whole second nearest the fraction, and decodes up to that very frame rather
+        // than stopping at the key frame before it, so the picture shown is the one at that second.
+        const double fraction = std::clamp(percent, 0, 100) / 100.0;
+        gint64 target =
+            static_cast<gint64>(std::llround(double(duration) * fraction / GST_SECOND)) * GST_SECOND;
+        if (target > duration) target = duration / GST_SECOND * GST_SECOND;
         gst_element_seek_simple(m_playbin.get(), GST_FORMAT_TIME,
-                                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), target);
+                                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), target);
     }
 
     void Stop() {

@@ -11,7 +11,8 @@ void player_init(unsigned long window);
 void player_start(const char* path);
 /* Pauses while playing, resumes while paused. */
 void player_pause(void);
-/* Moves to a whole percentage (0 to 100) of the length. */
+/* Moves to a whole percentage (0 to 100) of the length, on the nearest whole second, showing the
+   frame of that very time (not the key frame before it). */
 void player_seek(int percent);
 /* Ends playback. */
 void player_stop(void);

@@ -340,7 +340,17 @@ void CCorvaneDlg::OnReleasedCaptureSlider() {
     if (maximum > 0) m_Player.player_seek(static_cast<int>(double(thumb) / maximum * 100.0));
     AfterPreviewSettles(kSeekSettleMs, [this, thumb, length] {
         if (thumb < 0 || length < 0) return;
-        ShowPreviewTime(thumb, length);
+        // A whole percentage cannot name every second of a long file: the thumb and the label take
+        // the second the player landed on, so that they, and a trim set from the thumb, match the
+        // picture shown.
+        int landed = -1, known = -1;
+        try {
+            m_Player.player_getpos(&landed, &known);
+        } catch (...) {
+        }
+        const int second = landed >= 0 ? landed : thumb;
+        m_wndSeekSlider->SetPos(second);
+        ShowPreviewTime(second, length);
         m_wndSeekSlider->m_bFollow = 1;
     });
 }

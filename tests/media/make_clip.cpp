@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
             clipOptions.rotation = std::atoi(value());
         } else if (a == "--corner-mark") {
             clipOptions.cornerMark = true;
+        } else if (a == "--keyint") {
+            clipOptions.keyFrameInterval = std::atoi(value());
+        } else if (a == "--clock") {
+            clipOptions.clock = true;
         } else if (!a.empty() && a[0] != '-' && out.empty()) {
             out = a;
         } else {
@@ -60,7 +64,8 @@ int main(int argc, char** argv) {
             stderr,
             "usage: corvane_make_clip OUT [--size WxH] [--fps F] [--seconds S] [--rate HZ] [--channels N]\n"
             "                         [--no-audio] [--no-video] [--vcodec NAME] [--acodec NAME]\n"
-            "                         [--pixel-aspect N:D] [--rotate DEGREES] [--corner-mark]\n");
+            "                         [--pixel-aspect N:D] [--rotate DEGREES] [--corner-mark]\n"
+            "                         [--keyint FRAMES] [--clock]\n");
         return 2;
     }
     std::string error;

@@ -50,6 +50,10 @@ std::string Err(int code) {
     return buf;
 }
 
+// A clock picture's luma: the base keeps it off black, the steps keep 30 seconds and 30 frames within
+// the video range.
+constexpr int kClockBase = 40, kClockSecondStep = 6, kClockFrameStep = 6;
+
 std::string Ext(const std::string& path) {
     size_t dot = path.find_last_of('.');
     if (dot == std::string::npos) return {};
@@ -83,6 +87,7 @@ class ClipWriter {
     bool Drain(Track& t, AVFrame* frame, std::string& error);
 
     std::unique_ptr<AVFormatContext, OutputDeleter> m_out;
+    int m_keyInterval = 0;
 };
 
 bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& graphText, const ClipOptions& clipOptions,
@@ -111,7 +116,7 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
         e->framerate = av_buffersink_get_frame_rate(t.sink);
         e->time_base = tb;
         e->sample_aspect_ratio = {clipOptions.pixelAspectNum, clipOptions.pixelAspectDen};
-        e->gop_size = 12;
+        e->gop_size = clipOptions.keyFrameInterval > 0 ? clipOptions.keyFrameInterval : 12;
         if (codec->id != AV_CODEC_ID_H264 && codec->id != AV_CODEC_ID_VP8) e->bit_rate = 400000;
         if (codec->id == AV_CODEC_ID_MPEG1VIDEO || codec->id == AV_CODEC_ID_MPEG2VIDEO) {
             e->rc_buffer_size = 1835008; // program streams need the buffer figures
@@ -184,6 +189,12 @@ bool ClipWriter::Pump(Track& t, std::string& error) {
     if (ret < 0) return Fail(error, "generating: " + Err(ret));
     AVRational tb = av_buffersink_get_time_base(t.sink);
     frame->pts = av_rescale_q(frame->pts, tb, t.enc->time_base);
+    // The sources mark every picture as a key frame, which encoders obey; left unmarked, the
+    // encoder places key frames by its interval.
+    if (m_keyInterval > 0 && t.enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+        frame->key_frame = 0;
+    }
     int64_t length = t.enc->codec_type == AVMEDIA_TYPE_AUDIO ? frame->nb_samples : 1;
     t.nextPts = av_rescale_q(frame->pts + length, t.enc->time_base, AV_TIME_BASE_Q);
     return Drain(t, frame.get(), error);
@@ -213,8 +224,9 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
     bool wantVideo = clipOptions.video && videoName;
     bool wantAudio = clipOptions.audio && audioName;
     if (!wantVideo && !wantAudio) return Fail(error, "a clip needs video or audio");
+    m_keyInterval = clipOptions.keyFrameInterval;
     if (clipOptions.seconds <= 0 || clipOptions.width <= 0 || clipOptions.height <= 0 || clipOptions.fps <= 0 || clipOptions.channels <= 0 ||
-        clipOptions.pixelAspectNum <= 0 || clipOptions.pixelAspectDen <= 0)
+        clipOptions.pixelAspectNum <= 0 || clipOptions.pixelAspectDen <= 0 || clipOptions.keyFrameInterval < 0)
         return Fail(error, "impossible clip settings");
 
     AVFormatContext* raw = nullptr;
@@ -232,7 +244,16 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
         const char* pix = codec->pix_fmts ? av_get_pix_fmt_name(codec->pix_fmts[0]) : "yuv420p";
         for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
             if (*p == AV_PIX_FMT_YUV420P) pix = "yuv420p";
-        if (clipOptions.cornerMark)
+        if (clipOptions.clock)
+            // Flat halves survive any encoder; the values are those ClockFromLuma reads back.
+            std::snprintf(buf, sizeof buf,
+                          "color=c=black:size=%dx%d:rate=%d/%d:duration=%.6f,format=pix_fmts=yuv420p,"
+                          "geq=lum='if(lt(Y,H/2),%d+%d*floor(N/%d),%d+%d*mod(N,%d))':cb=128:cr=128,"
+                          "format=pix_fmts=%s",
+                          clipOptions.width, clipOptions.height, rate.num, rate.den, clipOptions.seconds,
+                          kClockBase, kClockSecondStep, rate.num / rate.den, kClockBase, kClockFrameStep,
+                          rate.num / rate.den, pix);
+        else if (clipOptions.cornerMark)
             std::snprintf(buf, sizeof buf,
                           "color=c=black:size=%dx%d:rate=%d/%d:duration=%.6f,"
                           "drawbox=x=0:y=0:w=iw/4:h=ih/4:color=white:t=fill,format=pix_fmts=%s",
@@ -362,6 +383,8 @@ MediaFacts InspectMedia(const std::string& path) {
     int64_t vFirst = INT64_MAX, vEnd = INT64_MIN, aFirst = INT64_MAX, aEnd = INT64_MIN;
     while (av_read_frame(in.get(), pkt.get()) >= 0) {
         int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (pkt->stream_index == v && (pkt->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE)
+            f.keyFrameSeconds.push_back(ts * av_q2d(in->streams[v]->time_base));
         if (ts != AV_NOPTS_VALUE) {
             if (pkt->stream_index == v) {
                 ++f.videoFrames;
@@ -424,4 +447,25 @@ bool ReadFirstFrameLuma(const std::string& path, std::vector<uint8_t>& luma, int
         std::memcpy(&luma[static_cast<size_t>(y) * width],
                     frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0], width);
     return true;
+}
+
+ClockTime ClockFromLuma(double upperLuma, double lowerLuma) {
+    ClockTime time;
+    time.second = static_cast<int>(std::lround((upperLuma - kClockBase) / kClockSecondStep));
+    time.frame = static_cast<int>(std::lround((lowerLuma - kClockBase) / kClockFrameStep));
+    return time;
+}
+
+ClockTime ReadClock(const std::vector<uint8_t>& luma, int width, int height) {
+    if (width <= 0 || height <= 0 || luma.size() < static_cast<size_t>(width) * height) return {};
+    // The middle half of the columns at a quarter and three quarters of the height, away from the
+    // edge between the halves.
+    auto mean = [&](int row) {
+        double sum = 0;
+        const int from = width / 4, to = width - width / 4;
+        for (int x = from; x < to; ++x)
+            sum += luma[static_cast<size_t>(row) * width + x];
+        return sum / (to - from);
+    };
+    return ClockFromLuma(mean(height / 4), mean(height * 3 / 4));
 }

@@ -21,6 +21,11 @@ struct ClipOptions {
     int pixelAspectNum = 1, pixelAspectDen = 1; // the stored pixels' shape, e.g. 16:15 for a 4:3 PAL frame
     int rotation = 0;       // degrees clockwise the player turns the picture (a display matrix, as phones write)
     bool cornerMark = false; // in place of the test pattern: black with a white block in the top-left corner
+    int keyFrameInterval = 0; // frames from one key frame to the next; 0: every frame is one
+    // The picture tells its own time in place of the test pattern: the brightness of its upper half
+    // gives the second, that of its lower half the frame within the second (whole rates of at most
+    // 30 frames and clips of at most 30 seconds; read back with ClockFromLuma).
+    bool clock = false;
 };
 
 // Writes the clip; on failure returns false and, when error is given, the reason.
@@ -43,7 +48,8 @@ struct MediaFacts {
     std::string audioCodec;
     int sampleRate = 0;
     int channels = 0;
-    int64_t audioBitrate = 0; // bits per second, as the container or stream states it
+    int64_t audioBitrate = 0;            // bits per second, as the container or stream states it
+    std::vector<double> keyFrameSeconds; // times of the video key frames
     double audioSeconds = 0;
     std::string level;                             // H.264 level_idc as a number, when there is one
     std::string tag(const std::string& key) const; // container metadata, key in any case
@@ -54,3 +60,12 @@ MediaFacts InspectMedia(const std::string& path);
 
 // The luma plane of the first video frame of a file (planar YUV pictures only).
 bool ReadFirstFrameLuma(const std::string& path, std::vector<uint8_t>& luma, int& width, int& height);
+
+// The time a clock picture shows, from the mean luma of its upper and its lower half.
+struct ClockTime {
+    int second = -1, frame = -1;
+    bool operator==(const ClockTime&) const = default;
+};
+ClockTime ClockFromLuma(double upperLuma, double lowerLuma);
+// The time shown by a luma plane of a clock picture (the middle of each half is read).
+ClockTime ReadClock(const std::vector<uint8_t>& luma, int width, int height);

@@ -84,9 +84,8 @@ TEST_F(PreviewPlayerTest, PlaysPausesSeeksAndStops) {
     player.player_seek(75);
     PumpFor(500);
     player.player_getpos(&pos, &len);
-    // The seek lands on the key frame at or before three seconds.
-    EXPECT_GE(pos, 2);
-    EXPECT_LE(pos, 3);
+    // The seek lands on three seconds itself, not on the key frame before it.
+    EXPECT_EQ(pos, 3);
 
     player.player_resize(window);
     player.player_pause(); // resumes

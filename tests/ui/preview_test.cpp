@@ -19,6 +19,11 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+// Found by the test framework's printer, which looks beside the type.
+std::ostream& operator<<(std::ostream& out, const ClockTime& time) {
+    return out << time.second << "s+" << time.frame;
+}
+
 namespace {
 // Seconds of a time label's position ("HH:MM:SS / HH:MM:SS") or of its length; -1 when it reads
 // otherwise.
@@ -31,6 +36,10 @@ int LabelSeconds(const wxString& label, bool length) {
     return static_cast<int>(h * 3600 + m * 60 + s);
 }
 
+double Grey(const wxImage& image, int x, int y) {
+    return (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3.0;
+}
+
 // The mean brightness (0 to 255) of what `window` shows: the idle picture is dark, the test clip's
 // colour bars are bright.
 double Brightness(wxWindow* window) {
@@ -39,8 +48,33 @@ double Brightness(wxWindow* window) {
     const int w = image.GetWidth(), h = image.GetHeight();
     for (int y = 0; y < h; y += 4)
         for (int x = 0; x < w; x += 4)
-            sum += (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3.0;
+            sum += Grey(image, x, y);
     return sum / ((w + 3) / 4) / ((h + 3) / 4);
+}
+
+// The time that a clock clip's picture shows on `surface`: the picture is found inside the black
+// borders the player scales it into, and the grey of each half is read as the clip's luma.
+ClockTime SurfaceClock(wxWindow* surface) {
+    const wxImage image = CaptureWindow(surface).ConvertToImage();
+    auto grey = [&](int x, int y) { return Grey(image, x, y); };
+    const int w = image.GetWidth(), h = image.GetHeight();
+    // The surface's edge is left out.
+    constexpr int kEdge = 4;
+    int top = -1, bottom = -1, left = -1, right = -1;
+    for (int y = kEdge; y < h - kEdge; ++y)
+        if (grey(w / 2, y) > 8) (top < 0 ? top : bottom) = y;
+    for (int x = kEdge; x < w - kEdge; ++x)
+        if (grey(x, h / 2) > 8) (left < 0 ? left : right) = x;
+    if (top < 0 || bottom <= top || left < 0 || right <= left) return {};
+    auto luma = [&](int y) {
+        double sum = 0;
+        const int from = left + (right - left) / 4, to = right - (right - left) / 4;
+        for (int x = from; x < to; ++x)
+            sum += grey(x, y);
+        // The player shows studio-range video as full-range grey.
+        return 16 + sum / (to - from) * 219.0 / 255.0;
+    };
+    return ClockFromLuma(luma(top + (bottom - top) / 4), luma(top + (bottom - top) * 3 / 4));
 }
 
 class PreviewTest : public MainDialogTest {
@@ -89,17 +123,55 @@ class PreviewTest : public MainDialogTest {
     int LabelPosition() const { return LabelSeconds(Label(), false); }
     int LabelLength() const { return LabelSeconds(Label(), true); }
 
+    // The screen point of the seek slider at `x` of its client area, level with the channel.
+    wxPoint SliderPoint(int x) const {
+        const wxRect channel = m_dlg->m_wndSeekSlider->GetChannelRect();
+        return m_dlg->m_wndSeekSlider->ClientToScreen(wxPoint(x, channel.y + channel.height / 2));
+    }
+
     // Presses and releases the mouse on the seek slider at `fraction` of its channel.
     void ClickSlider(double fraction) {
-        CSeekSlider* slider = m_dlg->m_wndSeekSlider;
-        const wxRect channel = slider->GetChannelRect();
+        const wxRect channel = m_dlg->m_wndSeekSlider->GetChannelRect();
         const int x =
             channel.GetLeft() + static_cast<int>(fraction * (channel.GetRight() - channel.GetLeft()));
         wxUIActionSimulator mouse;
-        mouse.MouseMove(slider->ClientToScreen(wxPoint(x, channel.y + channel.height / 2)));
+        mouse.MouseMove(SliderPoint(x));
         PumpFor(30);
         mouse.MouseClick();
         PumpFor(30);
+    }
+
+    // Presses on the thumb at `across` of its width (0 its left edge, 1 its right), moves the
+    // pointer in steps by as much as the thumb's centre lies from second `to`, and releases.
+    void DragThumb(double across, int to) {
+        CSeekSlider* slider = m_dlg->m_wndSeekSlider;
+        const wxRect thumb = slider->GetThumbRect(), channel = slider->GetChannelRect();
+        const int from = thumb.x + static_cast<int>(across * (thumb.width - 1));
+        const int centre = thumb.x + thumb.width / 2;
+        const int target = channel.x + (channel.width - 1) * to / slider->GetRangeMax() + (from - centre);
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(SliderPoint(from));
+        PumpFor(30);
+        mouse.MouseDown();
+        PumpFor(30);
+        for (int step = 1; step <= 5; ++step) {
+            mouse.MouseMove(SliderPoint(from + (target - from) * step / 5));
+            PumpFor(30);
+        }
+        mouse.MouseUp();
+        PumpFor(30);
+    }
+
+    // The position the player reports, in whole seconds.
+    int PlayerPosition() {
+        int position = -1, length = -1;
+        m_dlg->m_Player.player_getpos(&position, &length);
+        return position;
+    }
+
+    // Waits until a seek made from the slider has settled.
+    bool SeekSettled() {
+        return PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; });
     }
 
     // Plays and waits until the label shows the file running past `second`.
@@ -348,6 +420,125 @@ TEST_F(PreviewTest, PlayConvertedFilePlaysTheFileTheRunWroteForATaskAddedBeforeA
     EXPECT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, 10000)) << Label();
     EXPECT_EQ(m_dlg->m_wndSeekSlider->GetRangeMax(), 3);
     EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+TEST_F(PreviewTest, APausedSeekBetweenSparseKeyFramesShowsTheFrameTheCutStartsWith) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    UseRealEncoder();
+    Open();
+    g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
+    // Thirty seconds whose pictures tell their own time, with key frames ten seconds apart: no
+    // second the slider reaches below lies on a key frame, and at this length a whole percentage
+    // does not name every second.
+    ClipOptions clock;
+    clock.width = 96;
+    clock.height = 64;
+    clock.keyFrameInterval = 250;
+    clock.clock = true;
+    const wxString clip = MakeClip("key frames apart.mp4", 30, clock);
+    const MediaFacts source = InspectMedia(ToUtf8(clip));
+    ASSERT_EQ(source.keyFrameSeconds.size(), 3u) << source.error;
+    m_dlg->OnDropFiles(wxArrayString(1, clip));
+    const int id = m_dlg->m_nLastTaskId;
+    const std::shared_ptr<CTaskItem> task = FindTask(id);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+            return task->m_nDuration == 30;
+        },
+        20000));
+    ::ClickRow(m_dlg->m_wndTaskList, 0);
+    ASSERT_EQ(m_dlg->m_nCurTaskId, id);
+    m_dlg->m_edDestination->SetValue(m_dir / "out");
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    m_dlg->m_btnPause->Click();
+
+    // Paused, a click on the slider puts the thumb, the label and the player on one second, whose
+    // picture the surface shows, and Set Start and Set Stop store that second.
+    struct Seek {
+        double fraction;
+        CImageButton* set;
+    };
+    ClockTime shownAtStart;
+    int start = -1, stop = -1;
+    for (const Seek& seek : {Seek{0.75, m_dlg->m_btnSetStart}, Seek{0.93, m_dlg->m_btnSetStop}}) {
+        ClickSlider(seek.fraction);
+        ASSERT_TRUE(SeekSettled());
+        const int thumb = m_dlg->m_wndSeekSlider->GetPos();
+        EXPECT_NEAR(thumb, seek.fraction * 30, 1);
+        EXPECT_EQ(LabelPosition(), thumb) << Label();
+        EXPECT_EQ(PlayerPosition(), thumb);
+        seek.set->Click();
+        if (seek.set == m_dlg->m_btnSetStart) {
+            // The frame reaches the window once decoded from the key frame before it.
+            PumpUntil([&] { return SurfaceClock(m_dlg->m_wndPreview) == ClockTime{thumb, 0}; }, 5000);
+            shownAtStart = SurfaceClock(m_dlg->m_wndPreview);
+            EXPECT_EQ(shownAtStart, (ClockTime{thumb, 0}));
+            start = thumb;
+        } else {
+            stop = thumb;
+        }
+    }
+    ASSERT_GT(stop, start);
+    EXPECT_EQ(task->m_nStartTime, start);
+    EXPECT_EQ(task->m_nStopTime, stop);
+
+    // The converted cut begins with the picture that was shown when the start was set.
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, 60000));
+    ASSERT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
+    const std::string output = ToUtf8(m_dlg->m_wndTaskList->GetItemText(0, 4));
+    std::vector<uint8_t> luma;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadFirstFrameLuma(output, luma, width, height)) << output;
+    EXPECT_EQ(ReadClock(luma, width, height), shownAtStart);
+    EXPECT_NEAR(InspectMedia(output).duration, stop - start, 0.5);
+}
+
+TEST_F(PreviewTest, TheThumbFollowsAPointerThatPressedAnywhereOnIt) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    ClipOptions small;
+    small.width = 96;
+    small.height = 64;
+    AddProbedTask(MakeClip("twenty seconds.mp4", 20, small), 20);
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    CSeekSlider* slider = m_dlg->m_wndSeekSlider;
+
+    // Paused, the thumb is dragged from its left edge, its middle and its right edge to the
+    // second the pointer leaves it at; the release seeks there.
+    m_dlg->m_btnPause->Click();
+    struct Drag {
+        double across;
+        int to;
+    };
+    for (const Drag& drag : {Drag{0.0, 12}, Drag{0.5, 5}, Drag{1.0, 17}, Drag{0.3, 9}}) {
+        DragThumb(drag.across, drag.to);
+        EXPECT_EQ(slider->GetPos(), drag.to) << drag.across;
+        ASSERT_TRUE(SeekSettled());
+        EXPECT_EQ(slider->GetPos(), drag.to) << drag.across;
+        EXPECT_EQ(LabelPosition(), drag.to) << drag.across << " " << Label();
+        EXPECT_EQ(PlayerPosition(), drag.to) << drag.across;
+    }
+
+    // Playing, a click on the left of the thumb leaves the position where it is, and a drag
+    // takes it on from there.
+    m_dlg->m_btnPlay->Click();
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 10 && slider->GetPos() >= 10; }, 15000)) << Label();
+    // Pressed just after the thumb moved on, so that it lies still under the pointer.
+    const int moving = slider->GetPos();
+    ASSERT_TRUE(PumpUntil([&] { return slider->GetPos() != moving; }, 5000));
+    const int before = slider->GetPos();
+    DragThumb(0.2, before);
+    EXPECT_EQ(slider->GetPos(), before);
+    ASSERT_TRUE(SeekSettled());
+    EXPECT_GE(PlayerPosition(), before);
+    DragThumb(0.2, 3);
+    EXPECT_EQ(slider->GetPos(), 3);
+    ASSERT_TRUE(SeekSettled());
+    EXPECT_GE(LabelPosition(), 3) << Label();
+    EXPECT_LE(LabelPosition(), 4) << Label();
+    EXPECT_EQ(m_dlg->m_nPreviewState, 2);
 }
 
 TEST_F(PreviewTest, ClickingAnotherTaskOrNoneStopsThePreview) {

@@ -13,13 +13,13 @@ CSeekSlider::~CSeekSlider() = default;
 
 void CSeekSlider::OnLButtonDown(wxMouseEvent& event) {
     m_bFollow = 0;
-    const wxRect channel = GetChannelRect();
-    const int left = channel.GetLeft(), right = channel.GetRight();
-    const int span = GetRangeMax() - GetRangeMin();
-    if (right > left) {
-        const int target = static_cast<int>(double(event.GetX() - left) / double(right - left) * span);
+    // A press on the thumb is the start of a drag: the slider's own handling takes it as it lies.
+    // Elsewhere the thumb first comes to the step nearest the pointer, the one a drag there would
+    // give, so that it lies under the pointer as far as the steps allow.
+    if (GetChannelRect().width > 1 && !GetThumbRect().Contains(event.GetPosition())) {
+        const int target = PosFromX(event.GetX());
         // Within one percent of the range the slider's own handling takes the press as it is.
-        if (std::abs(target - GetPos()) > span / 100.0) SetPos(target);
+        if (std::abs(target - GetPos()) > (GetRangeMax() - GetRangeMin()) / 100.0) SetPos(target);
     }
     event.Skip();
 }

@@ -46,6 +46,9 @@ class CSliderCtrlEx : public wxControl {
     // itself and calls event.Skip() to have this run after its own handling.
     void OnLeftDown(wxMouseEvent& event);
 
+    // The position nearest the point `x` of the channel (client coordinates), as a drag maps it.
+    int PosFromX(int x) const;
+
   private:
     void OnPaint(wxPaintEvent& event);
     void OnLeftUp(wxMouseEvent& event);
@@ -54,7 +57,6 @@ class CSliderCtrlEx : public wxControl {
     void OnKeyDown(wxKeyEvent& event);
     void OnEnterLeave(wxMouseEvent& event);
     void OnFocus(wxFocusEvent& event);
-    int PosFromX(int x) const;
     // Moves to `pos` as the user did and sends wxEVT_SLIDER (and the scroll event `scrollType`).
     void MoveByUser(int pos, wxEventType scrollType);
     void EndCapture();
