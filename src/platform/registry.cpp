@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <wx/fileconf.h>
+#include <wx/log.h>
 #include <wx/wfstream.h>
 
 namespace {
@@ -67,6 +68,10 @@ bool WriteRegistryInt(const wxString& section, const wxString& entry, int value)
         built += "/" + piece;
         if (!IsFolder(built)) MakeFolder(built);
     }
+    // A write that fails (a full disk, a folder that cannot be made) is told by the result, as
+    // the settings file's writes are: wx would log it, and a GUI shows each log as a modal box,
+    // at every start. The config flushes again when it goes, so it goes inside the silence too.
+    wxLogNull quiet;
     auto config = OpenLocked();
     return config->Write("/" + section + "/" + entry, static_cast<long>(value)) && config->Flush();
 }

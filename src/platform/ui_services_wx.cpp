@@ -40,6 +40,35 @@ void InvokeOnUiThread(const std::function<void()>& fn) {
     finished.get();
 }
 
+// GTK's message dialog wraps its texts at word ends only, so a long path without a blank makes the
+// box as wide as the path (wider than the screen); its labels may break inside such a word too.
+gboolean WrapMessageDialogTexts(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+    GObject* shown = static_cast<GObject*>(g_value_get_object(&params[0]));
+    if (!shown || !GTK_IS_MESSAGE_DIALOG(shown)) return TRUE;
+    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(shown));
+    if (!area || !GTK_IS_CONTAINER(area)) return TRUE;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList* child = children; child; child = child->next) {
+        if (!GTK_IS_LABEL(child->data)) continue;
+        GtkLabel* label = GTK_LABEL(child->data);
+        gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+        // The label keeps the layout it made with the old mode until its wrapping is switched.
+        gtk_label_set_line_wrap(label, FALSE);
+        gtk_label_set_line_wrap(label, TRUE);
+    }
+    g_list_free(children);
+    return TRUE; // stays for every message box
+}
+
+void WrapLongWordsOfMessageBoxes() {
+    static bool installed = false;
+    if (installed) return;
+    // Every message dialog passes "show" as it comes up; GTK lays it out again at the wrapped width.
+    g_signal_add_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), 0, WrapMessageDialogTexts, nullptr,
+                               nullptr);
+    installed = true;
+}
+
 int ShowWxMessageBox(const wxString& text, const wxString& caption, unsigned style) {
     long wxStyle = 0;
     switch (style & 0xF) {
@@ -84,6 +113,7 @@ void InstallWxUiServices() {
     SetUiInvoker(InvokeOnUiThread);
     SetUiWaiter(WaitDispatching);
     SetMessageBoxHandler(ShowWxMessageBox);
+    WrapLongWordsOfMessageBoxes();
 }
 
 void DispatchUntil(const std::function<bool()>& done) {

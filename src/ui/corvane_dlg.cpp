@@ -20,6 +20,7 @@
 #include "resource_strings.h"
 #include "time_span_ctrl.h"
 #include "visual_manager.h"
+#include "work_area.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -105,9 +106,13 @@ bool CCorvaneDlg::CreateDialog() {
                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxMINIMIZE_BOX |
                               wxMAXIMIZE_BOX))
         return false;
-    SetMinSize(kMinWindowSize);
+    // The window opens inside the screen's work area, on a small screen below its usual minimum.
+    const wxSize area = GetWorkArea(this).GetSize();
+    SetMinSize(wxSize(std::min(kMinWindowSize.x, area.x), std::min(kMinWindowSize.y, area.y)));
     wxSize size = ConvertDialogToPixels(wxSize(tpl.cx, tpl.cy));
     SetClientSize(wxSize(std::max(size.x, kMinWindowSize.x), std::max(size.y, kMinWindowSize.y)));
+    const wxSize outer = GetSize();
+    if (outer.x > area.x || outer.y > area.y) SetSize(std::min(outer.x, area.x), std::min(outer.y, area.y));
     Centre();
     CreateControls();
     DoDataExchange();

@@ -135,6 +135,11 @@ bool CCorvaneDlg::PreTranslateMessage(const wxKeyEvent& event) {
     case 'A':
         if (event.RawControlDown() && !IsFocusInTextEntry()) OnSelectAll();
         return false;
+    case WXK_F1:
+        // The desktop's help key is the framework's standard Help command.
+        if (event.GetModifiers() != wxMOD_NONE || !m_pCmdFrame) return false;
+        m_pCmdFrame->Execute(ID_HELP);
+        return true;
     default:
         return false;
     }

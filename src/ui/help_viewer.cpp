@@ -4,6 +4,7 @@
 #include "msgbox.h"
 #include "paths.h"
 
+#include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <wx/filesys.h>
 #include <wx/fs_zip.h>
@@ -12,6 +13,45 @@
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
+#include <wx/toplevel.h>
+
+namespace {
+// Window managers keep a modal window without a parent above every window of its window group,
+// and GTK confines input to the window group of a modal window. The modal main window belongs to
+// the program's default groups; the help window leads groups of its own, set before it maps, so
+// it can come up in front and be used beside the main window.
+void LeadOwnWindowGroups(wxWindow* frame) {
+    GtkWidget* widget = static_cast<GtkWidget*>(frame->GetHandle());
+    if (!widget || !GTK_IS_WINDOW(widget)) return;
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, GTK_WINDOW(widget));
+    g_object_unref(group);
+    gtk_widget_realize(widget);
+    if (GdkWindow* window = gtk_widget_get_window(widget)) gdk_window_set_group(window, window);
+}
+
+} // namespace
+
+class CHelpController : public wxHtmlHelpController {
+  public:
+    CHelpController() : wxHtmlHelpController(wxHF_DEFAULT_STYLE) {}
+
+    // Shows `topic`, or the contents when the book lacks it. wx's own Display, while a modal
+    // window is up, grabs the input for the help window in a loop of its own that returns only
+    // when the help window closes; its own window groups make that needless here.
+    void ShowTopic(const wxString& topic) {
+        CreateHelpWindow();
+        if (!m_helpWindow) return;
+        if (topic.empty() || !m_helpWindow->Display(topic)) m_helpWindow->DisplayContents();
+    }
+
+  protected:
+    wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override {
+        wxHtmlHelpFrame* frame = wxHtmlHelpController::CreateHelpFrame(data);
+        if (frame) LeadOwnWindowGroups(frame);
+        return frame;
+    }
+};
 
 namespace {
 void EnsureZipHandler() {
@@ -39,7 +79,7 @@ bool CHelpViewer::DisplayTopic(const wxString& address) {
     if (!m_controller || m_book != book) {
         EnsureZipHandler();
         Close();
-        m_controller = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
+        m_controller = std::make_unique<CHelpController>();
         // A damaged book is reported once, by the message below, not by the archive reader too.
         wxLogNull quiet;
         wxFileSystem fs;
@@ -57,16 +97,11 @@ bool CHelpViewer::DisplayTopic(const wxString& address) {
         }
         m_book = book;
     }
-    if (topic.empty() || !m_controller->Display(topic)) m_controller->DisplayContents();
+    m_controller->ShowTopic(topic);
 
     if (wxWindow* frame = m_controller->GetFrame()) {
-        // The viewer is a window of its own: a modal main window must not block it.
-        GtkWidget* widget = static_cast<GtkWidget*>(frame->GetHandle());
-        if (widget && GTK_IS_WINDOW(widget)) {
-            GtkWindowGroup* group = gtk_window_group_new();
-            gtk_window_group_add_window(group, GTK_WINDOW(widget));
-            g_object_unref(group);
-        }
+        // Shown again while it was behind, minimised or already up: it comes to the front.
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(frame); top && top->IsIconized()) top->Iconize(false);
         frame->Raise();
     }
     return true;
@@ -78,6 +113,8 @@ wxString CHelpViewer::GetOpenedPage() const {
     if (!window || !window->GetHtmlWindow()) return {};
     return window->GetHtmlWindow()->GetOpenedPage();
 }
+
+wxHtmlHelpController* CHelpViewer::GetController() const { return m_controller.get(); }
 
 bool CHelpViewer::IsShown() const {
     wxWindow* frame = m_controller ? m_controller->GetFrame() : nullptr;

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 class wxHtmlHelpController;
+class CHelpController;
 
 class CHelpViewer {
 public:
@@ -24,9 +25,9 @@ public:
     // Closes the viewer's window.
     void Close();
 
-    wxHtmlHelpController* GetController() const { return m_controller.get(); }
+    wxHtmlHelpController* GetController() const;
 
 private:
-    std::unique_ptr<wxHtmlHelpController> m_controller;
+    std::unique_ptr<CHelpController> m_controller;
     wxString m_book;
 };

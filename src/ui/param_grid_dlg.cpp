@@ -7,6 +7,7 @@
 #include "param_prop_list.h"
 #include "template_controls.h"
 #include "visual_manager.h"
+#include "work_area.h"
 
 #include <wx/button.h>
 #include <wx/propgrid/manager.h>
@@ -54,6 +55,7 @@ void CParamGridDlg::DoDataExchange() {
 int CParamGridDlg::DoModal() {
     if (!CreateFromTemplate()) return IDCANCEL;
     OnInitDialog();
+    FitHeightToWorkArea(this, m_wndPropList);
     Centre();
     return ShowModal() == wxID_OK ? IDOK : IDCANCEL;
 }

@@ -21,6 +21,7 @@
 #include "template_controls.h"
 #include "utils.h"
 #include "visual_manager.h"
+#include "work_area.h"
 
 #include <mutex>
 #include <optional>
@@ -134,6 +135,7 @@ int CPersonalSetDlg::DoModal() {
     if (!CreateFromTemplate()) return IDCANCEL;
     OnInitDialog();
     FitTemplateTexts(this, GetPersonalSetTemplate());
+    FitHeightToWorkArea(this, m_wndPropList);
     Centre();
     return ShowModal() == wxID_OK ? IDOK : IDCANCEL;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs a GUI test program on an X display of its own: tests that grab the mouse and keyboard,
-# hold the focus or read the screen back never meet another test's windows.
+# hold the focus or read the screen back never meet another test's windows. CORVANE_TEST_SCREEN
+# gives the screen's size (WIDTHxHEIGHTxDEPTH) for suites about a small screen.
 set -u
 portfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$portfile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${CORVANE_TEST_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$portfile" 2>/dev/null &
 server=$!
 display=""
 for _ in $(seq 1 200); do

@@ -8,8 +8,14 @@
 #include "startup.h"
 #include "task_item.h"
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/html/helpctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
+
+#include <X11/Xutil.h>
 
 namespace {
 int SelectedRows(CListCtrlEx* list) {
@@ -103,7 +109,7 @@ TEST_F(MainDialogTest, KeyRulesAsATable) {
     const Case cases[] = {
         {WXK_RETURN, 0, true},       {WXK_NUMPAD_ENTER, 0, true}, {WXK_ESCAPE, 0, true},
         {WXK_DELETE, 0, false},      {'A', wxMOD_CONTROL, false}, {'A', 0, false},
-        {'B', wxMOD_CONTROL, false}, {WXK_F1, 0, false},
+        {'B', wxMOD_CONTROL, false}, {WXK_F1, wxMOD_CONTROL, false},
     };
     for (const Case& c : cases) {
         wxKeyEvent event(wxEVT_CHAR_HOOK);
@@ -257,6 +263,84 @@ TEST_F(MainDialogTest, ContentsOpensTheHelpBookAtItsTopic) {
     EXPECT_TRUE(m_dlg->GetCommandRouter()->Execute(ID_HELP));
     EXPECT_TRUE(m_dlg->GetHelpViewer()->GetOpenedPage().EndsWith("02-geting-help.html"));
     m_dlg->GetHelpViewer()->Close();
+}
+
+namespace {
+// The X window group that the window manager sees for a top-level window, and its transient parent.
+struct WindowGroups {
+    GtkWindowGroup* gtk = nullptr;
+    Window xGroup = None;
+    Window transientFor = None;
+};
+WindowGroups GroupsOf(wxWindow* window) {
+    WindowGroups groups;
+    GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
+    groups.gtk = gtk_window_get_group(GTK_WINDOW(widget));
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    Display* display = GDK_WINDOW_XDISPLAY(gdk);
+    if (XWMHints* hints = XGetWMHints(display, GDK_WINDOW_XID(gdk))) {
+        if (hints->flags & WindowGroupHint) groups.xGroup = hints->window_group;
+        XFree(hints);
+    }
+    XGetTransientForHint(display, GDK_WINDOW_XID(gdk), &groups.transientFor);
+    return groups;
+}
+} // namespace
+
+TEST_F(MainDialogTest, F1OpensTheHelpInFrontOfTheModalMainWindowAndUsableBesideIt) {
+    if (!wxFileExists(m_dir.Path() + "z-clipshift.chm")) GTEST_SKIP() << "the help book was not built";
+    OpenDialog();
+    m_dlg->Hide();
+    const size_t messages = m_answers->Texts().size();
+    struct Seen {
+        bool shown = false;
+        wxString page;
+        WindowGroups main, help;
+        bool helpShadowed = true;
+    } seen;
+    // The main window runs modally, as the application runs it; F1 goes to its task list. (wx's
+    // help runs a loop of its own while a modal window is up: the checks run from a timer.)
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CHelpViewer* viewer = m_dlg->GetHelpViewer();
+        if (!viewer || !viewer->IsShown() || seen.shown) return;
+        wxWindow* frame = viewer->GetController()->GetFrame();
+        if (!frame->IsShownOnScreen()) return;
+        seen.shown = true;
+        seen.page = viewer->GetOpenedPage();
+        seen.main = GroupsOf(m_dlg);
+        seen.help = GroupsOf(frame);
+        GtkWidget* widget = static_cast<GtkWidget*>(frame->GetHandle());
+        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+        seen.helpShadowed = gtk_widget_device_is_shadowed(widget, gdk_seat_get_pointer(seat));
+        wxTheApp->CallAfter([this] {
+            m_dlg->GetHelpViewer()->Close();
+            wxTheApp->CallAfter([this] { m_dlg->EndModal(wxID_OK); });
+        });
+    });
+    wxTheApp->CallAfter([&] {
+        m_dlg->m_wndTaskList->SetFocus();
+        PumpFor(50);
+        wxUIActionSimulator().Char(WXK_F1);
+        poll.Start(50);
+    });
+    // Should the help never show, the modal run ends all the same.
+    wxTimer giveUp;
+    giveUp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (m_dlg->IsModal() && !seen.shown) m_dlg->EndModal(wxID_CANCEL);
+    });
+    giveUp.StartOnce(10000);
+    m_dlg->ShowModal();
+    ASSERT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.page.EndsWith("z-clipshift/02-geting-help.html")) << seen.page;
+    EXPECT_EQ(m_answers->Texts().size(), messages);
+    // A window manager keeps a modal window without a parent above every window of its X window
+    // group, and GTK takes input from every window of the modal window's GTK group.
+    EXPECT_NE(seen.help.xGroup, None);
+    EXPECT_NE(seen.help.xGroup, seen.main.xGroup);
+    EXPECT_EQ(seen.help.transientFor, None);
+    EXPECT_NE(seen.help.gtk, seen.main.gtk);
+    EXPECT_FALSE(seen.helpShadowed);
 }
 
 TEST_F(MainDialogTest, HelpViewerCopesWithAMissingBookOrTopic) {

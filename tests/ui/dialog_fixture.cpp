@@ -81,6 +81,21 @@ struct AssertHandlerInstaller {
 } g_assertHandlerInstaller;
 } // namespace
 
+ScopedGtkWarningCount::ScopedGtkWarningCount() {
+    const GLogFunc count = [](const gchar*, GLogLevelFlags, const gchar* message, gpointer counter) {
+        ++*static_cast<int*>(counter);
+        ADD_FAILURE() << message;
+    };
+    const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING);
+    m_handler = g_log_set_handler(nullptr, levels, count, &m_count);
+    m_gtkHandler = g_log_set_handler("Gtk", levels, count, &m_count);
+}
+
+ScopedGtkWarningCount::~ScopedGtkWarningCount() {
+    g_log_remove_handler("Gtk", m_gtkHandler);
+    g_log_remove_handler(nullptr, m_handler);
+}
+
 void InstallAppData(const wxString& folder) {
     CopyTree(wxString(CORVANE_SOURCE_DIR) + "data", folder);
     const wxString book = wxString(CORVANE_APP_DIR) + "z-clipshift.chm";

@@ -41,6 +41,21 @@ void ClickRow(CListCtrlEx* list, int row, bool add = false);
 // Clicks the list's empty space below its last row.
 void ClickBelowRows(CListCtrlEx* list);
 
+// Counts GTK's critical warnings and warnings (a negative width asked of a control, for one), which
+// go to standard error only, while it lives; each also fails the test.
+class ScopedGtkWarningCount {
+public:
+    ScopedGtkWarningCount();
+    ~ScopedGtkWarningCount();
+    ScopedGtkWarningCount(const ScopedGtkWarningCount&) = delete;
+    ScopedGtkWarningCount& operator=(const ScopedGtkWarningCount&) = delete;
+    int Count() const { return m_count; }
+
+private:
+    int m_count = 0;
+    unsigned m_handler = 0, m_gtkHandler = 0;
+};
+
 class MainDialogTest : public testing::Test {
 protected:
     void SetUp() override;

@@ -213,22 +213,13 @@ TEST_F(MainDialogTest, InitialisationBuildsTheWindowsParts) {
 }
 
 TEST_F(MainDialogTest, StartingAndResizingWarnOfNothing) {
-    // GTK's critical warnings (a negative width asked of a control, for one) go to standard error
-    // only: count them while the window starts and changes size.
-    int criticals = 0;
-    const GLogFunc count = [](const gchar*, GLogLevelFlags, const gchar* message, gpointer counter) {
-        ++*static_cast<int*>(counter);
-        ADD_FAILURE() << message;
-    };
-    const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING);
-    const guint handler = g_log_set_handler(nullptr, levels, count, &criticals);
-    const guint gtkHandler = g_log_set_handler("Gtk", levels, count, &criticals);
+    // GTK's critical warnings go to standard error only: count them while the window starts and
+    // changes size.
+    ScopedGtkWarningCount warnings;
     OpenDialog(wxSize(800, 600));
     Resize(wxSize(500, 380));
     Resize(wxSize(1000, 700));
-    g_log_remove_handler("Gtk", gtkHandler);
-    g_log_remove_handler(nullptr, handler);
-    EXPECT_EQ(criticals, 0);
+    EXPECT_EQ(warnings.Count(), 0);
 }
 
 namespace {

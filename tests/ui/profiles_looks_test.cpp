@@ -7,6 +7,9 @@
 #include "startup.h"
 #include "visual_manager.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 std::vector<wxString> Entries(wxChoice* box) {
     std::vector<wxString> entries;
@@ -134,6 +137,46 @@ TEST_F(MainDialogTest, TheLookIsStoredAndRestored) {
     EXPECT_EQ(CVisualManager::Get().GetLook(), 0);
     EXPECT_EQ(GetRegistryInt("Settings", "ApplicationLook", 0), 4242);
     EXPECT_TRUE(m_dlg->IsShown());
+}
+
+namespace {
+// While it lives, writes to files fail as on a full disk: a file may not grow by a single byte.
+class ScopedFullDisk {
+  public:
+    ScopedFullDisk() {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        // Past the limit a write fails with EFBIG instead of ending the process.
+        m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, m_previous.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~ScopedFullDisk() {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousSignal);
+    }
+    ScopedFullDisk(const ScopedFullDisk&) = delete;
+    ScopedFullDisk& operator=(const ScopedFullDisk&) = delete;
+
+  private:
+    rlimit m_previous{};
+    void (*m_previousSignal)(int) = SIG_DFL;
+};
+} // namespace
+
+TEST_F(MainDialogTest, AStartOnAFullDiskSaysNothingOfTheLookItCannotStore) {
+    // The start stores the look: on a full disk that write fails. wx would log the failure, and a
+    // GUI shows every log as a modal box (here a logged error fails the test).
+    {
+        ScopedFullDisk full;
+        OpenDialog();
+        EXPECT_FALSE(WriteRegistryInt("Settings", "ApplicationLook", ID_VIEW_APPLOOK_2007_BLACK));
+    }
+    EXPECT_TRUE(m_dlg->IsShown());
+    EXPECT_EQ(CVisualManager::Get().GetLook(), ID_VIEW_APPLOOK_2007_BLUE);
+    EXPECT_EQ(GetRegistryInt("Settings", "ApplicationLook", 0), 0);
+    // Once there is room again, the look is stored.
+    EXPECT_TRUE(WriteRegistryInt("Settings", "ApplicationLook", ID_VIEW_APPLOOK_2007_BLACK));
+    EXPECT_EQ(GetRegistryInt("Settings", "ApplicationLook", 0), ID_VIEW_APPLOOK_2007_BLACK);
 }
 
 TEST_F(MainDialogTest, WithoutThePreviewLibraryTheWindowStillOpens) {

@@ -10,11 +10,15 @@
 #include "profile_list.h"
 #include "startup.h"
 #include "task_item.h"
+#include "ui_services_wx.h"
+#include "work_area.h"
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -275,6 +279,60 @@ TEST_F(MainDialogTest, DestinationThatCannotBeMadeIsRefusedAndNothingStored) {
     m_dlg->m_wndTaskList->SetFocus();
     PumpFor(120);
     EXPECT_EQ(m_answers->Texts().size(), baseline + std::size(bad) + 1);
+}
+
+TEST_F(MainDialogTest, AMessageAboutALongFolderNameWrapsInsideTheScreen) {
+    OpenDialog();
+    // The program's own message box in place of the test's answerer.
+    const MessageBoxHandler answerer = SetMessageBoxHandler(nullptr);
+    InstallWxUiServices();
+    struct Seen {
+        bool shown = false;
+        int width = 0;
+        int lines = 0;
+    } seen;
+    int mappedTicks = 0;
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* item = windows; item; item = item->next) {
+            GtkWidget* box = GTK_WIDGET(item->data);
+            if (!GTK_IS_MESSAGE_DIALOG(box) || !gtk_widget_get_mapped(box) || seen.shown) continue;
+            // GTK lays the box out again once it is up: the size it settles at counts.
+            if (++mappedTicks < 6) continue;
+            seen.shown = true;
+            seen.width = gtk_widget_get_allocated_width(box);
+            GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
+            GList* labels = gtk_container_get_children(GTK_CONTAINER(area));
+            for (GList* label = labels; label; label = label->next)
+                if (GTK_IS_LABEL(label->data) && gtk_widget_get_visible(GTK_WIDGET(label->data)))
+                    seen.lines = std::max(seen.lines, pango_layout_get_line_count(
+                                                          gtk_label_get_layout(GTK_LABEL(label->data))));
+            g_list_free(labels);
+            gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+        }
+        g_list_free(windows);
+    });
+    poll.Start(50);
+
+    // A folder name of 240 characters without a blank, typed into Destination: not an absolute
+    // path, so it is refused with a message that holds it.
+    wxString folder = "Holiday";
+    while (folder.length() < 240) folder += "_videos_from_the_summer";
+    wxTextCtrl* edit = m_dlg->m_edDestination->GetTextCtrl();
+    edit->SetFocus();
+    edit->SelectAll();
+    PumpFor(30);
+    wxUIActionSimulator().Text(folder.utf8_str());
+    PumpFor(30);
+    m_dlg->m_wndTaskList->SetFocus();
+    PumpUntil([&] { return seen.shown; });
+    poll.Stop();
+    SetMessageBoxHandler(answerer);
+
+    ASSERT_TRUE(seen.shown);
+    EXPECT_LE(seen.width, GetWorkArea(m_dlg).width / 2);
+    EXPECT_GE(seen.lines, 3);
 }
 
 TEST_F(MainDialogTest, ExploreTakesTheChosenFolderAsTyped) {

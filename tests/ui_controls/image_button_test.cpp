@@ -102,6 +102,61 @@ TEST_F(ButtonTest, RealClickOnScreenSendsTheIdAndHoverShowsTheHotImage) {
     EXPECT_TRUE(PumpUntil([&] { return !m_button->IsHighlighted(); }));
 }
 
+TEST_F(ButtonTest, AfterAModalWindowOrABusySpellItIsLitOnlyWithThePointerOverItOnScreen) {
+    // The click opens a modal window and the pointer goes into it, which then closes with the
+    // pointer there or after it came back; or the click makes the window busy (disabled) while
+    // the pointer leaves, as a run does.
+    struct Case {
+        const char* name;
+        bool modal;
+        bool backOverButton;
+    };
+    const Case cases[] = {
+        {"modal, pointer left", true, false},
+        {"modal, pointer back", true, true},
+        {"busy window, pointer left", false, false},
+    };
+    wxUIActionSimulator mouse;
+    const wxPoint overButton = m_button->ClientToScreen(wxPoint(45, 30));
+    const wxPoint away = m_dialog->GetScreenRect().GetTopRight() + wxPoint(120, 80);
+    const Case* current = nullptr;
+    m_dialog->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+        event.Skip();
+        auto whileOpen = [&] {
+            mouse.MouseMove(away);
+            PumpFor(150);
+            if (current->backOverButton) {
+                mouse.MouseMove(overButton);
+                PumpFor(150);
+            }
+        };
+        if (!current->modal) {
+            m_dialog->Disable();
+            whileOpen();
+            m_dialog->Enable();
+            return;
+        }
+        wxDialog modal(m_dialog.get(), wxID_ANY, "Modal", away - wxPoint(100, 75), wxSize(200, 150));
+        wxTheApp->CallAfter([&] {
+            whileOpen();
+            modal.EndModal(wxID_OK);
+        });
+        modal.ShowModal();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        current = &c;
+        mouse.MouseMove(overButton);
+        ASSERT_TRUE(PumpUntil([&] { return m_button->IsHighlighted(); }));
+        mouse.MouseClick();
+        ASSERT_TRUE(PumpUntil([&] { return !m_clicks.empty(); }));
+        m_clicks.clear();
+        PumpFor(150);
+        EXPECT_EQ(m_button->IsHighlighted(), c.backOverButton);
+        EXPECT_FALSE(m_button->IsPressed());
+    }
+}
+
 TEST_F(ButtonTest, PressesCountOnlyWhenReleasedOverTheEnabledButton) {
     Mouse(wxEVT_LEFT_DOWN, {10, 10});
     EXPECT_TRUE(m_button->IsPressed());

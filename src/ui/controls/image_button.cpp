@@ -1,6 +1,7 @@
 // A flat push button with a PNG image pair, painted in the current look.
 #include "image_button.h"
 
+#include <gtk/gtk.h>
 #include <wx/dcbuffer.h>
 #include <wx/image.h>
 #include <wx/tooltip.h>
@@ -10,6 +11,21 @@
 
 namespace {
 constexpr int kPadding = 4; // between the border, the image and the text
+
+// A modal window's grab shadows the button (was_grabbed false) and its end lifts the shadow. The
+// pointer's crossings in and out of the grab carry a grab mode, and wx passes only ordinary
+// crossings on as enter and leave events.
+void OnGrabNotify(GtkWidget*, gboolean wasGrabbed, gpointer button) {
+    static_cast<CImageButton*>(button)->FollowPointer(wasGrabbed != FALSE);
+}
+
+// The button, or the window around it (a busy window), turned insensitive or sensitive again: an
+// insensitive widget gets no crossing events, so the pointer may have gone meanwhile.
+void OnStateFlagsChanged(GtkWidget* widget, GtkStateFlags previous, gpointer button) {
+    const bool was = (previous & GTK_STATE_FLAG_INSENSITIVE) == 0;
+    const bool now = gtk_widget_is_sensitive(widget) != FALSE;
+    if (was != now) static_cast<CImageButton*>(button)->FollowPointer(now);
+}
 } // namespace
 
 CImageButton::CImageButton(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
@@ -27,9 +43,17 @@ CImageButton::CImageButton(wxWindow* parent, wxWindowID id, const wxString& labe
     Bind(wxEVT_KEY_DOWN, &CImageButton::OnKeyDown, this);
     Bind(wxEVT_SET_FOCUS, &CImageButton::OnFocus, this);
     Bind(wxEVT_KILL_FOCUS, &CImageButton::OnFocus, this);
+    if (GtkWidget* widget = static_cast<GtkWidget*>(GetHandle())) {
+        g_signal_connect(widget, "grab-notify", G_CALLBACK(OnGrabNotify), this);
+        g_signal_connect(widget, "state-flags-changed", G_CALLBACK(OnStateFlagsChanged), this);
+    }
 }
 
 CImageButton::~CImageButton() {
+    if (GtkWidget* widget = static_cast<GtkWidget*>(GetHandle())) {
+        g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnGrabNotify), this);
+        g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnStateFlagsChanged), this);
+    }
     if (HasCapture()) ReleaseMouse();
 }
 
@@ -87,6 +111,31 @@ bool CImageButton::Enable(bool enable) {
     }
     Refresh();
     return true;
+}
+
+void CImageButton::FollowPointer(bool reachable) {
+    const bool hot = reachable && IsEnabled() && IsPointerOver();
+    if (!reachable) {
+        m_bPressed = false;
+        if (HasCapture()) ReleaseMouse();
+    }
+    if (hot == m_bHot) return;
+    m_bHot = hot;
+    Refresh();
+}
+
+bool CImageButton::IsPointerOver() const {
+    GtkWidget* widget = static_cast<GtkWidget*>(GetHandle());
+    GdkWindow* own = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!own || !IsShownOnScreen()) return false;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(own));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return false;
+    // The window under the pointer is one of ours only where no other window covers the button.
+    int x = 0, y = 0;
+    GdkWindow* under = gdk_device_get_window_at_position(pointer, &x, &y);
+    if (!under || gdk_window_get_toplevel(under) != gdk_window_get_toplevel(own)) return false;
+    return GetScreenRect().Contains(wxGetMousePosition());
 }
 
 void CImageButton::Click() {
@@ -197,7 +246,8 @@ void CImageButton::OnPaint(wxPaintEvent&) {
 }
 
 void CImageButton::OnEnter(wxMouseEvent& event) {
-    m_bHot = true;
+    // GTK replays an entry when a window turns sensitive again, also with the pointer long gone.
+    m_bHot = IsPointerOver();
     Refresh();
     event.Skip();
 }

@@ -46,11 +46,16 @@ class CImageButton : public wxControl {
     // Sends the click as a press would: wxEVT_BUTTON with the button's id.
     void Click();
 
+    // Lights the button exactly while the pointer is over it, and never while it is not
+    // `reachable` (shadowed by a modal window, insensitive); a press in progress ends then.
+    void FollowPointer(bool reachable);
+
   protected:
     wxSize DoGetBestSize() const override;
     bool AcceptsFocus() const override { return IsEnabled(); }
 
   private:
+    bool IsPointerOver() const;
     void OnPaint(wxPaintEvent& event);
     void OnEnter(wxMouseEvent& event);
     void OnLeave(wxMouseEvent& event);
