@@ -49,6 +49,15 @@ std::vector<int> SelectedRows(CListCtrlEx* list) {
         if (IsSelected(list, row)) rows.push_back(row);
     return rows;
 }
+
+// Adds a file to the empty list and checks that its output goes into `folder`.
+void ExpectAddedFileGoesInto(CCorvaneDlg* dlg, const wxString& clip, const wxString& folder) {
+    WriteBytes(clip, "x");
+    dlg->AddFile(clip);
+    ASSERT_EQ(dlg->m_wndTaskList->GetItemCount(), 1);
+    EXPECT_TRUE(dlg->m_wndTaskList->GetItemText(0, 4).StartsWith(folder + "/clip."))
+        << dlg->m_wndTaskList->GetItemText(0, 4);
+}
 } // namespace
 
 TEST_F(MainDialogTest, ClickShowsTheBottomMostSelectedTask) {
@@ -185,12 +194,7 @@ TEST_F(MainDialogTest, DestinationMakesTheFolderRemembersItAndNewTasksFollow) {
     EXPECT_EQ(GetPrivateProfileString("SYSTEM", "SavedPath", "", 250, g_SystemSettings.m_strIniPath), folder);
 
     // A file added now is converted into that folder.
-    const wxString clip = m_dir.Path() + "clip.avi";
-    WriteBytes(clip, "x");
-    m_dlg->AddFile(clip);
-    ASSERT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 1);
-    EXPECT_TRUE(m_dlg->m_wndTaskList->GetItemText(0, 4).StartsWith(folder + "/clip."))
-        << m_dlg->m_wndTaskList->GetItemText(0, 4);
+    ExpectAddedFileGoesInto(m_dlg, m_dir.Path() + "clip.avi", folder);
 
     // Names beyond ASCII, left with the mouse for the list.
     const wxString other = m_dir.Path() + wxString::FromUTF8("Vidéos/出力");
@@ -227,12 +231,7 @@ TEST_F(MainDialogTest, ALongDestinationComesBackWholeAtTheNextStart) {
     OpenDialog();
     EXPECT_EQ(m_dlg->m_edDestination->GetValue(), folder);
     EXPECT_EQ(g_GlobalSetting.m_szOutDir, folder);
-    const wxString clip = m_dir.Path() + "clip.avi";
-    WriteBytes(clip, "x");
-    m_dlg->AddFile(clip);
-    ASSERT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 1);
-    EXPECT_TRUE(m_dlg->m_wndTaskList->GetItemText(0, 4).StartsWith(folder + "/clip."))
-        << m_dlg->m_wndTaskList->GetItemText(0, 4);
+    ExpectAddedFileGoesInto(m_dlg, m_dir.Path() + "clip.avi", folder);
 }
 
 TEST_F(MainDialogTest, DestinationThatCannotBeMadeIsRefusedAndNothingStored) {
