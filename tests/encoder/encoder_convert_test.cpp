@@ -286,15 +286,6 @@ std::ostream& operator<<(std::ostream& os, const SizeCase& c) {
     return os << c.name;
 }
 
-double BandLuma(const std::vector<uint8_t>& y, int w, int x0, int y0, int x1, int y1) {
-    double sum = 0;
-    int n = 0;
-    for (int r = y0; r < y1; ++r)
-        for (int c = x0; c < x1; ++c, ++n)
-            sum += y[static_cast<size_t>(r) * w + c];
-    return n ? sum / n : 0;
-}
-
 const SizeCase kSizes[] = {
     // The picture-mode forms the converter writes, on a 160x120 (4:3) source.
     {"PadLeftRight",
@@ -357,10 +348,10 @@ TEST_P(SizeTest, PictureSizeAspectAndPadding) {
         {0, 0, w, c.padTop}, {0, h - c.padBottom, w, h}, {0, 0, c.padLeft, h}, {w - c.padRight, 0, w, h}};
     for (const auto& e : edges) {
         if (e[2] > e[0] + 2 && e[3] > e[1] + 2) {
-            EXPECT_LT(BandLuma(y, w, e[0] + 1, e[1] + 1, e[2] - 1, e[3] - 1), 24) << e[0] << "," << e[1];
+            EXPECT_LT(MeanLuma(y, w, e[0] + 1, e[1] + 1, e[2] - 1, e[3] - 1), 24) << e[0] << "," << e[1];
         }
     }
-    EXPECT_GT(BandLuma(y, w, c.padLeft + 4, c.padTop + 4, w - c.padRight - 4, h - c.padBottom - 4), 40);
+    EXPECT_GT(MeanLuma(y, w, c.padLeft + 4, c.padTop + 4, w - c.padRight - 4, h - c.padBottom - 4), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoder, SizeTest, ::testing::ValuesIn(kSizes),
@@ -409,7 +400,7 @@ TEST_F(ConvertTest, ARotatedClipConvertsUpright) {
         auto corner = [&](bool left, bool top) {
             const int x0 = left ? pictureLeft + 2 : pictureRight - pw / 8 - 2;
             const int y0 = top ? 2 : h - h / 8 - 2;
-            return BandLuma(y, w, x0, y0, x0 + pw / 8, y0 + h / 8);
+            return MeanLuma(y, w, x0, y0, x0 + pw / 8, y0 + h / 8);
         };
         EXPECT_GT(corner(c.markLeft, c.markTop), 180);
         EXPECT_LT(corner(!c.markLeft, !c.markTop), 40);

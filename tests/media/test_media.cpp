@@ -449,6 +449,15 @@ bool ReadFirstFrameLuma(const std::string& path, std::vector<uint8_t>& luma, int
     return true;
 }
 
+double MeanLuma(const std::vector<uint8_t>& luma, int width, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            sum += luma[static_cast<size_t>(y) * width + x];
+    const int count = std::max(0, x1 - x0) * std::max(0, y1 - y0);
+    return count ? sum / count : 0;
+}
+
 ClockTime ClockFromLuma(double upperLuma, double lowerLuma) {
     ClockTime time;
     time.second = static_cast<int>(std::lround((upperLuma - kClockBase) / kClockSecondStep));
@@ -460,12 +469,6 @@ ClockTime ReadClock(const std::vector<uint8_t>& luma, int width, int height) {
     if (width <= 0 || height <= 0 || luma.size() < static_cast<size_t>(width) * height) return {};
     // The middle half of the columns at a quarter and three quarters of the height, away from the
     // edge between the halves.
-    auto mean = [&](int row) {
-        double sum = 0;
-        const int from = width / 4, to = width - width / 4;
-        for (int x = from; x < to; ++x)
-            sum += luma[static_cast<size_t>(row) * width + x];
-        return sum / (to - from);
-    };
+    auto mean = [&](int row) { return MeanLuma(luma, width, width / 4, row, width - width / 4, row + 1); };
     return ClockFromLuma(mean(height / 4), mean(height * 3 / 4));
 }

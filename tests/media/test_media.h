@@ -60,6 +60,9 @@ MediaFacts InspectMedia(const std::string& path);
 
 // The luma plane of the first video frame of a file (planar YUV pictures only).
 bool ReadFirstFrameLuma(const std::string& path, std::vector<uint8_t>& luma, int& width, int& height);
+// The mean luma of the block from (x0, y0) up to, not including, (x1, y1) of a luma plane `width`
+// wide; 0 for an empty block.
+double MeanLuma(const std::vector<uint8_t>& luma, int width, int x0, int y0, int x1, int y1);
 
 // The time a clock picture shows, from the mean luma of its upper and its lower half.
 struct ClockTime {

@@ -994,17 +994,6 @@ TEST_F(ConvertRunTest, TheOverallBarRisesThroughEveryTaskAndEndsFullAFailedTaskI
         << failedEnd << " in " << ::testing::PrintToString(values);
 }
 
-namespace {
-// The mean luma of a block of a picture.
-double BlockLuma(const std::vector<uint8_t>& luma, int width, int x0, int y0, int x1, int y1) {
-    double sum = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            sum += luma[static_cast<size_t>(y) * width + x];
-    return sum / std::max(1, (x1 - x0) * (y1 - y0));
-}
-} // namespace
-
 TEST_F(ConvertRunTest, DiscOutputsAreShownAtFourToThreeAndKeepEachSourcesShape) {
     UseRealEncoder();
     Open();
@@ -1064,17 +1053,17 @@ TEST_F(ConvertRunTest, DiscOutputsAreShownAtFourToThreeAndKeepEachSourcesShape) 
         ASSERT_EQ(h, 576);
         if (row == 0) {
             // 16:9 in a 4:3 frame: 432 picture lines between bars of 72, so its shape is kept.
-            EXPECT_LT(BlockLuma(y, w, 8, 4, 712, 68), 24);
-            EXPECT_LT(BlockLuma(y, w, 8, 508, 712, 572), 24);
-            EXPECT_GT(BlockLuma(y, w, 8, 80, 712, 496), 40);
+            EXPECT_LT(MeanLuma(y, w, 8, 4, 712, 68), 24);
+            EXPECT_LT(MeanLuma(y, w, 8, 508, 712, 572), 24);
+            EXPECT_GT(MeanLuma(y, w, 8, 80, 712, 496), 40);
         } else {
             // Upright and 3:4: 406 columns of picture between bars of 158 and 156, the corner
             // block of the stored picture at the top right of what is shown.
-            EXPECT_LT(BlockLuma(y, w, 4, 4, 150, 572), 24);
-            EXPECT_LT(BlockLuma(y, w, 570, 4, 716, 572), 24);
-            EXPECT_GT(BlockLuma(y, w, 500, 8, 556, 120), 180);
-            EXPECT_LT(BlockLuma(y, w, 166, 8, 222, 120), 40);
-            EXPECT_LT(BlockLuma(y, w, 500, 460, 556, 568), 40);
+            EXPECT_LT(MeanLuma(y, w, 4, 4, 150, 572), 24);
+            EXPECT_LT(MeanLuma(y, w, 570, 4, 716, 572), 24);
+            EXPECT_GT(MeanLuma(y, w, 500, 8, 556, 120), 180);
+            EXPECT_LT(MeanLuma(y, w, 166, 8, 222, 120), 40);
+            EXPECT_LT(MeanLuma(y, w, 500, 460, 556, 568), 40);
         }
     }
 }

@@ -614,11 +614,8 @@ TEST_F(ParamsTest, ATaskWithSettingsOfItsOwnConvertsWithThePictureModeItsListSho
         ASSERT_TRUE(ReadFirstFrameLuma(std::string(out.utf8_str()), y, w, h));
         ASSERT_EQ(w, 640);
         ASSERT_EQ(h, 360);
-        long sum = 0;
-        for (int row = 0; row < h; ++row)
-            for (int col = 2; col < 10; ++col)
-                sum += y[static_cast<size_t>(row) * w + col];
-        const long average = sum / (h * 8);
+        // The left edge, a few columns in.
+        const double average = MeanLuma(y, w, 2, 0, 10, h);
         if (c.padded) {
             EXPECT_LT(average, 24);
         } else {
