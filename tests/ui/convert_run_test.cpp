@@ -756,12 +756,6 @@ class FifoReleaser {
 // Probes by reading the file, as the encoder does; a FIFO with no writer never answers.
 const char* const kReadingEncoder = "exec cat \"$out\" > /dev/null\n";
 
-void ClickAsUser(wxWindow* window) {
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
-    PumpFor(30);
-    mouse.MouseClick();
-}
 } // namespace
 
 TEST_F(ConvertRunTest, StopConvertAndClosingEndAFirstPassProbeThatNeverAnswers) {
@@ -773,10 +767,10 @@ TEST_F(ConvertRunTest, StopConvertAndClosingEndAFirstPassProbeThatNeverAnswers) 
     FifoReleaser releaser(fifo, 20000);
     AddTask(fifo);
 
-    ClickAsUser(m_dlg->m_btnConvertAll);
+    ClickMiddleOf(m_dlg->m_btnConvertAll);
     ASSERT_TRUE(PumpUntil([&] { return EncoderStarts() == 1; }, 10000));
     auto start = steady_clock::now();
-    ClickAsUser(m_dlg->m_btnStopConvert);
+    ClickMiddleOf(m_dlg->m_btnStopConvert);
     ASSERT_TRUE(WaitForRunEnd(30000));
     EXPECT_LT(steady_clock::now() - start, 5s);
     // Stopped by the user: no message about an unreadable file, nothing converted.
@@ -785,7 +779,7 @@ TEST_F(ConvertRunTest, StopConvertAndClosingEndAFirstPassProbeThatNeverAnswers) 
     EXPECT_NE(Cell(m_dlg->m_wndTaskList, 0, 3), "Completed");
 
     // The close box during the probe: the window goes within a few seconds.
-    ClickAsUser(m_dlg->m_btnConvertAll);
+    ClickMiddleOf(m_dlg->m_btnConvertAll);
     ASSERT_TRUE(PumpUntil([&] { return EncoderStarts() == 2; }, 10000));
     start = steady_clock::now();
     m_dlg->Close();
@@ -879,7 +873,7 @@ TEST_F(ConvertRunTest, TheProfileChosenInTheBoxBeforeConvertingSetsEveryTasksSiz
     ASSERT_TRUE(PumpUntil([&] { return g_GlobalSetting.m_szProfileName == padRight; }, 3000))
         << box->GetStringSelection();
     EXPECT_EQ(box->GetStringSelection(), padRight);
-    ClickAsUser(m_dlg->m_btnConvertAll);
+    ClickMiddleOf(m_dlg->m_btnConvertAll);
     ASSERT_TRUE(PumpUntil([] { return g_pConvertThread.load() != nullptr; }, 3000));
     CInfoDialogCloser closer;
     ASSERT_TRUE(WaitForRunEnd());
@@ -949,7 +943,7 @@ TEST_F(ConvertRunTest, TheOverallBarRisesThroughEveryTaskAndEndsFullAFailedTaskI
     };
     m_dlg->m_wndProgress->Bind(wxEVT_PAINT, onPaint);
     PaintUnbinder unbind{m_dlg->m_wndProgress, onPaint};
-    ClickAsUser(m_dlg->m_btnConvertAll);
+    ClickMiddleOf(m_dlg->m_btnConvertAll);
     ASSERT_TRUE(PumpUntil([] { return g_pConvertThread.load() != nullptr; }, 3000));
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -1031,7 +1025,7 @@ TEST_F(ConvertRunTest, DiscOutputsAreShownAtFourToThreeAndKeepEachSourcesShape) 
     for (const wxString& clip : {wideClip, phoneClip})
         AddTask(clip);
     CInfoDialogCloser closer;
-    ClickAsUser(m_dlg->m_btnConvertAll);
+    ClickMiddleOf(m_dlg->m_btnConvertAll);
     ASSERT_TRUE(PumpUntil([] { return g_pConvertThread.load() != nullptr; }, 3000));
     ASSERT_TRUE(WaitForRunEnd(120000));
     EXPECT_TRUE(closer.shown.empty());

@@ -303,6 +303,13 @@ std::vector<wxString> MainDialogTest::VisibleTexts() const {
     return texts;
 }
 
+void ClickMiddleOf(wxWindow* window) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
+    PumpFor(50);
+    mouse.MouseClick();
+}
+
 void ClickRow(CListCtrlEx* list, int row, bool add) {
     wxRect rect;
     ASSERT_TRUE(list->GetItemRect(row, rect));

@@ -36,6 +36,8 @@ wxBitmap CaptureWindow(wxWindow* window);
 // book when the build made it.
 void InstallAppData(const wxString& folder);
 
+// A real click of the mouse in the middle of a window (a button, say).
+void ClickMiddleOf(wxWindow* window);
 // A real click of the mouse on a row of the list, with Ctrl held when `add` is set.
 void ClickRow(CListCtrlEx* list, int row, bool add = false);
 // Clicks the list's empty space below its last row.

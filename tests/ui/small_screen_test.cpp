@@ -38,12 +38,6 @@ class CModalRecorder : public wxTimer {
     std::vector<OpenedDialog> opened;
 };
 
-void ClickWithMouse(wxWindow* button) {
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
-    PumpFor(50);
-    mouse.MouseClick();
-}
 } // namespace
 
 TEST_F(MainDialogTest, EveryWindowOpensInsideTheWorkAreaOfASmallScreen) {
@@ -72,9 +66,9 @@ TEST_F(MainDialogTest, EveryWindowOpensInsideTheWorkAreaOfASmallScreen) {
         std::function<void()> open;
     };
     const Way ways[] = {
-        {"Task Info (Personal Set)", [&] { ClickWithMouse(m_dlg->m_btnTaskInfo); }},
-        {"Detail", [&] { ClickWithMouse(m_dlg->m_btnDetail); }},
-        {"Property", [&] { ClickWithMouse(m_dlg->m_btnProperty); }},
+        {"Task Info (Personal Set)", [&] { ClickMiddleOf(m_dlg->m_btnTaskInfo); }},
+        {"Detail", [&] { ClickMiddleOf(m_dlg->m_btnDetail); }},
+        {"Property", [&] { ClickMiddleOf(m_dlg->m_btnProperty); }},
         {"About", [&] { m_dlg->GetCommandRouter()->Execute(ID_HELP_ABOUT); }},
         {"Options", [&] { m_dlg->GetCommandRouter()->Execute(ID_OPTIONS); }},
         {"Convert Info", [] { CConvertInfoDlg(nullptr).DoModal(); }},
