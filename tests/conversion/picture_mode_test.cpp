@@ -12,6 +12,7 @@ struct Case {
     const char* options;
     int mode;
     const char* expected; // nullptr: the options come back exactly as given
+    const char* frame = ""; // the display aspect of the target frame; empty: square pixels
 };
 
 const Case kCases[] = {
@@ -92,6 +93,16 @@ std::vector<wxString> Words(const wxString& text) {
     return words;
 }
 
+// Both forms of the options come out as `c` expects.
+void ExpectRewrite(const Case& c) {
+    const wxString expected = c.expected ? wxString(c.expected) : wxString(c.options);
+    EXPECT_EQ(ApplyPictureMode(c.source, c.options, c.mode, c.frame), expected)
+        << "source " << c.source << ", options \"" << c.options << "\", mode " << c.mode << ", frame "
+        << c.frame;
+    EXPECT_EQ(ApplyPictureModeArgs(c.source, Words(c.options), c.mode, c.frame), Words(expected))
+        << "source " << c.source << ", frame " << c.frame;
+}
+
 TEST(ApplyPictureMode, ArgumentFormGivesTheSameOptions) {
     for (const Case& c : kCases) {
         std::vector<wxString> args = Words(c.options);
@@ -162,54 +173,40 @@ TEST(ApplyPictureMode, NonSquarePixelsGetTheBarsOfTheirShownShapeAndCropStoredCo
         // A shown shape outside 0.01 to 100 is refused like a stored one.
         {"100x100 [PAR 1000:1 DAR 1000:1]", "-s 640x480", 3, nullptr},
     };
-    for (const Case& c : kShown) {
-        wxString expected = c.expected ? wxString(c.expected) : wxString(c.options);
-        EXPECT_EQ(ApplyPictureMode(c.source, c.options, c.mode), expected)
-            << "source " << c.source << ", options \"" << c.options << "\", mode " << c.mode;
-        EXPECT_EQ(ApplyPictureModeArgs(c.source, Words(c.options), c.mode), Words(expected)) << c.source;
-    }
+    for (const Case& c : kShown)
+        ExpectRewrite(c);
 }
 
 // A frame shown at another shape than its pixels count (a disc's 720x576 shown at 4:3): the
 // output is marked with that shape and the picture fitted to the frame as shown.
 TEST(ApplyPictureMode, AFrameShownAtItsDisplayAspectIsMarkedSoAndFittedAsShown) {
-    const struct {
-        const char* source;
-        const char* options;
-        int mode;
-        const char* frame;
-        const char* expected;
-    } kFrames[] = {
+    const Case kFrames[] = {
         // DVD PAL at 4:3 (pixels 16:15).
-        {"640x480 [PAR 1:1 DAR 4:3]", "-s 720x576", 3, "4:3", " -s 720x576 -aspect 1.333"},
-        {"720x576 [PAR 16:15 DAR 4:3]", "-s 720x576", 3, "4:3", " -s 720x576 -aspect 1.333"},
-        {"1280x720", "-s 720x576", 3, "4:3", " -s 720x432 -aspect 1.333 -padtop 72 -padbottom 72"},
-        {"720x576 [PAR 64:45 DAR 16:9]", "-s 720x576", 3, "4:3",
-         " -s 720x432 -aspect 1.333 -padtop 72 -padbottom 72"},
-        {"1280x720", "-s 720x576", 7, "4:3", " -s 720x432 -aspect 1.333 -padtop 144 "},
-        {"1280x720", "-s 720x576", 2, "4:3", " -cropleft 160 -cropright 160 -s 720x576 -aspect 1.333"},
-        {"1280x720", "-s 720x576", 1, "4:3", " -s 720x576 -aspect 1.333"},
-        {"480x480", "-s 720x576", 3, "4:3", " -s 540x576 -aspect 1.333 -padleft 90 -padright 90"},
-        {"480x480", "-s 720x576", 4, "4:3", " -s 540x576 -aspect 1.333 -padright 180"},
+        {"640x480 [PAR 1:1 DAR 4:3]", "-s 720x576", 3, " -s 720x576 -aspect 1.333", "4:3"},
+        {"720x576 [PAR 16:15 DAR 4:3]", "-s 720x576", 3, " -s 720x576 -aspect 1.333", "4:3"},
+        {"1280x720", "-s 720x576", 3, " -s 720x432 -aspect 1.333 -padtop 72 -padbottom 72", "4:3"},
+        {"720x576 [PAR 64:45 DAR 16:9]", "-s 720x576", 3, " -s 720x432 -aspect 1.333 -padtop 72 -padbottom 72",
+         "4:3"},
+        {"1280x720", "-s 720x576", 7, " -s 720x432 -aspect 1.333 -padtop 144 ", "4:3"},
+        {"1280x720", "-s 720x576", 2, " -cropleft 160 -cropright 160 -s 720x576 -aspect 1.333", "4:3"},
+        {"1280x720", "-s 720x576", 1, " -s 720x576 -aspect 1.333", "4:3"},
+        {"480x480", "-s 720x576", 3, " -s 540x576 -aspect 1.333 -padleft 90 -padright 90", "4:3"},
+        {"480x480", "-s 720x576", 4, " -s 540x576 -aspect 1.333 -padright 180", "4:3"},
         // The same frame shown at 16:9 (pixels 64:45).
-        {"1280x720", "-s 720x576", 3, "16:9", " -s 720x576 -aspect 1.778"},
-        {"640x480", "-s 720x576", 3, "16:9", " -s 540x576 -aspect 1.778 -padleft 90 -padright 90"},
+        {"1280x720", "-s 720x576", 3, " -s 720x576 -aspect 1.778", "16:9"},
+        {"640x480", "-s 720x576", 3, " -s 540x576 -aspect 1.778 -padleft 90 -padright 90", "16:9"},
         // DVD NTSC and VCD PAL at 4:3.
-        {"1280x720", "-s 720x480", 3, "4:3", " -s 720x360 -aspect 1.333 -padtop 60 -padbottom 60"},
-        {"1280x720", "-s 352x288", 3, "4:3", " -s 352x216 -aspect 1.333 -padtop 36 -padbottom 36"},
+        {"1280x720", "-s 720x480", 3, " -s 720x360 -aspect 1.333 -padtop 60 -padbottom 60", "4:3"},
+        {"1280x720", "-s 352x288", 3, " -s 352x216 -aspect 1.333 -padtop 36 -padbottom 36", "4:3"},
         // No usable display aspect: the frame's pixels are square.
-        {"1280x720", "-s 720x576", 3, "", " -s 720x406 -aspect 1.250 -padtop 86 -padbottom 84"},
-        {"1280x720", "-s 720x576", 3, "0:3", " -s 720x406 -aspect 1.250 -padtop 86 -padbottom 84"},
-        {"1280x720", "-s 720x576", 3, "wide", " -s 720x406 -aspect 1.250 -padtop 86 -padbottom 84"},
+        {"1280x720", "-s 720x576", 3, " -s 720x406 -aspect 1.250 -padtop 86 -padbottom 84", ""},
+        {"1280x720", "-s 720x576", 3, " -s 720x406 -aspect 1.250 -padtop 86 -padbottom 84", "0:3"},
+        {"1280x720", "-s 720x576", 3, " -s 720x406 -aspect 1.250 -padtop 86 -padbottom 84", "wide"},
         // A mode outside 1 to 7 leaves the options alone, frame or not.
-        {"1280x720", "-s 720x576", 0, "4:3", "-s 720x576"},
+        {"1280x720", "-s 720x576", 0, "-s 720x576", "4:3"},
     };
-    for (const auto& c : kFrames) {
-        EXPECT_EQ(ApplyPictureMode(c.source, c.options, c.mode, c.frame), c.expected)
-            << c.source << ", " << c.options << ", mode " << c.mode << ", frame " << c.frame;
-        EXPECT_EQ(ApplyPictureModeArgs(c.source, Words(c.options), c.mode, c.frame), Words(c.expected))
-            << c.source << ", frame " << c.frame;
-    }
+    for (const Case& c : kFrames)
+        ExpectRewrite(c);
 
     // The option list carries its frame's aspect to both forms.
     COptionList disc{" -vcodec mpeg2video -s 720x576", {"-vcodec", "mpeg2video", "-s", "720x576"}, "4:3"};
