@@ -7,6 +7,7 @@ extern "C" {
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace zarvo {
 
@@ -91,6 +92,19 @@ int StreamRotation(const AVStream* st) {
     }
     long quarters = std::lround(std::fmod(clockwise, 360.0) / 90.0);
     return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
+}
+
+ShownPicture ShownPictureOf(const AVStream* st, int width, int height, AVRational codedAspect) {
+    ShownPicture shown;
+    shown.rotation = StreamRotation(st);
+    shown.width = width;
+    shown.height = height;
+    shown.pixelAspect = st->sample_aspect_ratio.num ? st->sample_aspect_ratio : codedAspect;
+    if (shown.rotation % 180 == 90) {
+        std::swap(shown.width, shown.height);
+        std::swap(shown.pixelAspect.num, shown.pixelAspect.den);
+    }
+    return shown;
 }
 
 AVRational StreamFrameRate(AVFormatContext* fmt, AVStream* st) {

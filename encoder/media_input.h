@@ -26,6 +26,17 @@ int FirstAudioStream(const AVFormatContext* fmt);
 // rotation that is no quarter turn counts as the nearest one.
 int StreamRotation(const AVStream* st);
 
+// A video stream's pictures as they are shown: how far they turn (StreamRotation), and their size
+// and pixels' shape once turned upright.
+struct ShownPicture {
+    int rotation = 0;
+    int width = 0, height = 0;
+    // The container's pixel shape, else the codec's; not above 0 in either part when neither tells it.
+    AVRational pixelAspect{0, 1};
+};
+// `width`, `height` and `codedAspect` are the stored picture's, as the codec tells them.
+ShownPicture ShownPictureOf(const AVStream* st, int width, int height, AVRational codedAspect);
+
 // The frame rate a video stream plays at, or {0,1} when it cannot be told.
 AVRational StreamFrameRate(AVFormatContext* fmt, AVStream* st);
 

@@ -17,7 +17,6 @@ extern "C" {
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <utility>
 
 namespace zarvo {
 
@@ -52,14 +51,11 @@ int64_t BitrateBesideOthers(const AVFormatContext* fmt, const AVStream* video) {
 std::string VideoLine(AVFormatContext* fmt, AVStream* st) {
     const AVCodecParameters* par = st->codecpar;
     const char* pix = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
-    AVRational sar = st->sample_aspect_ratio.num ? st->sample_aspect_ratio : par->sample_aspect_ratio;
-    if (sar.num <= 0 || sar.den <= 0) sar = {1, 1};
     // The size as shown: a picture stored sideways is reported upright, as the conversion turns it.
-    int width = par->width, height = par->height;
-    if (StreamRotation(st) % 180 == 90) {
-        std::swap(width, height);
-        std::swap(sar.num, sar.den);
-    }
+    const ShownPicture shown = ShownPictureOf(st, par->width, par->height, par->sample_aspect_ratio);
+    const int width = shown.width, height = shown.height;
+    AVRational sar = shown.pixelAspect;
+    if (sar.num <= 0 || sar.den <= 0) sar = {1, 1};
     std::string line =
         Format("%s, %s, %dx%d", avcodec_get_name(par->codec_id), pix ? pix : "unknown", width, height);
     if (width > 0 && height > 0) {

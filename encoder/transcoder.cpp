@@ -257,11 +257,10 @@ bool CTranscoder::SetupVideo() {
     const AVCodec* codec = ChooseEncoder(o.videoCodec, AVMEDIA_TYPE_VIDEO, m_muxer, error);
     if (!codec) return Fail(error);
 
-    const int rotation = StreamRotation(s.in);
-    const bool sideways = rotation % 180 == 90;
     // The picture as shown: a sideways-stored one is turned upright before anything else.
-    int srcW = sideways ? s.decoder->height : s.decoder->width;
-    int srcH = sideways ? s.decoder->width : s.decoder->height;
+    const ShownPicture shown =
+        ShownPictureOf(s.in, s.decoder->width, s.decoder->height, s.decoder->sample_aspect_ratio);
+    const int srcW = shown.width, srcH = shown.height;
     if (srcW <= 0 || srcH <= 0)
         return Fail("The input's picture size is unknown, so its video cannot be converted.");
     if (o.cropLeft + o.cropRight >= srcW || o.cropTop + o.cropBottom >= srcH)
@@ -329,9 +328,7 @@ bool CTranscoder::SetupVideo() {
         av_reduce(&sar.num, &sar.den, static_cast<int64_t>(o.aspect.num) * outH,
                   static_cast<int64_t>(o.aspect.den) * outW, 255);
     } else if (!o.width) {
-        AVRational src =
-            s.in->sample_aspect_ratio.num ? s.in->sample_aspect_ratio : s.decoder->sample_aspect_ratio;
-        if (sideways) std::swap(src.num, src.den);
+        const AVRational src = shown.pixelAspect;
         if (src.num > 0 && src.den > 0) av_reduce(&sar.num, &sar.den, src.num, src.den, 255);
     }
 
@@ -339,7 +336,7 @@ bool CTranscoder::SetupVideo() {
     c.trimStart = o.startUs / 1e6;
     c.trimEnd = o.durationUs >= 0 ? (o.startUs + o.durationUs) / 1e6 : -1;
     c.frameRate = rate;
-    c.rotation = rotation;
+    c.rotation = shown.rotation;
     c.cropLeft = o.cropLeft;
     c.cropRight = o.cropRight;
     c.cropTop = o.cropTop;
