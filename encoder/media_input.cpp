@@ -16,11 +16,16 @@ namespace {
 // Marks a context whose opening is still under the read bound (AVFormatContext::opaque).
 int g_openingMark;
 
+// Whether the reading of the file has come to kOpenReadBound.
+bool ReadUpToBound(const AVFormatContext* fmt) {
+    return fmt->pb && fmt->pb->bytes_read >= kOpenReadBound;
+}
+
 // The libraries ask this before every read of the file. While the input is being opened it stops
 // the reading once kOpenReadBound bytes have been read; an opened input reads freely.
 int StopReadingPastBound(void* opaque) {
     const auto* fmt = static_cast<const AVFormatContext*>(opaque);
-    return fmt->opaque == &g_openingMark && fmt->pb && fmt->pb->bytes_read >= kOpenReadBound;
+    return fmt->opaque == &g_openingMark && ReadUpToBound(fmt);
 }
 
 std::string BoundText() {
@@ -49,7 +54,7 @@ InputFormatPtr OpenMediaInput(const std::string& path, std::string& error) {
     InputFormatPtr fmt(raw);
     ret = avformat_find_stream_info(fmt.get(), nullptr);
     // Reads stopped by the bound count as the end of the file, so the analysis may seem to succeed.
-    if (fmt->pb && fmt->pb->bytes_read >= kOpenReadBound) {
+    if (ReadUpToBound(fmt.get())) {
         error = BoundText();
         return nullptr;
     }
