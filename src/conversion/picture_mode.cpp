@@ -44,8 +44,11 @@ int LeadingInt(const wxString& text) {
     return static_cast<int>(v);
 }
 
+// An aspect n:d (display or pixel).
+using Ratio = std::pair<int, int>;
+
 // "n:d" with both numbers above 0 as a ratio; nothing otherwise.
-std::optional<std::pair<int, int>> ReadRatio(const wxString& text) {
+std::optional<Ratio> ReadRatio(const wxString& text) {
     size_t colon = text.find(':');
     if (colon == wxString::npos) return std::nullopt;
     int n = LeadingInt(text.Left(colon));
@@ -55,20 +58,24 @@ std::optional<std::pair<int, int>> ReadRatio(const wxString& text) {
 }
 
 // The ratio that follows `key` ("PAR ", "DAR ") in a size text's aspect note.
-std::optional<std::pair<int, int>> NoteRatio(const wxString& note, const char* key) {
+std::optional<Ratio> NoteRatio(const wxString& note, const char* key) {
     size_t at = note.find(key);
     if (at == wxString::npos) return std::nullopt;
     return ReadRatio(note.Mid(at + std::strlen(key)));
+}
+
+// The width of a picture `height` lines high shown at display aspect `aspect`.
+double WidthAtAspect(double height, Ratio aspect) {
+    return height * aspect.first / aspect.second;
 }
 
 // A source's width as shown, in units of its lines. Square pixels, and a size text that says
 // nothing of its pixels, keep the stored width itself, so their figures stay exactly as they
 // were; other pixels take the display aspect of the note (or, without one, the pixel aspect).
 double ShownWidth(const wxString& note, double width, double height) {
-    std::optional<std::pair<int, int>> par = NoteRatio(note, "PAR ");
+    std::optional<Ratio> par = NoteRatio(note, "PAR ");
     if (par && par->first == par->second) return width;
-    if (std::optional<std::pair<int, int>> dar = NoteRatio(note, "DAR "))
-        return height * dar->first / dar->second;
+    if (std::optional<Ratio> dar = NoteRatio(note, "DAR ")) return WidthAtAspect(height, *dar);
     if (par) return width * par->first / par->second;
     return width;
 }
@@ -77,13 +84,13 @@ double ShownWidth(const wxString& note, double width, double height) {
 // profile names no display aspect for it (square pixels), else its height times that aspect
 // ("4:3", "16:9").
 double ShownFrameWidth(const wxString& frameAspect, int width, int height) {
-    if (std::optional<std::pair<int, int>> ratio = ReadRatio(frameAspect))
-        return static_cast<double>(height) * ratio->first / ratio->second;
+    if (std::optional<Ratio> aspect = ReadRatio(frameAspect)) return WidthAtAspect(height, *aspect);
     return width;
 }
 
-wxString Fmt3(double b) {
-    return wxString::Format("%0.3f", b);
+// The size text of a picture `w`x`h` shown at `aspect`: "WxH -aspect A.AAA".
+wxString SizeText(long long w, long long h, double aspect) {
+    return wxString::Format("%lldx%lld -aspect %0.3f", w, h, aspect);
 }
 
 bool IsSizeSwitch(const wxString& token) {
@@ -141,15 +148,15 @@ std::optional<PictureRewrite> ComputePictureRewrite(const wxString& sourceSize, 
     if (mode < 1 || mode > 7) return std::nullopt;
     // A target without a usable width and height (a named size, "0x480") has no shape to fit.
     if (dW <= 0 || dH <= 0) return std::nullopt;
-    // The target frame's width as shown, in units of its lines, and what one shown column is in
-    // the frame's stored columns (1 for a frame of square pixels).
+    // What one shown column is in stored columns, of the source and of the target frame (1 for
+    // square pixels).
     const double storedPerShown = *storedW / W;
     const double frameW = ShownFrameWidth(frameAspect, dW, dH);
     const double framePerShown = dW / frameW;
     double b = frameW / dH;
 
     PictureRewrite out;
-    const wxString plain = wxString::Format("%dx%d -aspect ", dW, dH) + Fmt3(b);
+    const wxString plain = SizeText(dW, dH, b);
     if (mode == kPictureStretch || a == b) {
         out.sizeText = plain;
         return out;
@@ -172,28 +179,24 @@ std::optional<PictureRewrite> ComputePictureRewrite(const wxString& sourceSize, 
     const long long h = Even(TruncToInt(frameW / W * *H));
     const long long w = Even(TruncToInt(dH / *H * W * framePerShown));
     if (wider) {
+        out.sizeText = SizeText(dW, h, b);
         if (mode == kPicturePadBottom) {
-            out.sizeText = wxString::Format("%dx%lld -aspect ", dW, h) + Fmt3(b) +
-                           wxString::Format(" -padbottom %lld ", Even(dH - h));
+            out.sizeText += wxString::Format(" -padbottom %lld ", Even(dH - h));
         } else if (mode == kPicturePadTop) {
-            out.sizeText = wxString::Format("%dx%lld -aspect ", dW, h) + Fmt3(b) +
-                           wxString::Format(" -padtop %lld ", dH - h);
+            out.sizeText += wxString::Format(" -padtop %lld ", dH - h);
         } else {
             auto [top, bottom] = Split(Half(dH - h));
-            out.sizeText = wxString::Format("%dx%lld -aspect ", dW, h) + Fmt3(b) +
-                           wxString::Format(" -padtop %lld -padbottom %lld", top, bottom);
+            out.sizeText += wxString::Format(" -padtop %lld -padbottom %lld", top, bottom);
         }
     } else {
+        out.sizeText = SizeText(w, dH, b);
         if (mode == kPicturePadRight) {
-            out.sizeText = wxString::Format("%lldx%d -aspect ", w, dH) + Fmt3(b) +
-                           wxString::Format(" -padright %lld", Even(dW - w));
+            out.sizeText += wxString::Format(" -padright %lld", Even(dW - w));
         } else if (mode == kPicturePadLeft) {
-            out.sizeText = wxString::Format("%lldx%d -aspect ", w, dH) + Fmt3(b) +
-                           wxString::Format(" -padleft %lld", Even(dW - w));
+            out.sizeText += wxString::Format(" -padleft %lld", Even(dW - w));
         } else {
             auto [left, right] = Split(Half(dW - w));
-            out.sizeText = wxString::Format("%lldx%d -aspect ", w, dH) + Fmt3(b) +
-                           wxString::Format(" -padleft %lld -padright %lld", left, right);
+            out.sizeText += wxString::Format(" -padleft %lld -padright %lld", left, right);
         }
     }
     return out;
