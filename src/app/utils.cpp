@@ -104,6 +104,10 @@ wxString CreateFolderPath(const wxString& path) {
     return working;
 }
 
+wxString PathInFolder(const wxString& folder, const wxString& name) {
+    return folder.EndsWith("/") ? folder + name : folder + "/" + name;
+}
+
 wxString MakeUniqueFileName(const wxString& path) {
     if (!PathExists(path)) return path;
     SplitPathParts parts = SplitPath(path);

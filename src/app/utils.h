@@ -35,6 +35,9 @@ wxString GetFileExt(const wxString& path);
 // file stands in its way, or the path is not absolute (empty included).
 wxString CreateFolderPath(const wxString& path);
 
+// The path of `name` in `folder`: one "/" between them, whether or not the folder ends with one.
+wxString PathInFolder(const wxString& folder, const wxString& name);
+
 // The path itself when nothing exists there, else the first free "%s%s%s_%d%s" variant.
 wxString MakeUniqueFileName(const wxString& path);
 

@@ -164,9 +164,7 @@ wxString MakeTaskOutputPath(const wxString& srcPath) {
     const wxString& folder = g_GlobalSetting.m_szOutDir;
     const wxString name = SplitPath(srcPath).name;
     const wxString type = GetProfileTargetType(g_GlobalSetting.m_szProfileName);
-    const wxString path = folder.EndsWith("/") ? wxString::Format("%s%s.%s", folder, name, type)
-                                               : wxString::Format("%s/%s.%s", folder, name, type);
-    return MakeUniqueFileName(path);
+    return MakeUniqueFileName(PathInFolder(folder, name + "." + type));
 }
 } // namespace
 

@@ -322,10 +322,7 @@ bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, const w
 
         const wxString folder = CreateFolderPath(destination);
         if (folder.empty()) return false;
-        *output = folder;
-        if (!output->EndsWith("/")) *output += "/";
-        *output += parts.name + "." + ext;
-        *output = MakeUniqueFileName(*output);
+        *output = MakeUniqueFileName(PathInFolder(folder, parts.name + "." + ext));
         SetTaskCell(this, taskId, kOutPathColumn, *output);
 
         *options = OptionsOfTree(current.root.get());
@@ -400,7 +397,7 @@ void CCorvaneDlg::ConvertTasks() {
                     const wxString folder = CreateFolderPath(dest);
                     // Skipped as a task of the profile is: the message has been shown.
                     if (folder.empty()) continue;
-                    path = folder + "/" + path.AfterLast('/');
+                    path = PathInFolder(folder, path.AfterLast('/'));
                 } else if (!dest.empty() && !wxDirExists(dest)) {
                     // A folder that cannot be made has shown its message; the task runs all the same.
                     CreateFolderPath(dest);
