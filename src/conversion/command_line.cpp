@@ -12,13 +12,22 @@ wxString PathArgument(const wxString& path) {
     return path.StartsWith("-") ? "./" + path : path;
 }
 
+// Control characters: C0 and DEL.
+bool IsControl(wxUint32 u) {
+    return u < 0x20 || u == 0x7F;
+}
+
+// Line ends beyond ASCII: next line, line separator, paragraph separator.
+bool IsOtherLineEnd(wxUint32 u) {
+    return u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
 // Whether an argument reads back as itself when it stands bare in the text.
 bool StandsBare(const wxString& arg) {
     if (arg.empty()) return false;
     for (wxUniChar c : arg) {
         const wxUint32 u = c.GetValue();
-        if (u <= 0x20 || u == 0x7F || u == '"' || u == '\\' || u == 0x85 || u == 0x2028 || u == 0x2029)
-            return false;
+        if (IsControl(u) || u == ' ' || u == '"' || u == '\\' || IsOtherLineEnd(u)) return false;
     }
     return true;
 }
@@ -46,9 +55,9 @@ wxString Quoted(const wxString& arg) {
             out += "\\t";
             break;
         default:
-            if (u < 0x20 || u == 0x7F)
+            if (IsControl(u))
                 out += wxString::Format("\\x%02X", u);
-            else if (u == 0x85 || u == 0x2028 || u == 0x2029)
+            else if (IsOtherLineEnd(u))
                 out += wxString::Format("\\u%04X", u);
             else
                 out += c;
