@@ -307,6 +307,29 @@ COptionList OptionsOfTree(const CMpegStructs* root) {
     options.m_strFrameAspect = GetFrameAspect(root);
     return options;
 }
+
+// Output path and options of a task with settings of its own: its own output path, or its file
+// name in `destination` when it has no folder of its own; made unique, recorded on the task and
+// shown in its row. False when that folder cannot be made: the message has been shown and the
+// task is skipped, as one of the profile is.
+bool PrepareOwnTaskOutput(CCorvaneDlg* dlg, const CTaskSnapshot& snap, long taskId,
+                          const wxString& destination, wxString* output, COptionList* options) {
+    wxString path = snap.m_strOutPath;
+    if (HasNoOutputFolder(snap)) {
+        const wxString folder = CreateFolderPath(destination);
+        if (folder.empty()) return false;
+        path = PathInFolder(folder, path.AfterLast('/'));
+    } else if (!destination.empty() && !wxDirExists(destination)) {
+        // A folder that cannot be made has shown its message; the task runs all the same.
+        CreateFolderPath(destination);
+    }
+    *output = MakeUniqueFileName(path);
+    StoreOutPath(snap.m_pTask, *output);
+    // The row shows the file this run writes, as it does for a task of the profile.
+    SetTaskCell(dlg, taskId, CCorvaneDlg::kOutPathColumn, *output);
+    *options = OptionsOfTree(snap.m_pParamRoot.get());
+    return true;
+}
 } // namespace
 
 bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, const wxString& destination,
@@ -392,21 +415,7 @@ void CCorvaneDlg::ConvertTasks() {
                 return;
             }
             if (ownPath) {
-                wxString path = snap->m_strOutPath;
-                if (needsDestination) {
-                    const wxString folder = CreateFolderPath(dest);
-                    // Skipped as a task of the profile is: the message has been shown.
-                    if (folder.empty()) continue;
-                    path = PathInFolder(folder, path.AfterLast('/'));
-                } else if (!dest.empty() && !wxDirExists(dest)) {
-                    // A folder that cannot be made has shown its message; the task runs all the same.
-                    CreateFolderPath(dest);
-                }
-                outPath = MakeUniqueFileName(path);
-                StoreOutPath(snap->m_pTask, outPath);
-                // The row shows the file this run writes, as it does for a task of the profile.
-                SetTaskCell(this, view.id, kOutPathColumn, outPath);
-                options = OptionsOfTree(snap->m_pParamRoot.get());
+                if (!PrepareOwnTaskOutput(this, *snap, view.id, dest, &outPath, &options)) continue;
             } else {
                 if (!PrepareTaskOutput(snap->m_strSrcPath, view.id, dest, &outPath, &options)) continue;
                 if (snap->m_bUseGlobalSetting) aspectMode = SnapshotCurrentProfile().aspectMode;
