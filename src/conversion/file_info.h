@@ -30,9 +30,9 @@ struct CFileInfo {
 wxString GetInfoValue(const wxString& text, const wxString& key);
 
 // Fills `info` from a probe report. The duration is read whenever the report gives one, whatever
-// streams it describes. True when the video and audio descriptions were found and the duration
-// was read. On failure the fields filled so far keep their values. `path` names the probed file;
-// the parse reads only `text`.
+// streams it describes. True when the video and audio descriptions were found. On failure the
+// fields filled so far keep their values. `path` names the probed file; the parse reads only
+// `text`.
 bool ParseFileInfo(const wxString& path, const wxString& text, CFileInfo* info);
 
 // Shows `text` in a message box only when `show` is exactly 1.
