@@ -57,6 +57,13 @@ class AddFilesTest : public MainDialogTest {
         return path;
     }
 
+    // A real clip in the media folder whose name is the bytes of `name`, which need not be UTF-8.
+    std::string ClipNamedInBytes(const std::string& name) {
+        const std::string path = std::string(m_media.utf8_str()) + name;
+        EXPECT_EQ(::rename(Clip("bad.avi").utf8_str(), path.c_str()), 0);
+        return path;
+    }
+
     // The next use of the open dialog ends with `result` and these paths; what it was built with
     // is kept.
     void ChooseInOpenDialog(int result, const wxArrayString& paths) {
@@ -365,8 +372,7 @@ TEST_F(AddFilesTest, ADroppedFileWhoseNameIsNotUtf8IsRefusedWithAMessage) {
     m_answers->Reset();
     const wxString good = Clip("good.avi");
     // A real clip whose name holds a Latin-1 "é" and a byte 0xFF.
-    const std::string bad = std::string(m_media.utf8_str()) + "caf\xE9 \xFF.avi";
-    ASSERT_EQ(::rename(Clip("bad.avi").utf8_str(), bad.c_str()), 0);
+    const std::string bad = ClipNamedInBytes("caf\xE9 \xFF.avi");
     // The drop as a file manager sends it: a URI list of the names' bytes.
     std::string uris;
     for (const std::string& name : {std::string(good.utf8_str()), bad}) {
@@ -396,8 +402,7 @@ TEST_F(AddFilesTest, TheOpenDialogNamesAChosenFileWhoseNameIsNotUtf8) {
     OpenDialog();
     m_answers->Reset();
     const wxString good = Clip("good.avi");
-    const std::string bad = std::string(m_media.utf8_str()) + "caf\xE9.avi";
-    ASSERT_EQ(::rename(Clip("bad.avi").utf8_str(), bad.c_str()), 0);
+    const std::string bad = ClipNamedInBytes("caf\xE9.avi");
 
     // The real chooser: once it runs, both files are picked in it and it is accepted.
     // wx keeps no window object of its own for the chooser: it is found among GTK's windows.
