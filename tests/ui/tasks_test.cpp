@@ -58,6 +58,16 @@ void ExpectAddedFileGoesInto(CCorvaneDlg* dlg, const wxString& clip, const wxStr
     EXPECT_TRUE(dlg->m_wndTaskList->GetItemText(0, 4).StartsWith(folder + "/clip."))
         << dlg->m_wndTaskList->GetItemText(0, 4);
 }
+
+// A real press of the mouse on Destination's browse button.
+void PressBrowse(CCorvaneDlg* dlg) {
+    wxButton* browse = dlg->m_edDestination->GetBrowseButton();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(browse->GetScreenRect().GetPosition() + wxPoint(4, 4));
+    PumpFor(30);
+    mouse.MouseClick();
+    PumpFor(150);
+}
 } // namespace
 
 TEST_F(MainDialogTest, ClickShowsTheBottomMostSelectedTask) {
@@ -591,20 +601,12 @@ TEST_F(MainDialogTest, DestinationsFolderChooserIsTitledInTheWindowsLanguage) {
             s_titles.push_back(title);
             return wxString();
         });
-    wxButton* browse = m_dlg->m_edDestination->GetBrowseButton();
-    auto pressBrowse = [browse] {
-        wxUIActionSimulator mouse;
-        mouse.MouseMove(browse->GetScreenRect().GetPosition() + wxPoint(4, 4));
-        PumpFor(30);
-        mouse.MouseClick();
-        PumpFor(150);
-    };
-    pressBrowse();
+    PressBrowse(m_dlg);
     // View > Set Language > French, then (in French) Affichage > Langue > German.
     ASSERT_TRUE(ChooseFromPopup(2, 'V', true, "SF"));
-    pressBrowse();
+    PressBrowse(m_dlg);
     ASSERT_TRUE(ChooseFromPopup(2, 'A', true, "LG"));
-    pressBrowse();
+    PressBrowse(m_dlg);
     EXPECT_EQ(s_titles, (std::vector<wxString>{"Select Destination Folder",
                                                wxString::FromUTF8("Choisir le dossier de destination"),
                                                wxString::FromUTF8("Zielordner auswählen")}));
@@ -625,18 +627,13 @@ TEST_F(MainDialogTest, TheBrowseButtonIsPartOfDestination) {
     PumpFor(50);
 
     // Pressing the button of an empty field, cancelled: the field was not left, nothing is said.
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(browse->GetScreenRect().GetPosition() + wxPoint(4, 4));
-    PumpFor(30);
-    mouse.MouseClick();
-    PumpFor(150);
+    PressBrowse(m_dlg);
     EXPECT_EQ(m_answers->Texts().size(), messages);
     EXPECT_EQ(wxWindow::FindFocus(), edit);
 
     // A chosen folder is checked once the field is left.
     s_answer = m_dir.Path() + "browsed";
-    mouse.MouseClick();
-    PumpFor(150);
+    PressBrowse(m_dlg);
     EXPECT_EQ(edit->GetValue(), s_answer);
     EXPECT_EQ(m_answers->Texts().size(), messages);
     EXPECT_FALSE(wxDirExists(s_answer));
