@@ -282,8 +282,8 @@ double LengthOf(const CTaskItem& task) {
 }
 
 // The folder that tasks without one of their own write into: what Destination shows, or, when it
-// shows nothing (a task of its own clicked before any folder was chosen), the folder last accepted
-// there. Empty when no folder was ever set.
+// shows nothing (the field was emptied: an empty folder is refused and the text stays as typed),
+// the folder last accepted there. Empty when no folder was ever set.
 wxString DestinationInForce(CCorvaneDlg* dlg) {
     return OnUi([dlg] {
         const wxString shown = dlg->m_edDestination->GetValue();
