@@ -11,6 +11,7 @@
 #include "main_dialog_template.h"
 #include "menu_bar.h"
 #include "menus.h"
+#include "param_prop_list.h"
 #include "profile_list.h"
 #include "progress_ctrl_ex.h"
 #include "seek_slider.h"
@@ -295,17 +296,7 @@ bool CCorvaneDlg::OnInitDialog() {
     m_ctlStartTime->SetState(timeFields, timeMask);
     m_ctlStopTime->SetState(timeFields, timeMask);
 
-    m_wndPropList = new wxPropertyGridManager(this, wxID_ANY, m_stcPropListPlace->GetPosition(),
-                                              m_stcPropListPlace->GetSize(),
-                                              wxPG_BOLD_MODIFIED | wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
-    // The manager lays out its description area by the width of its first size event, and until
-    // then asks GTK for a negative width: it is sized before the area is added.
-    m_wndPropList->SendSizeEvent();
-    m_wndPropList->SetWindowStyleFlag(m_wndPropList->GetWindowStyleFlag() | wxPG_DESCRIPTION);
-    m_wndPropList->AddPage();
-    m_wndPropList->ShowHeader(true);
-    m_wndPropList->SetColumnTitle(0, "Property");
-    m_wndPropList->SetColumnTitle(1, "Value");
+    m_wndPropList = CreateHeadedPropList(this, m_stcPropListPlace->GetRect());
     if (wxPropertyGrid* grid = m_wndPropList->GetGrid()) {
         grid->SetCellBackgroundColour(ColourFromRef(0xFEF3E4));
         grid->SetCellTextColour(ColourFromRef(0xA5462E));

@@ -60,14 +60,24 @@ wxString ValueText(wxPGProperty* prop, const wxVariant& value) {
 }
 } // namespace
 
-wxPropertyGridManager* CreateParamPropList(wxWindow* parent, const wxRect& rect) {
-    auto* list =
-        new wxPropertyGridManager(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(),
-                                  wxPG_DESCRIPTION | wxPG_BOLD_MODIFIED | wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
+wxPropertyGridManager* CreateHeadedPropList(wxWindow* parent, const wxRect& rect) {
+    auto* list = new wxPropertyGridManager(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(),
+                                           wxPG_BOLD_MODIFIED | wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
+    // The manager lays out its description area by the width of its first size event: a rebuild
+    // of its parts before that (showing the header, or the first size event itself with the area
+    // on) gives the area's labels a negative width, which GTK refuses with a critical warning.
+    // So it takes its size without the area, and the area after.
+    list->SendSizeEvent();
+    list->SetWindowStyleFlag(list->GetWindowStyleFlag() | wxPG_DESCRIPTION);
     list->AddPage();
     list->ShowHeader(true);
     list->SetColumnTitle(0, "Property");
     list->SetColumnTitle(1, "Value");
+    return list;
+}
+
+wxPropertyGridManager* CreateParamPropList(wxWindow* parent, const wxRect& rect) {
+    wxPropertyGridManager* list = CreateHeadedPropList(parent, rect);
     // Room for a help text of three lines; the properties take the rest.
     list->SetDescBoxHeight(list->GetCharHeight() * 4 + 8);
     return list;

@@ -11,8 +11,11 @@ class wxPropertyGridEvent;
 class wxPropertyGridManager;
 class wxWindow;
 
-// Creates a property list over `rect` of `parent` as the two dialogs show theirs: header
-// "Property" and "Value", description area, changed values in bold.
+// Creates a property list over `rect` of `parent` with the header "Property" and "Value", a
+// description area and changed values in bold.
+wxPropertyGridManager* CreateHeadedPropList(wxWindow* parent, const wxRect& rect);
+
+// The list of the two dialogs: a headed list whose description area holds three lines of help.
 wxPropertyGridManager* CreateParamPropList(wxWindow* parent, const wxRect& rect);
 
 // Shows the tree of `root` in three groups; a null root leaves the list as it is. Each property

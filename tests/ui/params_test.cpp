@@ -18,6 +18,7 @@
 #include "test_media.h"
 #include "utils.h"
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/checkbox.h>
@@ -358,6 +359,74 @@ TEST_F(ParamsTest, PersonalSetStoresOnTheSpotAndOnOk) {
     EXPECT_EQ(task->m_bUseGlobalSetting, 0);
     ASSERT_TRUE(task->m_pParamRoot);
     EXPECT_EQ(GetParamFromTree(task->m_pParamRoot.get()), GetParamFromTree(g_pParamRoot));
+}
+
+namespace {
+// How a user leaves a dialog: with one of its buttons, with Escape, or with the window's close box
+// (the window manager's delete request).
+enum class Leave { Ok, Cancel, Escape, CloseBox };
+
+void LeaveDialog(wxDialog* dlg, wxButton* ok, wxButton* cancel, Leave how) {
+    ASSERT_TRUE(PumpUntil([dlg] { return dlg->IsShownOnScreen(); }));
+    PumpFor(50);
+    switch (how) {
+    case Leave::Ok: ClickMiddleOf(ok); break;
+    case Leave::Cancel: ClickMiddleOf(cancel); break;
+    case Leave::Escape:
+        ok->SetFocus();
+        PumpFor(50);
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+        break;
+    case Leave::CloseBox: gtk_window_close(GTK_WINDOW(dlg->GetHandle())); break;
+    }
+}
+
+bool AnyModalDialog() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dlg = dynamic_cast<wxDialog*>(window); dlg && dlg->IsModal()) return true;
+    return false;
+}
+} // namespace
+
+TEST_F(ParamsTest, DetailAndPersonalSetOpenAndCloseWithoutGtkWarnings) {
+    Open();
+    WriteBytes(m_dir.Path() + "a.avi", "x");
+    AddTask(m_dir.Path() + "a.avi");
+    SelectOnly({0});
+    ScopedGtkWarningCount warnings;
+
+    const std::pair<const char*, Leave> detailWays[] = {
+        {"OK", Leave::Ok}, {"Escape", Leave::Escape}, {"close box", Leave::CloseBox}};
+    for (const auto& [name, how] : detailWays) {
+        SCOPED_TRACE(std::string("Detail, left with ") + name);
+        CModalDriver<CParamGridDlg> driver(
+            [how](CParamGridDlg* dlg) { LeaveDialog(dlg, dlg->GetOkButton(), nullptr, how); });
+        ClickMiddleOf(m_dlg->m_btnDetail);
+        EXPECT_TRUE(PumpUntil([&] { return driver.count == 1 && !AnyModalDialog(); }));
+    }
+
+    struct PersonalWay {
+        const char* name;
+        bool fromMenu; // the Edit menu's Task Info, else the Task Info button
+        Leave how;
+    };
+    const PersonalWay personalWays[] = {{"button, OK", false, Leave::Ok},
+                                        {"menu, Cancel", true, Leave::Cancel},
+                                        {"button, Escape", false, Leave::Escape},
+                                        {"menu, close box", true, Leave::CloseBox}};
+    for (const PersonalWay& way : personalWays) {
+        SCOPED_TRACE(std::string("Personal Set, ") + way.name);
+        CModalDriver<CPersonalSetDlg> driver([&way](CPersonalSetDlg* dlg) {
+            LeaveDialog(dlg, dlg->GetOkButton(), dlg->GetCancelButton(), way.how);
+        });
+        if (way.fromMenu)
+            EXPECT_TRUE(ChooseFromPopup(1, 'E', false, "T"));
+        else
+            ClickMiddleOf(m_dlg->m_btnTaskInfo);
+        EXPECT_TRUE(PumpUntil([&] { return driver.count == 1 && !AnyModalDialog(); }));
+    }
+    EXPECT_EQ(warnings.Count(), 0);
+    EXPECT_TRUE(m_answers->Texts().empty());
 }
 
 TEST_F(ParamsTest, PersonalSetOpensOneDialogPerSelectedRowAndSurvivesItsTaskBeingDeleted) {

@@ -10,7 +10,6 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/timer.h>
-#include <wx/uiaction.h>
 
 namespace {
 // Where a modal dialog and its shown buttons lay when it was up.
@@ -73,6 +72,8 @@ TEST_F(MainDialogTest, EveryWindowOpensInsideTheWorkAreaOfASmallScreen) {
         {"Options", [&] { m_dlg->GetCommandRouter()->Execute(ID_OPTIONS); }},
         {"Convert Info", [] { CConvertInfoDlg(nullptr).DoModal(); }},
     };
+    // Each dialog opens and closes without a GTK warning (a negative width asked of a control).
+    ScopedGtkWarningCount warnings;
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         CModalRecorder recorder;
