@@ -36,9 +36,10 @@ public:
 
     void Start(const char* path) {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (!EnsureGstreamer() || !path || !*path) return;
         StopLocked();
-        if (!EnsurePipeline()) return;
+        // Until the pipeline says otherwise, whatever goes wrong below leaves a file that cannot play.
+        m_status = PLAYER_STATUS_FAILED;
+        if (!EnsureGstreamer() || !path || !*path || !EnsurePipeline()) return;
 
         GError* raw = nullptr;
         gchar* uri = gst_filename_to_uri(path, &raw);
@@ -47,7 +48,8 @@ public:
         g_object_set(m_playbin.get(), "uri", uri, nullptr);
         g_free(uri);
         if (m_overlay && m_window) gst_video_overlay_set_window_handle(m_overlay, m_window);
-        gst_element_set_state(m_playbin.get(), GST_STATE_PLAYING);
+        if (gst_element_set_state(m_playbin.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE)
+            m_status = PLAYER_STATUS_OPENING;
     }
 
     void Pause() {
@@ -103,6 +105,19 @@ public:
         gst_video_overlay_expose(m_overlay);
     }
 
+    int GetStatus() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_status != PLAYER_STATUS_OPENING) return m_status;
+        // Once the pipeline has prerolled, playbin knows the streams it plays.
+        GstState current = GST_STATE_VOID_PENDING;
+        gst_element_get_state(m_playbin.get(), &current, nullptr, 0);
+        if (current < GST_STATE_PAUSED) return m_status;
+        gint videos = 0;
+        g_object_get(m_playbin.get(), "n-video", &videos, nullptr);
+        m_status = videos > 0 ? PLAYER_STATUS_PICTURE : PLAYER_STATUS_SOUND;
+        return m_status;
+    }
+
     void GetPos(int* position, int* length) {
         std::lock_guard<std::mutex> lock(m_lock);
         int pos = -1, len = -1;
@@ -140,52 +155,66 @@ private:
     }
 
     // Hardware-scaled XVideo where the display offers it; otherwise the plain X sink behind a
-    // scaler that keeps the picture's shape with borders.
+    // scaler that keeps the picture's shape with borders. In both, an identity in front of the
+    // sink keeps the sink's buffer pool to the sink: offered upstream, a decoder plugged while a
+    // file opens could still draw buffers from it after a stop let the sink close its display
+    // connection, and crash in the sink. The frames are copied into the sink's images instead.
     GstElement* MakeVideoSink() {
-        if (GstElement* xv = gst_element_factory_make("xvimagesink", nullptr)) {
-            gst_object_ref_sink(xv);
+        if (GstElement* xv = MakeSinkBin("identity drop-allocation=true ! xvimagesink name=xsink "
+                                         "force-aspect-ratio=true")) {
             if (gst_element_set_state(xv, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
                 gst_element_set_state(xv, GST_STATE_NULL);
-                g_object_set(xv, "force-aspect-ratio", TRUE, nullptr);
-                m_overlay = GST_VIDEO_OVERLAY(xv);
-                return xv; // playbin takes its own reference; ours is dropped with the overlay
+                return UseSinkBin(xv, false);
             }
             gst_element_set_state(xv, GST_STATE_NULL);
             gst_object_unref(xv);
         }
+        GstElement* x = MakeSinkBin("videoconvert ! videoscale add-borders=true ! "
+                                    "identity drop-allocation=true ! ximagesink name=xsink "
+                                    "force-aspect-ratio=true");
+        return x ? UseSinkBin(x, true) : nullptr;
+    }
+
+    static GstElement* MakeSinkBin(const char* description) {
         GError* raw = nullptr;
-        GstElement* bin = gst_parse_bin_from_description(
-            "videoconvert ! videoscale add-borders=true ! ximagesink name=xsink force-aspect-ratio=true",
-            TRUE, &raw);
+        GstElement* bin = gst_parse_bin_from_description(description, TRUE, &raw);
         std::unique_ptr<GError, GErrorDeleter> error(raw);
-        if (!bin) return nullptr;
-        gst_object_ref_sink(bin);
-        GstElement* xsink = gst_bin_get_by_name(GST_BIN(bin), "xsink");
-        if (xsink) {
+        return bin ? GST_ELEMENT(gst_object_ref_sink(bin)) : nullptr;
+    }
+
+    // Keeps `bin` (our reference) as the video sink and takes its X sink as the overlay; a sink
+    // that does not scale itself gets its picture from the scaler through `m_scaledSinkPad`.
+    GstElement* UseSinkBin(GstElement* bin, bool scaled) {
+        if (GstElement* xsink = gst_bin_get_by_name(GST_BIN(bin), "xsink")) {
             m_overlay = GST_VIDEO_OVERLAY(xsink);
-            m_scaledSinkPad = gst_element_get_static_pad(xsink, "sink");
+            if (scaled) m_scaledSinkPad = gst_element_get_static_pad(xsink, "sink");
+            gst_object_unref(xsink); // the bin keeps it
         }
         m_sinkBin.reset(bin);
-        return bin;
+        return bin; // playbin takes its own reference
     }
 
     static gboolean OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
         auto* self = static_cast<CPlayer*>(data);
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-            // An unplayable file: stop quietly; the window keeps working.
+            // An unplayable file: the pipeline stops and the status says so; the window keeps
+            // working. Going to NULL flushes the bus, so no error of this file outlives it.
             std::lock_guard<std::mutex> lock(self->m_lock);
             if (self->m_playbin) gst_element_set_state(self->m_playbin.get(), GST_STATE_NULL);
+            self->m_status = PLAYER_STATUS_FAILED;
         }
         return TRUE;
     }
 
     void StopLocked() {
         if (m_playbin) gst_element_set_state(m_playbin.get(), GST_STATE_NULL);
+        m_status = PLAYER_STATUS_IDLE;
     }
 
     std::mutex m_lock;
     bool m_gstReady = false;
     guintptr m_window = 0;
+    int m_status = PLAYER_STATUS_IDLE;
     GstElementPtr m_playbin;
     GstElementPtr m_sinkBin;
     GstVideoOverlay* m_overlay = nullptr; // owned by the sink
@@ -211,5 +240,9 @@ __attribute__((visibility("default"))) void player_stop(void) { Player().Stop();
 __attribute__((visibility("default"))) void player_resize(unsigned long window) { Player().Resize(window); }
 __attribute__((visibility("default"))) void player_getpos(int* position, int* length) {
     Player().GetPos(position, length);
+}
+__attribute__((visibility("default"))) void player_getstatus(int* status) {
+    const int value = Player().GetStatus();
+    if (status) *status = value;
 }
 }

@@ -21,6 +21,14 @@ void player_resize(unsigned long window);
 /* Position and length in whole seconds; -1 where nothing valid is known. */
 void player_getpos(int* position, int* length);
 
+/* What the file last started holds, as far as the player knows it yet: */
+#define PLAYER_STATUS_FAILED (-1) /* it cannot be played (missing, damaged, no demuxer or decoder) */
+#define PLAYER_STATUS_IDLE 0      /* nothing started, or stopped */
+#define PLAYER_STATUS_OPENING 1   /* started; its streams are not known yet */
+#define PLAYER_STATUS_PICTURE 2   /* it has a picture, drawn into the window */
+#define PLAYER_STATUS_SOUND 3     /* sound only: nothing is drawn into the window */
+void player_getstatus(int* status);
+
 #ifdef __cplusplus
 }
 #endif

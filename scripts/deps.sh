@@ -7,7 +7,8 @@ packages=(
     libwxgtk3.2-dev libgtk-3-dev
     libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+    gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x
     fonts-dejavu-core fonts-noto-cjk libfontconfig-dev
 )
 if [ "${1:-}" = "--tests" ]; then

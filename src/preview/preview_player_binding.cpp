@@ -24,7 +24,8 @@ bool CPreviewPlayer::Bind() {
     player_stop = Symbol<VoidFn>(m_module, "player_stop");
     player_resize = Symbol<InitFn>(m_module, "player_resize");
     player_getpos = Symbol<GetPosFn>(m_module, "player_getpos");
+    player_getstatus = Symbol<GetStatusFn>(m_module, "player_getstatus");
     // A library without one of them would be called through a null pointer later.
     return player_init && player_start && player_pause && player_seek && player_stop && player_resize &&
-           player_getpos;
+           player_getpos && player_getstatus;
 }

@@ -363,10 +363,6 @@ bool CCorvaneDlg::OnInitDialog() {
     OnApplicationLook(m_nAppLook);
 
     m_edMultiLine->SetMargins(3, -1);
-    // The time label's place is 120 pixels wide: its text must fit there whole.
-    while (m_stcTime->GetFont().GetPointSize() > 6 &&
-           m_stcTime->GetTextExtent("00:00:00 / 00:00:00").x > m_stcTime->GetSize().x - 4)
-        m_stcTime->SetFont(m_stcTime->GetFont().Scaled(0.9f));
 
     m_wndTaskList->SetFocus();
     return false;

@@ -338,6 +338,15 @@ private:
     bool IsPreviewSettling() const;
     // True when the player reports a position and a length.
     bool PlayerAnswers();
+    // What the player knows of the file last started (CPreviewPlayer::Status).
+    int PlayerStatus();
+    // Acts on what the player has learnt of the file it plays, after a start and on every tick: a
+    // file it cannot play is told and stopped; a file found to hold no picture gets the idle
+    // picture on the surface.
+    void FollowPlayerStatus();
+    void StopUnplayableFile();
+    // Fits the time label's font to the label's place.
+    void FitTimeLabel();
     void ResizePreview();
     void ShowPreviewTime(int position, int length);
     void SetTrimFromPreview(CTimeSpanCtrl* control);
@@ -373,4 +382,6 @@ private:
     wxTimer m_tmSettle;
     std::vector<std::function<void()>> m_afterSettle;
     int m_nSettleExtraMs = 0;
+    wxString m_strPlayerFile; // the file last handed to the player
+    int m_nSeenPlayerStatus = 0; // the player's status FollowPlayerStatus last acted on
 };

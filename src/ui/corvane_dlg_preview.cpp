@@ -15,6 +15,7 @@
 #include "seek_slider.h"
 #include "startup.h"
 #include "static_ex.h"
+#include "status_bar_ex.h"
 #include "task_item.h"
 #include "time_span_ctrl.h"
 #include "ui_services_wx.h"
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <vector>
 #include <wx/dcclient.h>
+#include <wx/filename.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
@@ -35,6 +37,7 @@ constexpr int kSeekSettleMs = 400;
 constexpr int kSettlePollMs = 100;
 constexpr int kSettleLimitMs = 5000;
 constexpr int kTimerPeriodMs = 500;
+constexpr int kMessagePane = 1;
 // A task path (999 characters) fits whole in UTF-8 whatever letters it holds: at most four bytes
 // each, and the terminating zero.
 constexpr size_t kPlayerPathBytes = 4096;
@@ -72,12 +75,14 @@ void CCorvaneDlg::BindPreviewHandlers() {
         kPreviewTimerId);
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { OnPreviewSettled(); }, kSettleTimerId);
-    // While a file plays or is paused the picture is the player's: a repaint of the surface must
-    // not put the idle picture over a paused frame, so the player draws its frame again instead.
-    // A file the player could not open leaves the idle picture. Bound after the surface's own
-    // painter, this runs first.
+    // While a file with a picture plays or is paused the picture is the player's: a repaint of the
+    // surface must not put the idle picture over a paused frame, so the player draws its frame
+    // again instead. A file without a picture, or one the player could not open, leaves the idle
+    // picture, also over what a menu or a window drew there. Bound after the surface's own painter,
+    // this runs first.
     m_wndPreview->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-        if (!m_bPlayerLoaded || (m_nPreviewState != 2 && m_nPreviewState != 3) || !PlayerAnswers()) {
+        if (!m_bPlayerLoaded || (m_nPreviewState != 2 && m_nPreviewState != 3) ||
+            PlayerStatus() != CPreviewPlayer::kStatusPicture) {
             event.Skip();
             return;
         }
@@ -107,8 +112,10 @@ void CCorvaneDlg::AfterPreviewSettles(int ms, std::function<void()> then) {
 
 void CCorvaneDlg::OnPreviewSettled() {
     // A busy machine may need longer than the usual wait: the steps wait on until the player
-    // answers, within a limit, so that a file it cannot open holds nothing up for long.
-    if (!PlayerAnswers() && m_nSettleExtraMs < kSettleLimitMs) {
+    // answers or gives the file up, within a limit, so that a file it cannot open holds nothing up
+    // for long.
+    if (!PlayerAnswers() && PlayerStatus() != CPreviewPlayer::kStatusFailed &&
+        m_nSettleExtraMs < kSettleLimitMs) {
         m_nSettleExtraMs += kSettlePollMs;
         m_tmSettle.StartOnce(kSettlePollMs);
         return;
@@ -128,6 +135,48 @@ bool CCorvaneDlg::PlayerAnswers() {
         return true;
     }
     return position >= 0 && length >= 0;
+}
+
+int CCorvaneDlg::PlayerStatus() {
+    if (!m_bPlayerLoaded) return CPreviewPlayer::kStatusIdle;
+    int status = CPreviewPlayer::kStatusIdle;
+    try {
+        m_Player.player_getstatus(&status);
+    } catch (...) {
+    }
+    return status;
+}
+
+void CCorvaneDlg::FollowPlayerStatus() {
+    if (m_nPreviewState != 2 && m_nPreviewState != 3) return;
+    const int status = PlayerStatus();
+    const bool changed = status != m_nSeenPlayerStatus;
+    m_nSeenPlayerStatus = status;
+    if (status == CPreviewPlayer::kStatusFailed) {
+        StopUnplayableFile();
+    } else if (status == CPreviewPlayer::kStatusSound && changed) {
+        // The video sink clears the surface to black as the file opens, and nothing draws into it
+        // after that: the idle picture goes back on, over the previous file's frame too.
+        m_wndPreview->Refresh(true);
+    }
+}
+
+void CCorvaneDlg::StopUnplayableFile() {
+    CancelPreviewSettle();
+    try {
+        m_Player.player_stop();
+    } catch (...) {
+    }
+    m_nPreviewState = 4;
+    // Nothing of the file before stays: no length, no thumb, no frame.
+    ShowPreviewTime(0, 0);
+    m_wndSeekSlider->SetPos(0);
+    m_wndSeekSlider->Refresh();
+    m_wndPreview->Refresh(true);
+    m_wndStatusBar->SetPaneText(kMessagePane,
+                                FormatStrings(g_SystemSettings.m_LangTable.Lookup("@300"),
+                                              {wxFileName(m_strPlayerFile).GetFullName()}),
+                                true);
 }
 
 void CCorvaneDlg::CancelPreviewSettle() {
@@ -188,6 +237,11 @@ void CCorvaneDlg::StartPlayerFile(const wxString& path) {
     m_Player.player_stop();
     std::vector<char> buffer = PlayerPath(path);
     m_Player.player_start(buffer.data());
+    m_strPlayerFile = path;
+    // What waited on the file that played before no longer applies.
+    CancelPreviewSettle();
+    m_nSeenPlayerStatus = CPreviewPlayer::kStatusOpening;
+    AfterPreviewSettles(kStartSettleMs, [this] { FollowPlayerStatus(); });
 }
 
 void CCorvaneDlg::OnPlayMenu() {
@@ -234,8 +288,6 @@ void CCorvaneDlg::OnPlay() {
     }
     m_nPreviewState = 2;
     if (started) {
-        // What waited on the file that played before no longer applies.
-        CancelPreviewSettle();
         AfterPreviewSettles(kStartSettleMs, [this] { ResizePreview(); });
     } else {
         ResizePreview();
@@ -275,6 +327,10 @@ void CCorvaneDlg::OnStop() {
 
 void CCorvaneDlg::OnTimer() {
     if (m_nPreviewState != 2 || !m_bPlayerLoaded || IsPreviewSettling()) return;
+    // What the file holds may be known only now, and it may also turn out unplayable after it
+    // began (damaged further on).
+    FollowPlayerStatus();
+    if (m_nPreviewState != 2) return;
     try {
         int position = -1, length = -1;
         m_Player.player_getpos(&position, &length);
@@ -306,7 +362,6 @@ void CCorvaneDlg::OnPlayConvertedFile() {
             AppMessageBox("Error preview,player_start!", MB_OK);
             continue;
         }
-        CancelPreviewSettle();
         AfterPreviewSettles(kStartSettleMs, [this] {
             int position = -1, length = -1;
             try {
@@ -437,11 +492,25 @@ void CCorvaneDlg::LayoutPreviewPane(int cx, int cy) {
     m_btnSetStop->SetSize(cx - 113, cy - 145, 25, 22);
     m_ctlStopTime->SetSize(cx - 83, cy - 145, 68, 22);
     m_stcTime->SetSize(cx - 130, cy - 185, 120, 15);
+    FitTimeLabel();
     m_wndSeekSlider->SetSize(h + 5, cy - 174, h - 8, 25);
     for (wxWindow* w : pane) {
         w->Refresh();
         w->Show();
     }
+}
+
+void CCorvaneDlg::FitTimeLabel() {
+    // The label's text must fit its place whole: the dialog's font, made smaller while it does not.
+    // Measured against the place the layout gives it, never the size the label had before.
+    wxFont font = GetFont();
+    int width = 0;
+    for (;;) {
+        m_stcTime->GetTextExtent("00:00:00 / 00:00:00", &width, nullptr, nullptr, nullptr, &font);
+        if (font.GetPointSize() <= 6 || width <= m_stcTime->GetSize().x - 4) break;
+        font = font.Scaled(0.9f);
+    }
+    if (font != m_stcTime->GetFont()) m_stcTime->SetFont(font);
 }
 
 void CCorvaneDlg::OnViewPreview() {

@@ -123,6 +123,25 @@ TEST_F(PreviewPlayerTest, StopFromAnotherThreadWhilePlaying) {
     EXPECT_TRUE(WaitForPosition(player, &pos, &len));
 }
 
+TEST_F(PreviewPlayerTest, AStopWhileAFileOpensNeverCrashes) {
+    // Stopped or started anew while the file before is still opening: its streaming threads are
+    // plugging decoders then, which must not reach the sink after the stop let it go.
+    TempDir dir;
+    const std::string clip = ToUtf8(dir / "clip.webm");
+    std::string error;
+    ClipOptions options;
+    options.seconds = 2;
+    ASSERT_TRUE(MakeTestClip(clip, options, &error)) << error;
+    for (int i = 0; i < 40; ++i) {
+        player.player_start(clip.c_str());
+        PumpFor(i % 30);
+        if (i % 2) player.player_stop();
+    }
+    int pos = -1, len = -1;
+    player.player_start(clip.c_str());
+    EXPECT_TRUE(WaitForPosition(player, &pos, &len));
+}
+
 TEST(PreviewBindingTest, AMissingLibraryDoesNotBind) {
     TempDir dir;
     ScopedAppFolder app(dir.Path());

@@ -1,59 +1,24 @@
 // Every installed profile converts a real clip with the encoder program: with its own values, and
 // with every value the property lists offer set to its first and to its last entry.
 #include "encoder_options.h"
-#include "process.h"
 #include "profile_list.h"
 #include "startup.h"
 #include "test_media.h"
 #include "test_support.h"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
-#include <thread>
 
 namespace {
 
 const wxString kData = CORVANE_SOURCE_DIR "data/";
 const wxString kEncoder = CORVANE_APP_DIR "zarvocore.exe";
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-// Runs the encoder from an argument vector and collects its output; kills it after a time limit
-// so a stuck conversion fails the test instead of hanging it.
-RunResult RunEncoder(const std::vector<wxString>& args) {
+// Runs the encoder program; a stuck conversion is killed and fails the test instead of hanging it.
+ProgramRun RunEncoder(const std::vector<wxString>& args) {
     std::vector<wxString> argv{kEncoder};
     argv.insert(argv.end(), args.begin(), args.end());
-    RunResult result;
-    CChildProcess child;
-    wxString error;
-    if (!child.Start(argv, ProcessPriority::Normal, &error)) {
-        result.output = "start failed: " + error.ToStdString();
-        return result;
-    }
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(m);
-        if (!cv.wait_for(lock, std::chrono::seconds(240), [&] { return done; })) child.Terminate();
-    });
-    char buffer[4096];
-    for (size_t n; (n = child.Read(buffer, sizeof buffer)) > 0;)
-        result.output.append(buffer, n);
-    result.exitCode = child.Wait();
-    {
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-    }
-    cv.notify_one();
-    watchdog.join();
-    return result;
+    return RunProgram(argv, 240);
 }
 
 // The codec name the libraries report for a file made with an encoder.
@@ -161,10 +126,10 @@ TEST_P(ProfileEncodeTest, ConvertsAndProbesBack) {
     for (const char* fixed : {"-qmin", "1", "-qmax", "51", "-level", "13"})
         args.push_back(fixed);
     args.push_back(out);
-    const RunResult run = RunEncoder(args);
+    const ProgramRun run = RunEncoder(args);
     ASSERT_NE(run.output.find("global headers:"), std::string::npos) << text << "\n" << run.output;
 
-    const RunResult probe = RunEncoder({"-i", out});
+    const ProgramRun probe = RunEncoder({"-i", out});
     EXPECT_NE(probe.output.find("Duration:"), std::string::npos) << probe.output;
     EXPECT_NE(probe.output.find("Audio:"), std::string::npos) << probe.output;
 

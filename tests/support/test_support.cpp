@@ -3,7 +3,10 @@
 
 #include "codepage.h"
 #include "paths.h"
+#include "process.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 struct AnswererState {
@@ -32,6 +36,34 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(ToUtf8(m_path), ec);
+}
+
+ProgramRun RunProgram(const std::vector<wxString>& argv, int timeoutSeconds) {
+    ProgramRun result;
+    CChildProcess child;
+    wxString error;
+    if (!child.Start(argv, ProcessPriority::Normal, &error)) {
+        result.output = "start failed: " + error.ToStdString();
+        return result;
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(timeoutSeconds), [&] { return done; })) child.Terminate();
+    });
+    char buffer[4096];
+    for (size_t n; (n = child.Read(buffer, sizeof buffer)) > 0;)
+        result.output.append(buffer, n);
+    result.exitCode = child.Wait();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+    return result;
 }
 
 void WriteBytes(const wxString& path, const std::string& bytes) {

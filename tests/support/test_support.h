@@ -56,6 +56,16 @@ private:
 // "\\uHHHH"). Nothing when the text is not of that form.
 std::optional<std::vector<wxString>> ReadCommandText(const wxString& text);
 
+// What a program run by RunProgram printed (standard output and error) and its exit status (-1
+// when it could not start or was killed).
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+};
+// Runs argv[0] with the other entries as its arguments (no shell) and collects its output; kills
+// it after `timeoutSeconds`.
+ProgramRun RunProgram(const std::vector<wxString>& argv, int timeoutSeconds);
+
 // Writes a shell script ("#!/bin/sh" and `body`) that anyone may run: a stand-in for a program.
 void WriteScript(const wxString& path, const std::string& body);
 

@@ -15,6 +15,7 @@
 #include "list_ctrl_ex.h"
 #include "menu_bar.h"
 #include "progress_ctrl_ex.h"
+#include "screen_image.h"
 #include "seek_slider.h"
 #include "static_ex.h"
 #include "status_bar_ex.h"

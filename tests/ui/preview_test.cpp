@@ -7,17 +7,24 @@
 #include "command_ids.h"
 #include "command_line.h"
 #include "convert_run.h"
+#include "ini.h"
 #include "ipc.h"
+#include "param_tree.h"
 #include "probe.h"
+#include "profile_list.h"
 #include "startup.h"
 #include "task_item.h"
 #include "test_media.h"
 
 #include <wx/app.h>
 #include <wx/filefn.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cmath>
 
 // Found by the test framework's printer, which looks beside the type.
 std::ostream& operator<<(std::ostream& out, const ClockTime& time) {
@@ -75,6 +82,18 @@ ClockTime SurfaceClock(wxWindow* surface) {
         return 16 + sum / (to - from) * 219.0 / 255.0;
     };
     return ClockFromLuma(luma(top + (bottom - top) / 4), luma(top + (bottom - top) * 3 / 4));
+}
+
+// The mean brightness of what the screen shows where `window` lies, read without asking the window
+// to paint itself first: what a user sees, also after the player or another window drew there.
+double ScreenBrightness(wxWindow* window) {
+    const wxImage image = ScreenImage(window->GetScreenRect());
+    double sum = 0;
+    const int w = image.GetWidth(), h = image.GetHeight();
+    for (int y = 0; y < h; y += 4)
+        for (int x = 0; x < w; x += 4)
+            sum += Grey(image, x, y);
+    return sum / ((w + 3) / 4) / ((h + 3) / 4);
 }
 
 class PreviewTest : public MainDialogTest {
@@ -725,6 +744,7 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
     AddProbedTask(damaged, 3);
     AddProbedTask(gone, 3);
     ASSERT_TRUE(wxRenameFile(gone, m_dir / "renamed.mp4"));
+    const double idle = Brightness(m_dlg->m_wndPreview);
 
     // Files that play: the position runs, whatever the name holds and with or without a picture.
     for (int row : {0, 1}) {
@@ -733,17 +753,41 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
         m_dlg->m_btnStop->Click();
         EXPECT_EQ(m_dlg->m_nPreviewState, 4);
     }
-    // Files that cannot be played: the label stays put and the window answers; Stop still works.
-    for (int row : {2, 3}) {
-        SelectOnly({row});
-        m_dlg->m_stcTime->SetLabel("00:00:00 / 00:00:00");
-        m_dlg->m_btnPlay->Click();
-        PumpFor(1500);
-        EXPECT_EQ(LabelLength(), 0) << row;
-        EXPECT_EQ(m_dlg->m_nPreviewState, 2);
+    // Files that cannot be played (damaged, gone since they were added, a converted file the run
+    // never wrote): the status pane says so in the current language, the preview is stopped again
+    // with the idle picture, and the label drops the length of the file that played before. Stop
+    // still answers.
+    AddTask(m_dir / "never converted.avi", m_dir / "never written.mp4");
+    m_dlg->m_wndTaskList->SetItem(4, 3, "Completed");
+    struct Unplayable {
+        int row;
+        bool converted;
+        const char* name;
+        int language;
+    };
+    for (const Unplayable& c :
+         {Unplayable{2, false, "damaged.mp4", 0}, Unplayable{3, false, "renamed later.mp4", 5},
+          Unplayable{4, true, "never written.mp4", 1}}) {
+        m_dlg->ChangeLanguage(c.language);
+        SelectOnly({0});
+        ASSERT_TRUE(PlayUntil(1)) << Label();
+        SelectOnly({c.row});
+        if (c.converted)
+            ASSERT_TRUE(
+                ContextMenuWith(m_dlg->m_wndTaskList->ClientToScreen(wxPoint(20, 40)),
+                                [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
+        else
+            m_dlg->m_btnPlay->Click();
+        EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, 10000)) << c.name;
+        EXPECT_EQ(Label(), "00:00:00 / 00:00:00") << c.name;
+        const wxString said = g_SystemSettings.m_LangTable.Lookup("@300");
+        EXPECT_FALSE(said.empty());
+        EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), wxString::Format(said, c.name));
+        EXPECT_NEAR(Brightness(m_dlg->m_wndPreview), idle, 3) << c.name;
         m_dlg->m_btnStop->Click();
         EXPECT_EQ(m_dlg->m_nPreviewState, 4);
     }
+    m_dlg->ChangeLanguage(0);
 
     // Play pressed again and again starts the file over each time; Stop while paused rewinds.
     SelectOnly({0});
@@ -758,9 +802,227 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
     // Deleting the playing task's row keeps the rest, and the window closes while it plays.
     ASSERT_TRUE(PlayUntil(1));
     m_dlg->OnDelete();
-    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 3);
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 4);
     PumpFor(600);
     CloseDialog();
     PumpFor(300);
     EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+TEST_F(PreviewTest, AnAudioOnlyFileShowsTheIdlePicture) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    ClipOptions audioOnly;
+    audioOnly.video = false;
+    AddProbedTask(MakeClip("picture.mp4", 4), 4);
+    AddProbedTask(MakeClip("sound.mp3", 4, audioOnly), 4);
+    wxWindow* surface = m_dlg->m_wndPreview;
+    const double idle = ScreenBrightness(surface);
+    ASSERT_LT(idle, 60);
+    auto showsIdle = [&] { return std::abs(ScreenBrightness(surface) - idle) < 3; };
+
+    // The sound follows a file with a picture, started while that one plays.
+    SelectOnly({0});
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    ASSERT_TRUE(PumpUntil([&] { return ScreenBrightness(surface) > idle + 40; }, 5000));
+    SelectOnly({1});
+    m_dlg->m_btnPlay->Click();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            int status = CPreviewPlayer::kStatusIdle;
+            m_dlg->m_Player.player_getstatus(&status);
+            return status == CPreviewPlayer::kStatusSound;
+        },
+        10000));
+    EXPECT_TRUE(PumpUntil(showsIdle, 3000)) << ScreenBrightness(surface);
+
+    // A window opened over the surface and closed again, while the sound plays and while it is
+    // paused, leaves nothing of itself there.
+    for (bool paused : {false, true}) {
+        if (paused) m_dlg->m_btnPause->Click();
+        const wxRect place = surface->GetScreenRect();
+        auto* cover = new wxFrame(m_dlg, wxID_ANY, "cover", place.GetPosition(), place.GetSize(),
+                                  wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT | wxBORDER_NONE);
+        cover->SetBackgroundColour(*wxWHITE);
+        cover->Show();
+        ASSERT_TRUE(PumpUntil([&] { return ScreenBrightness(surface) > 200; }, 3000)) << paused;
+        cover->Destroy();
+        EXPECT_TRUE(PumpUntil(showsIdle, 3000)) << paused << " " << ScreenBrightness(surface);
+    }
+    EXPECT_EQ(m_dlg->m_nPreviewState, 3);
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+TEST_F(PreviewTest, ThePaneShownAfterAStartWithItHiddenShowsTheWholeTimeLabel) {
+    Open();
+    const wxImage shown = CaptureWindow(m_dlg->m_stcTime).ConvertToImage();
+    CloseDialog();
+
+    ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "HIDEPREW", "1", m_dir / "ZarvoSoft.ini"));
+    Open();
+    ASSERT_FALSE(m_dlg->m_stcTime->IsShown());
+    ASSERT_TRUE(OpenMenuWith(2, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_VIEW_PREVIEW)); }));
+    ASSERT_TRUE(m_dlg->m_stcTime->IsShown());
+    PumpFor(100);
+    const wxImage later = CaptureWindow(m_dlg->m_stcTime).ConvertToImage();
+    // The label is drawn as it is when the window starts with the pane shown: the same size and font.
+    ASSERT_EQ(later.GetSize(), shown.GetSize());
+    EXPECT_EQ(0, memcmp(later.GetData(), shown.GetData(), size_t(shown.GetWidth()) * shown.GetHeight() * 3));
+    EXPECT_LE(m_dlg->m_stcTime->GetTextExtent(m_dlg->m_stcTime->GetLabel()).x, m_dlg->m_stcTime->GetSize().x);
+}
+
+namespace {
+// A file for the pane to play, and what it holds.
+struct Playable {
+    wxString path;
+    bool converted; // played with Play Converted File, else with Play
+    bool picture;
+    bool timed = true; // false: the stream carries no times, so no position runs
+};
+
+class PlayableKindsTest : public PreviewTest {
+  protected:
+    void SetUp() override {
+        PreviewTest::SetUp();
+        UseRealEncoder();
+        m_out = m_dir / "out/";
+        ASSERT_TRUE(wxMkdir(m_out));
+    }
+
+    wxString Source() {
+        ClipOptions small; // a size every container's usual video codec takes
+        small.width = 176;
+        small.height = 144;
+        return MakeClip("source.mp4", 1, small);
+    }
+
+    // Each row's file plays in the pane: the player has opened it, decoded its first picture or
+    // sound, knows what it holds and, where the file carries times, where it is.
+    void ExpectEachPlays(const std::vector<Playable>& files) {
+        const wxPoint inList = m_dlg->m_wndTaskList->ClientToScreen(wxPoint(20, 40));
+        for (size_t row = 0; row < files.size(); ++row) {
+            const Playable& f = files[row];
+            SelectOnly({static_cast<int>(row)});
+            if (f.converted)
+                ASSERT_TRUE(ContextMenuWith(
+                    inList, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
+            else
+                m_dlg->m_btnPlay->Click();
+            int status = CPreviewPlayer::kStatusOpening, position = -1, length = -1;
+            PumpUntil(
+                [&] {
+                    m_dlg->m_Player.player_getstatus(&status);
+                    m_dlg->m_Player.player_getpos(&position, &length);
+                    return status == CPreviewPlayer::kStatusFailed ||
+                           ((status == CPreviewPlayer::kStatusPicture || status == CPreviewPlayer::kStatusSound) &&
+                            (!f.timed || position >= 0));
+                },
+                15000);
+            EXPECT_EQ(status, f.picture ? CPreviewPlayer::kStatusPicture : CPreviewPlayer::kStatusSound)
+                << f.path;
+            if (f.timed) EXPECT_GE(position, 0) << f.path;
+            EXPECT_EQ(m_dlg->m_nPreviewState, 2) << f.path;
+            m_dlg->m_btnStop->Click();
+        }
+        for (const wxString& text : m_answers->Texts())
+            ADD_FAILURE() << text;
+    }
+
+    wxString m_out;
+};
+} // namespace
+
+TEST_F(PlayableKindsTest, EveryProfilesOutputPlays) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    const wxString source = Source();
+    // Written by one real run: a task for each profile, with the profile as its own setting.
+    std::vector<Playable> files;
+    wxChoice* box = m_dlg->m_cbProfile;
+    ASSERT_GT(box->GetCount(), 0u);
+    for (unsigned i = 0; i < box->GetCount(); ++i) {
+        box->SetSelection(i);
+        m_dlg->OnSelchangeProfile();
+        CurrentProfileSnapshot profile = SnapshotCurrentProfile();
+        ASSERT_TRUE(profile.root);
+        const bool picture = FindNode(profile.root.get(), "vcodec") != nullptr;
+        const wxString path =
+            m_out + wxString::Format("profile %u.", i) + GetProfileTargetType(profile.profileName);
+        const std::shared_ptr<CTaskItem> task = FindTask(AddProbedTask(source, 1));
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        task->m_bUseGlobalSetting = 0;
+        task->m_szProfileName = profile.profileName;
+        task->m_szOutPath = path;
+        task->m_pParamRoot = std::move(profile.root);
+        files.push_back({path, true, picture});
+    }
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, 200000));
+    for (size_t row = 0; row < files.size(); ++row)
+        ASSERT_EQ(m_dlg->m_wndTaskList->GetItemText(row, 3), "Completed") << files[row].path;
+    ExpectEachPlays(files);
+}
+
+TEST_F(PlayableKindsTest, EveryKindOfFileTheOpenDialogOffersPlays) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    const wxString source = Source();
+    // Written by the encoder program. Left out: Flash movies (no demuxer for them exists), raw H.261
+    // (no parser), raw YUV pictures (no header gives their size) and RealAudio metafiles (a text
+    // naming a stream).
+    struct Made {
+        const char* name;
+        std::vector<wxString> options;
+        bool picture;
+        bool timed = true;
+    };
+    std::vector<Playable> files;
+    const std::vector<Made> made = {
+        {"clip.avi", {}, true},
+        {"clip.3gp", {"-acodec", "aac"}, true},
+        {"clip.3g2", {"-acodec", "aac"}, true},
+        {"clip.gif", {}, true, false},
+        {"clip.dv", {"-s", "720x576", "-ar", "48000"}, true},
+        {"clip.dif", {"-f", "dv", "-s", "720x576", "-ar", "48000"}, true},
+        {"clip.mov", {}, true},
+        {"clip.qt", {"-f", "mov"}, true},
+        {"clip.mjpg", {}, true, false},
+        {"clip.mjpeg", {}, true, false},
+        {"clip.nut", {}, true},
+        {"clip.h264", {}, true},
+        {"clip.m4v", {}, true},
+        {"clip.mp4", {}, true},
+        {"clip.rm", {}, true},
+        {"clip.rmvb", {"-f", "rm"}, true},
+        {"clip.ra", {"-vn"}, false},
+        {"clip.asf", {}, true},
+        {"clip.wmv", {}, true},
+        {"clip.vob", {}, true},
+        {"clip.mpg", {}, true},
+        {"clip.mpeg", {}, true},
+        {"clip.dat", {"-f", "vcd"}, true},
+        {"clip.mpa", {}, false},
+        {"clip.flv", {}, true},
+        {"clip.mkv", {}, true},
+    };
+    wxArrayString offered = wxSplit(wxString(g_pszOpenFilter[1]), ';');
+    for (const wxString& pattern : offered) {
+        const wxString name = "clip." + pattern.AfterFirst('.');
+        const bool covered =
+            std::any_of(made.begin(), made.end(), [&](const Made& m) { return name == m.name; });
+        EXPECT_TRUE(covered || name == "clip.yuv" || name == "clip.ram" || name == "clip.swf" ||
+                    name == "clip.h261")
+            << pattern;
+    }
+    for (const Made& m : made) {
+        std::vector<wxString> argv{m_dir / "zarvocore.exe", "-y", "-i", source};
+        argv.insert(argv.end(), m.options.begin(), m.options.end());
+        argv.push_back(m_out + m.name);
+        const ProgramRun run = RunProgram(argv, 120);
+        ASSERT_NE(run.output.find("global headers:"), std::string::npos) << m.name << "\n" << run.output;
+        AddProbedTask(m_out + m.name, 1);
+        files.push_back({m_out + m.name, false, m.picture, m.timed});
+    }
+
+    ExpectEachPlays(files);
 }

@@ -1,12 +1,11 @@
 // Helpers of the control tests.
 #include "gui_helpers.h"
+#include "screen_image.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <wx/app.h>
-#include <gdk/gdk.h>
-#include <wx/image.h>
 
 TestDialog::TestDialog(const wxSize& clientSize) {
     m_dialog = new wxDialog(nullptr, wxID_ANY, "Controls", wxPoint(20, 20), wxDefaultSize,
@@ -26,23 +25,7 @@ TestDialog::~TestDialog() {
 wxBitmap CaptureWindow(wxWindow* window) {
     window->Update();
     PumpFor(20);
-    const wxSize size = window->GetClientSize();
-    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
-    // Straight from the X server: what the screen shows, child windows included.
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), origin.x, origin.y, size.x, size.y);
-    if (!pixbuf) return wxBitmap();
-    wxImage image(size.x, size.y);
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const guchar* p = pixels + y * stride + x * channels;
-            image.SetRGB(x, y, p[0], p[1], p[2]);
-        }
-    g_object_unref(pixbuf);
-    return wxBitmap(image);
+    return wxBitmap(ScreenImage(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize())));
 }
 
 wxColour PixelAt(const wxBitmap& capture, const wxPoint& point) {
