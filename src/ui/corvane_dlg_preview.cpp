@@ -22,6 +22,7 @@
 #include "utils.h"
 
 #include <gtk/gtk.h>
+#include <chrono>
 #include <mutex>
 #include <vector>
 #include <wx/dcclient.h>
@@ -36,6 +37,8 @@ constexpr int kStartSettleMs = 600;
 constexpr int kSeekSettleMs = 400;
 constexpr int kSettlePollMs = 100;
 constexpr int kSettleLimitMs = 5000;
+// How long a file may take to open before it counts as one the player cannot play.
+constexpr std::chrono::seconds kOpenLimit{8};
 constexpr int kTimerPeriodMs = 500;
 constexpr int kMessagePane = 1;
 // A task path (999 characters) fits whole in UTF-8 whatever letters it holds: at most four bytes
@@ -152,7 +155,11 @@ void CCorvaneDlg::FollowPlayerStatus() {
     const int status = PlayerStatus();
     const bool changed = status != m_nSeenPlayerStatus;
     m_nSeenPlayerStatus = status;
-    if (status == CPreviewPlayer::kStatusFailed) {
+    // A demuxer may wait on a damaged file for ever without saying so: a file that has not opened
+    // within its time is given up like one the player refused.
+    const bool stuck = status == CPreviewPlayer::kStatusOpening &&
+                       std::chrono::steady_clock::now() - m_tmPlayerStarted > kOpenLimit;
+    if (status == CPreviewPlayer::kStatusFailed || stuck) {
         StopUnplayableFile();
     } else if (status == CPreviewPlayer::kStatusSound && changed) {
         // The video sink clears the surface to black as the file opens, and nothing draws into it
@@ -241,6 +248,7 @@ void CCorvaneDlg::StartPlayerFile(const wxString& path) {
     // What waited on the file that played before no longer applies.
     CancelPreviewSettle();
     m_nSeenPlayerStatus = CPreviewPlayer::kStatusOpening;
+    m_tmPlayerStarted = std::chrono::steady_clock::now();
     AfterPreviewSettles(kStartSettleMs, [this] { FollowPlayerStatus(); });
 }
 

@@ -778,7 +778,7 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
                                 [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
         else
             m_dlg->m_btnPlay->Click();
-        EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, 10000)) << c.name;
+        EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, 15000)) << c.name;
         EXPECT_EQ(Label(), "00:00:00 / 00:00:00") << c.name;
         const wxString said = g_SystemSettings.m_LangTable.Lookup("@300");
         EXPECT_FALSE(said.empty());
@@ -806,6 +806,26 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
     PumpFor(600);
     CloseDialog();
     PumpFor(300);
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+TEST_F(PreviewTest, AFileThatNeverOpensIsGivenUpAndSaidSo) {
+    // A demuxer can wait on a damaged file for ever without an error: the player then keeps
+    // saying the file is opening.
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    AddProbedTask(MakeClip("clip.mp4", 3), 3);
+    ASSERT_TRUE(m_dlg->m_bPlayerLoaded);
+    m_dlg->m_Player.player_getstatus = [](int* status) { *status = CPreviewPlayer::kStatusOpening; };
+    m_dlg->m_Player.player_getpos = [](int* position, int* length) { *position = *length = -1; };
+    SelectOnly({0});
+    m_dlg->m_btnPlay->Click();
+    PumpFor(3000);
+    EXPECT_EQ(m_dlg->m_nPreviewState, 2); // opening takes its time
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, 15000));
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1),
+              wxString::Format(g_SystemSettings.m_LangTable.Lookup("@300"), "clip.mp4"));
+    EXPECT_EQ(Label(), "00:00:00 / 00:00:00");
     EXPECT_TRUE(m_answers->Texts().empty());
 }
 
