@@ -87,9 +87,7 @@ std::optional<wxString> TargetPathProblem(const wxString& target) {
 }
 
 wxString TargetInFolder(const wxString& folder, const wxString& srcPath, const wxString& ext) {
-    const wxString name = SplitPath(srcPath).name;
-    return folder.EndsWith("/") ? wxString::Format("%s%s.%s", folder, name, ext)
-                                : wxString::Format("%s/%s.%s", folder, name, ext);
+    return PathInFolder(folder, SplitPath(srcPath).name + "." + ext);
 }
 } // namespace
 

@@ -47,10 +47,8 @@ double Grey(const wxImage& image, int x, int y) {
     return (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3.0;
 }
 
-// The mean brightness (0 to 255) of what `window` shows: the idle picture is dark, the test clip's
-// colour bars are bright.
-double Brightness(wxWindow* window) {
-    const wxImage image = CaptureWindow(window).ConvertToImage();
+// The mean brightness (0 to 255) of a picture, sampled every fourth pixel.
+double MeanGrey(const wxImage& image) {
     double sum = 0;
     const int w = image.GetWidth(), h = image.GetHeight();
     for (int y = 0; y < h; y += 4)
@@ -58,6 +56,10 @@ double Brightness(wxWindow* window) {
             sum += Grey(image, x, y);
     return sum / ((w + 3) / 4) / ((h + 3) / 4);
 }
+
+// The mean brightness of what `window` shows: the idle picture is dark, the test clip's colour
+// bars are bright.
+double Brightness(wxWindow* window) { return MeanGrey(CaptureWindow(window).ConvertToImage()); }
 
 // The time that a clock clip's picture shows on `surface`: the picture is found inside the black
 // borders the player scales it into, and the grey of each half is read as the clip's luma.
@@ -86,15 +88,7 @@ ClockTime SurfaceClock(wxWindow* surface) {
 
 // The mean brightness of what the screen shows where `window` lies, read without asking the window
 // to paint itself first: what a user sees, also after the player or another window drew there.
-double ScreenBrightness(wxWindow* window) {
-    const wxImage image = ScreenImage(window->GetScreenRect());
-    double sum = 0;
-    const int w = image.GetWidth(), h = image.GetHeight();
-    for (int y = 0; y < h; y += 4)
-        for (int x = 0; x < w; x += 4)
-            sum += Grey(image, x, y);
-    return sum / ((w + 3) / 4) / ((h + 3) / 4);
-}
+double ScreenBrightness(wxWindow* window) { return MeanGrey(ScreenImage(window->GetScreenRect())); }
 
 class PreviewTest : public MainDialogTest {
   protected:
@@ -136,6 +130,30 @@ class PreviewTest : public MainDialogTest {
         info->m_szDurationSec = wxString::Format("%d.0", duration);
         EXPECT_TRUE(StoreFileInfo(FindTask(id), std::move(info), duration));
         return id;
+    }
+
+    // Drops `clip` on the window, the only row, as a user does; waits until the probe has learnt
+    // its `seconds`; clicks the row, which makes it the task whose trim the time controls edit;
+    // and, the click having shown the task's folder, sends the output to the test's own. Null when
+    // a step failed.
+    std::shared_ptr<CTaskItem> DropAndShow(const wxString& clip, int seconds) {
+        m_dlg->OnDropFiles(wxArrayString(1, clip));
+        EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 1);
+        const int id = m_dlg->m_nLastTaskId;
+        const std::shared_ptr<CTaskItem> task = FindTask(id);
+        const bool probed = task && PumpUntil(
+                                        [&] {
+                                            std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+                                            return task->m_nDuration == seconds;
+                                        },
+                                        20000);
+        EXPECT_TRUE(probed) << clip;
+        if (!probed) return nullptr;
+        ::ClickRow(m_dlg->m_wndTaskList, 0);
+        EXPECT_EQ(m_dlg->m_nCurTaskId, id);
+        if (m_dlg->m_nCurTaskId != id) return nullptr;
+        m_dlg->m_edDestination->SetValue(m_dir / "out");
+        return task;
     }
 
     wxString Label() const { return m_dlg->m_stcTime->GetLabel(); }
@@ -281,21 +299,8 @@ TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
     small.width = 96;
     small.height = 64;
     // Dropped, so the probe thread learns the file's duration as it does for the user.
-    m_dlg->OnDropFiles(wxArrayString(1, MakeClip("source clip.mp4", 6, small)));
-    ASSERT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 1);
-    const int id = m_dlg->m_nLastTaskId;
-    const std::shared_ptr<CTaskItem> task = FindTask(id);
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
-            return task->m_nDuration == 6;
-        },
-        20000));
-    // A click on the row makes it the task whose trim the time controls edit.
-    ::ClickRow(m_dlg->m_wndTaskList, 0);
-    ASSERT_EQ(m_dlg->m_nCurTaskId, id);
-    // The click shows the task's folder; the output goes to the test's own.
-    m_dlg->m_edDestination->SetValue(m_dir / "out");
+    const std::shared_ptr<CTaskItem> task = DropAndShow(MakeClip("source clip.mp4", 6, small), 6);
+    ASSERT_TRUE(task);
 
     // Set Start while playing takes the player's position.
     ASSERT_TRUE(PlayUntil(1)) << Label();
@@ -457,18 +462,8 @@ TEST_F(PreviewTest, APausedSeekBetweenSparseKeyFramesShowsTheFrameTheCutStartsWi
     const wxString clip = MakeClip("key frames apart.mp4", 30, clock);
     const MediaFacts source = InspectMedia(ToUtf8(clip));
     ASSERT_EQ(source.keyFrameSeconds.size(), 3u) << source.error;
-    m_dlg->OnDropFiles(wxArrayString(1, clip));
-    const int id = m_dlg->m_nLastTaskId;
-    const std::shared_ptr<CTaskItem> task = FindTask(id);
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
-            return task->m_nDuration == 30;
-        },
-        20000));
-    ::ClickRow(m_dlg->m_wndTaskList, 0);
-    ASSERT_EQ(m_dlg->m_nCurTaskId, id);
-    m_dlg->m_edDestination->SetValue(m_dir / "out");
+    const std::shared_ptr<CTaskItem> task = DropAndShow(clip, 30);
+    ASSERT_TRUE(task);
     ASSERT_TRUE(PlayUntil(1)) << Label();
     m_dlg->m_btnPause->Click();
 
