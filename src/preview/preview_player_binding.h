@@ -38,6 +38,6 @@ public:
     GetPosFn player_getpos = nullptr;
     GetStatusFn player_getstatus = nullptr;
 
-  private:
+private:
     void* m_module = nullptr;
 };

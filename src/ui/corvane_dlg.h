@@ -2,8 +2,8 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <wx/dialog.h>
@@ -212,6 +212,8 @@ public:
     static constexpr int kIdColumn = 7;
     // m_nCurTaskId while no task is shown.
     static constexpr int kNoTask = 0xFFFFFF;
+    // The status bar's pane for messages (what the run does, what the preview cannot play).
+    static constexpr int kMessagePane = 1;
     void SetTaskRow(int taskId, bool update);
     void RefreshTaskRow(int taskId);
     int GetFileIconIndex(const wxString& path, bool isFolder, bool open);

@@ -44,8 +44,6 @@ CChildProcess* g_hEncoderProcess = nullptr;
 std::mutex g_EncoderLock;
 
 namespace {
-constexpr int kMessagePane = 1;
-
 // Orders the store of g_pConvertThread after a start before the worker's clearing at its end,
 // so a run that ends at once never leaves the global set.
 std::mutex g_StartLock;
@@ -248,7 +246,7 @@ void SetTaskCell(CCorvaneDlg* dlg, long id, int column, const wxString& text) {
 }
 
 void SetMessagePane(CCorvaneDlg* dlg, const wxString& text) {
-    OnUi([&] { dlg->m_wndStatusBar->SetPaneText(kMessagePane, text, true); });
+    OnUi([&] { dlg->m_wndStatusBar->SetPaneText(CCorvaneDlg::kMessagePane, text, true); });
 }
 
 // First pass for one task: probes a file that has no duration yet. False after an empty probe.

@@ -99,7 +99,7 @@ void CCorvaneDlg::ApplyLanguage() {
         }
     }
 
-    m_wndStatusBar->SetPaneText(1, Lookup("@106"), true);
+    m_wndStatusBar->SetPaneText(kMessagePane, Lookup("@106"), true);
     // The Destination's folder chooser has the same title as the Explore command's.
     m_edDestination->SetBrowseTitle(Lookup("@108"));
 

@@ -21,8 +21,8 @@
 #include "ui_services_wx.h"
 #include "utils.h"
 
-#include <gtk/gtk.h>
 #include <chrono>
+#include <gtk/gtk.h>
 #include <mutex>
 #include <vector>
 #include <wx/dcclient.h>
@@ -40,7 +40,6 @@ constexpr int kSettleLimitMs = 5000;
 // How long a file may take to open before it counts as one the player cannot play.
 constexpr std::chrono::seconds kOpenLimit{8};
 constexpr int kTimerPeriodMs = 500;
-constexpr int kMessagePane = 1;
 // A task path (999 characters) fits whole in UTF-8 whatever letters it holds: at most four bytes
 // each, and the terminating zero.
 constexpr size_t kPlayerPathBytes = 4096;

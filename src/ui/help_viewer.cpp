@@ -4,7 +4,6 @@
 #include "msgbox.h"
 #include "paths.h"
 
-#include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <wx/filesys.h>
 #include <wx/fs_zip.h>
@@ -30,6 +29,12 @@ void LeadOwnWindowGroups(wxWindow* frame) {
     if (GdkWindow* window = gtk_widget_get_window(widget)) gdk_window_set_group(window, window);
 }
 
+void EnsureZipHandler() {
+    static bool added = false;
+    if (added) return;
+    wxFileSystem::AddHandler(new wxZipFSHandler);
+    added = true;
+}
 } // namespace
 
 class CHelpController : public wxHtmlHelpController {
@@ -52,15 +57,6 @@ class CHelpController : public wxHtmlHelpController {
         return frame;
     }
 };
-
-namespace {
-void EnsureZipHandler() {
-    static bool added = false;
-    if (added) return;
-    wxFileSystem::AddHandler(new wxZipFSHandler);
-    added = true;
-}
-} // namespace
 
 CHelpViewer::CHelpViewer() = default;
 
