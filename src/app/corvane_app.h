@@ -1,6 +1,8 @@
 // The application object: start-up, the modal main dialog, and the Exit command.
 #pragma once
 
+#include "command_ids.h"
+
 #include <vector>
 #include <wx/app.h>
 
@@ -28,5 +30,3 @@ int RunProgram(int argc, char** argv);
 // The application object, as the rest of the program names it.
 #define theApp wxGetApp()
 
-constexpr int ID_APP_EXIT = 57665;
-constexpr int ID_HELP = 57670;

@@ -2,7 +2,6 @@
 #include "corvane_dlg.h"
 
 #include "command_ids.h"
-#include "corvane_app.h"
 #include "folder_edit.h"
 #include "help_viewer.h"
 #include "image_button.h"

@@ -3,7 +3,6 @@
 #include "corvane_dlg.h"
 
 #include "command_ids.h"
-#include "corvane_app.h"
 #include "folder_edit.h"
 #include "image_button.h"
 #include "language_font.h"

@@ -4,7 +4,6 @@
 
 #include "command_ids.h"
 #include "convert_run.h"
-#include "corvane_app.h"
 #include "ini.h"
 #include "probe.h"
 #include "startup.h"

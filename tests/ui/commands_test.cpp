@@ -3,7 +3,6 @@
 #include "dialog_fixture.h"
 
 #include "command_ids.h"
-#include "corvane_app.h"
 #include "help_viewer.h"
 #include "startup.h"
 #include "task_item.h"

@@ -3,7 +3,6 @@
 #include "dialog_fixture.h"
 
 #include "command_ids.h"
-#include "corvane_app.h"
 #include "ini.h"
 #include "language_font.h"
 #include "startup.h"

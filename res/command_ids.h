@@ -1,7 +1,9 @@
 // Command ids of the main window's menus, buttons and keys, and the one mapping between them and wx ids.
 #pragma once
 
-// The system's command ids. ID_APP_EXIT (57665) and ID_HELP (57670) come from corvane_app.h.
+// The system's command ids.
+constexpr int ID_APP_EXIT = 57665;               // "E&xit", the application object asks and closes
+constexpr int ID_HELP = 57670;                   // F1, the help contents
 constexpr int ID_FILE_ADD = 32771;              // "&Add File", "&Add file", hidden "Open" button
 constexpr int ID_VIEW_PREVIEW = 32772;          // "View Preview", hidden "New" button
 constexpr int ID_SAVE_TASK = 32773;             // hidden "Save Task" button
