@@ -221,15 +221,15 @@ bool SameVersion(const CachedFile& c, const struct stat& st) {
            SameTime(c.ctime, st.st_ctim);
 }
 
-// Whether a change after `readStart` must give the file other times than `st` has: its times lie
-// before the start by more than the file system's time step (whole seconds where the times
-// carry no fraction, else a clock tick, well within a tenth of a second).
+// Whether a change after `readStart` must give the file another change time than `st` has
+// (every change of the bytes or the times sets it to the clock, whatever a program sets the
+// modification time to): it lies before the start by more than the file system's time step
+// (whole seconds where the times carry no fraction, else a clock tick, well within a tenth of a
+// second).
 bool Settled(const struct stat& st, const timespec& readStart) {
-    const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
-    const long long margin = fine ? 100'000'000LL : 2'000'000'000LL;
+    const long long margin = st.st_ctim.tv_nsec != 0 ? 100'000'000LL : 2'000'000'000LL;
     auto ns = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; };
-    const long long start = ns(readStart);
-    return ns(st.st_mtim) < start - margin && ns(st.st_ctim) < start - margin;
+    return ns(st.st_ctim) < ns(readStart) - margin;
 }
 
 std::shared_ptr<IniIndex> LoadIndex(const wxString& path) {
@@ -289,27 +289,27 @@ std::string Encode(const wxString& text, bool wide) {
 // The file's bytes with `key=value` set in `section`: the key's line replaced, or a line added
 // after the section's last entry, or the section added at the end (after the file's trailing
 // blank lines are dropped). Other lines keep their bytes; new lines take the line end of the
-// file's first line.
-std::string WithKeySet(std::string bytes, const wxString& section, const wxString& key, const wxString& value) {
+// file's first line, and a last line without its line end gets one, as a line follows it now.
+// The bytes are copied once, into the result.
+std::string WithKeySet(std::string_view bytes, const wxString& section, const wxString& key, const wxString& value) {
     const Encoding encoding = EncodingOf(bytes);
     const bool wide = encoding.wide;
-    std::string body = bytes.substr(encoding.bom);
+    const std::string_view body = bytes.substr(encoding.bom);
+    const Units units{body, wide};
     const std::string lf = Encode("\n", wide);
 
-    Units units{body, wide};
     bool crlf = false;
     if (units.size() > 0) {
         const Line first = LineAt(units, 0);
         crlf = first.lineFeed && first.end < first.next - 1;
     }
     const std::string eol = Encode(crlf ? "\r\n" : "\n", wide);
-    // The last line gets its line end, as a line follows it now.
-    if (!body.empty() && (body.size() < lf.size() || body.compare(body.size() - lf.size(), lf.size(), lf) != 0))
-        body += eol;
-    units = Units{body, wide};
+    const bool lastLineEnded =
+        body.empty() || (body.size() >= lf.size() && body.compare(body.size() - lf.size(), lf.size(), lf) == 0);
     const std::string newLine = Encode(key + "=" + value, wide) + eol;
+    const std::wstring sectionName = Folded(section), keyName = Folded(key);
 
-    // The section's first block and, inside it, the key or the place after its last entry.
+    // The section's first part and, inside it, the key or the place after its last entry.
     bool inSection = false, found = false;
     std::optional<Line> keyLine, lastEntry, lastNonBlank;
     for (size_t at = 0; at < units.size();) {
@@ -320,7 +320,7 @@ std::string WithKeySet(std::string bytes, const wxString& section, const wxStrin
         if (kind != LineKind::Blank) lastNonBlank = line;
         if (kind == LineKind::Section) {
             if (found && inSection) break;
-            inSection = Folded(units.Decode(name.begin, name.end)) == Folded(section);
+            inSection = Folded(units.Decode(name.begin, name.end)) == sectionName;
             if (inSection) {
                 found = true;
                 lastEntry = line;
@@ -331,21 +331,33 @@ std::string WithKeySet(std::string bytes, const wxString& section, const wxStrin
         lastEntry = line;
         Range k;
         if (kind == LineKind::Other && SplitKeyLine(units, line, &k, nullptr) &&
-            Folded(units.Decode(k.begin, k.end)) == Folded(key)) {
+            Folded(units.Decode(k.begin, k.end)) == keyName) {
             keyLine = line;
             break;
         }
     }
 
-    std::string out = bytes.substr(0, encoding.bom);
+    std::string out;
+    out.reserve(bytes.size() + newLine.size() + 2 * eol.size() + 2 * section.length() + 8);
+    out.append(bytes.substr(0, encoding.bom));
+    // The bytes from `from` to the end, the last line ended.
+    auto appendRest = [&](size_t from) {
+        out.append(body.substr(from));
+        if (!lastLineEnded && from < body.size()) out += eol;
+    };
     if (keyLine) {
-        out += body.substr(0, units.Byte(keyLine->begin)) + newLine + body.substr(units.Byte(keyLine->next));
+        out.append(body.substr(0, units.Byte(keyLine->begin)));
+        out += newLine;
+        appendRest(units.Byte(keyLine->next));
     } else if (found) {
         const size_t at = units.Byte(lastEntry->next);
-        out += body.substr(0, at) + (lastEntry->lineFeed ? "" : eol) + newLine + body.substr(at);
+        out.append(body.substr(0, at));
+        if (!lastEntry->lineFeed) out += eol;
+        out += newLine;
+        appendRest(at);
     } else {
         if (lastNonBlank) {
-            out += body.substr(0, units.Byte(lastNonBlank->next));
+            out.append(body.substr(0, units.Byte(lastNonBlank->next)));
             if (!lastNonBlank->lineFeed) out += eol;
             out += eol;
         }
@@ -396,16 +408,21 @@ bool WritePrivateProfileString(const wxString& section, const wxString& key, con
     if (value.find_first_of("\r\n") != wxString::npos) return false;
 
     std::lock_guard<std::mutex> lock(g_iniWriteLock);
-    std::string bytes;
-    if (auto existing = ReadFileBytes(file)) {
-        bytes = std::move(*existing);
-    } else {
+    // The file as it is now: its index's bytes, read again only when it has changed.
+    const auto index = LoadIndex(file);
+    if (!index) {
         // A file that is there but cannot be read (or is no regular file of a sane size) is not
         // replaced by one holding only this key.
         struct stat st {};
         if (file.empty() || ::stat(ToUtf8(file).c_str(), &st) == 0 || errno != ENOENT) return false;
     }
-    const bool written = WriteFileBytes(file, WithKeySet(std::move(bytes), section, key, value));
+    const std::string_view bytes = index ? std::string_view(index->Bytes()) : std::string_view();
+    const bool existed = index != nullptr;
+    const std::string changed = WithKeySet(bytes, section, key, value);
+    // The file holds the value already (each start stores the language it read): nothing to
+    // write, and a large file is not written again.
+    if (existed && changed == bytes) return true;
+    const bool written = WriteFileBytes(file, changed);
     ForgetFile(file);
     return written;
 }

@@ -1,19 +1,19 @@
-// Reading and atomically replacing whole text files.
+// Reading whole files safely and replacing them whole.
 #include "textfile.h"
 
 #include "codepage.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <random>
-#include <cerrno>
 #include <dirent.h>
-#include <memory>
-#include <sys/file.h>
 #include <fcntl.h>
+#include <memory>
+#include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,25 +185,6 @@ bool WriteAllToFd(int fd, std::string_view bytes) {
     return true;
 }
 
-void TextFile::SetLine(size_t index, const wxString& text) {
-    if (index >= lines.size()) return;
-    lines[index] = text;
-    if (index < raw.size()) raw[index].clear();
-}
-
-void TextFile::InsertLine(size_t index, const wxString& text) {
-    if (index > lines.size()) index = lines.size();
-    raw.resize(lines.size());
-    lines.insert(lines.begin() + static_cast<long>(index), text);
-    raw.insert(raw.begin() + static_cast<long>(index), std::string());
-}
-
-void TextFile::RemoveLastLine() {
-    if (lines.empty()) return;
-    lines.pop_back();
-    if (raw.size() > lines.size()) raw.resize(lines.size());
-}
-
 std::optional<std::string> ReadFileBytes(const wxString& path, struct stat* info) {
     if (path.empty()) return std::nullopt;
     // Without O_NONBLOCK the open of a FIFO would wait for a writer, for good.
@@ -228,52 +209,10 @@ std::optional<std::string> ReadFileBytes(const wxString& path, struct stat* info
     return bytes;
 }
 
-std::optional<TextFile> ReadTextFile(const wxString& path) {
-    auto read = ReadFileBytes(path);
-    if (!read) return std::nullopt;
-    const std::string& bytes = *read;
-
-    TextFile file;
-    std::string_view body(bytes);
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        file.encoding = TextFile::Encoding::Utf16Le;
-        body.remove_prefix(2);
-    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        file.encoding = TextFile::Encoding::Utf8Bom;
-        body.remove_prefix(3);
-    }
-    const bool wide = file.encoding == TextFile::Encoding::Utf16Le;
-    const size_t unit = wide ? 2 : 1;
-
-    // Split the bytes themselves, so each line keeps what it was read from.
-    size_t start = 0;
-    while (start < body.size()) {
-        size_t end = start;
-        while (end < body.size() &&
-               !(body[end] == '\n' && (!wide || (end + 1 < body.size() && body[end + 1] == '\0'))))
-            end += unit;
-        const size_t next = std::min(body.size(), end + unit);
-        size_t stop = std::min(end, body.size());
-        const bool cr =
-            stop >= start + unit && body[stop - unit] == '\r' && (!wide || body[stop - 1] == '\0');
-        if (cr) {
-            stop -= unit;
-            if (file.lines.empty() && end < body.size()) file.crlf = true;
-        }
-        const std::string_view content = body.substr(start, stop - start);
-        file.lines.emplace_back(wide ? DecodeUtf16Le(content) : DecodeUtf8(content));
-        file.raw.emplace_back(body.substr(start, next - start));
-        start = next;
-    }
-    return file;
-}
-
 bool WriteTextFileAtomically(const wxString& path, const TextFile& text) {
     const bool wide = text.encoding == TextFile::Encoding::Utf16Le;
     auto encode = [wide](const std::wstring& s) { return wide ? EncodeUtf16Le(s) : EncodeUtf8(s); };
     const std::string eol = encode(text.crlf ? L"\r\n" : L"\n");
-    const std::string lf = encode(L"\n");
 
     std::string bytes;
     switch (text.encoding) {
@@ -286,18 +225,7 @@ bool WriteTextFileAtomically(const wxString& path, const TextFile& text) {
     case TextFile::Encoding::Utf8:
         break;
     }
-    for (size_t i = 0; i < text.lines.size(); ++i) {
-        if (i < text.raw.size() && !text.raw[i].empty()) {
-            const std::string& raw = text.raw[i];
-            bytes += raw;
-            // The file's last line may have had no line end; a line follows it now.
-            if (raw.size() < lf.size() || raw.compare(raw.size() - lf.size(), lf.size(), lf) != 0)
-                bytes += eol;
-        } else {
-            bytes += encode(text.lines[i].ToStdWstring()) + eol;
-        }
-    }
-
+    for (const wxString& line : text.lines) bytes += encode(line.ToStdWstring()) + eol;
     return WriteFileBytes(path, bytes);
 }
 

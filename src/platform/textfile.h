@@ -1,28 +1,20 @@
-// Whole text files as lines, with the encoding and line ends they were read in.
+// Whole files: reading them safely, and writing them whole through links, hard links and
+// temporary files; text as lines in an encoding.
 #pragma once
 
 #include <optional>
-#include <sys/stat.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 #include <wx/string.h>
 
-// Lines are read with the bytes they came from: a line that is written back unchanged keeps its
-// bytes exactly (a byte that is not valid UTF-8 stays that byte); only lines set or inserted
-// through the members below are encoded anew.
+// Lines of text to write in an encoding, each followed by the line end.
 struct TextFile {
     enum class Encoding { Utf8, Utf8Bom, Utf16Le };
     Encoding encoding = Encoding::Utf8;
     bool crlf = false;
     std::vector<wxString> lines;
-    // Per line: its bytes as read, line end included; empty for a line set or inserted since.
-    std::vector<std::string> raw;
-
-    void SetLine(size_t index, const wxString& text);
-    void InsertLine(size_t index, const wxString& text);
-    void AppendLine(const wxString& text) { InsertLine(lines.size(), text); }
-    void RemoveLastLine();
 };
 
 // The largest settings, language, parameter, task or configuration file read: a thousand times
@@ -34,10 +26,6 @@ constexpr long long kMaxTextFileBytes = 64LL << 20;
 // file and for anything that is not a regular file: a folder, a FIFO (never waited on), a device.
 // `info`, when given, gets the file's status as it was read.
 std::optional<std::string> ReadFileBytes(const wxString& path, struct stat* info = nullptr);
-
-// Reads a file as UTF-16LE (with its BOM) or UTF-8 (with or without BOM); invalid bytes read as
-// U+FFFD. Nothing when ReadFileBytes gives nothing.
-std::optional<TextFile> ReadTextFile(const wxString& path);
 
 // Writes `bytes` as the whole file at `path`. A symbolic link is followed, through a chain of
 // links and to a file that does not exist yet (a dangling link's target is made), and the file
