@@ -151,10 +151,6 @@ bool RunAsAnotherUser(const std::function<bool()>& fn) {
 
 TEST_F(SettingsTest, AFileThatCannotBeReadOrWrittenIsLeftAloneAndReportedOnce) {
     const std::string settings = "[SYSTEM]\nSavedPath=/home/u/out\nLANGENG=English.ini\nINIMODE=0\n";
-    auto mode = [this] {
-        struct stat st {};
-        return ::lstat(ToUtf8(ini).c_str(), &st) == 0 ? st.st_mode : 0u;
-    };
     struct Case {
         const char* name;
         std::function<void()> make;
@@ -171,7 +167,7 @@ TEST_F(SettingsTest, AFileThatCannotBeReadOrWrittenIsLeftAloneAndReportedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.make();
-        const unsigned before = mode();
+        const unsigned before = TypeAndMode(ini);
         const std::string bytes = S_ISREG(before) ? ReadBytes(ini) : std::string();
         ScopedMessageBoxAnswerer answers;
         auto run = [&] {
@@ -185,7 +181,7 @@ TEST_F(SettingsTest, AFileThatCannotBeReadOrWrittenIsLeftAloneAndReportedOnce) {
                    answers.Texts()[0].Contains("ZarvoSoft.ini");
         };
         EXPECT_TRUE(c.asAnotherUser ? RunAsAnotherUser(run) : run());
-        EXPECT_EQ(mode(), before);
+        EXPECT_EQ(TypeAndMode(ini), before);
         ::chmod(ToUtf8(ini).c_str(), 0644);
         if (S_ISREG(before)) {
             EXPECT_EQ(ReadBytes(ini), bytes);

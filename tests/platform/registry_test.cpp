@@ -29,10 +29,6 @@ class RegistryTest : public testing::Test {
 };
 
 TEST_F(RegistryTest, AFileThatIsNoPlainFileOrIsReadOnlyIsLeftAsItIs) {
-    auto mode = [this] {
-        struct stat st {};
-        return ::lstat(ToUtf8(conf).c_str(), &st) == 0 ? st.st_mode : 0u;
-    };
     struct Case {
         const char* name;
         std::function<void()> make;
@@ -53,10 +49,10 @@ TEST_F(RegistryTest, AFileThatIsNoPlainFileOrIsReadOnlyIsLeftAsItIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.make();
-        const unsigned before = mode();
+        const unsigned before = TypeAndMode(conf);
         EXPECT_EQ(GetRegistryInt("Settings", "ApplicationLook", 1), c.read);
         EXPECT_FALSE(WriteRegistryInt("Settings", "ApplicationLook", 32838));
-        EXPECT_EQ(mode(), before);
+        EXPECT_EQ(TypeAndMode(conf), before);
         EXPECT_EQ(FilesIn(folder), 1);
         if (S_ISREG(before)) {
             EXPECT_EQ(ReadBytes(conf), stored);
