@@ -1,7 +1,6 @@
 // Formatting and writing the task file.
 #include "task_file.h"
 
-#include "paths.h"
 #include "startup.h"
 #include "textfile.h"
 
@@ -13,9 +12,6 @@ wxString FormatTaskFileLine(const wxString& srcPath, const wxString& outPath, co
 }
 
 bool WriteTaskFile(const wxString& path, const std::vector<wxString>& lines) {
-    // A read-only file is not replaced behind its owner's back, and a folder or device is no
-    // target at all.
-    if (PathExists(path) && (!IsRegularFile(path) || !IsWritable(path))) return false;
     TextFile file;
     file.encoding = TextFile::Encoding::Utf16Le;
     file.crlf = false;

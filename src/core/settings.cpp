@@ -5,6 +5,7 @@
 #include "msgbox.h"
 #include "paths.h"
 #include "textfile.h"
+#include "utils.h"
 
 namespace {
 const wxString kSection = "SYSTEM";
@@ -44,14 +45,17 @@ bool CSystemSettings::ReadIni() {
 
 bool CSystemSettings::Write(const wxString& key, const wxString& value) {
     if (WritePrivateProfileString(kSection, key, value, m_strIniPath)) return true;
-    // The write left a file it could not read alone; the user learns once that settings are not kept.
-    if (!m_bToldUnreadable && PathExists(m_strIniPath) && !ReadTextFile(m_strIniPath)) {
-        m_bToldUnreadable = true;
-        AppMessageBox(
-            wxString::Format("The settings file \"%s\" cannot be read. It is left as it is, and changed "
-                             "settings are not saved.",
-                             m_strIniPath),
-            MB_OK | MB_ICONWARNING);
+    // The write left alone a file it could not read or may not write (read-only, a FIFO, a
+    // device, a file far too large); the user learns once that settings are not kept.
+    if (!m_bToldNotSaved && FileSizeBytes(m_strIniPath) >= 0 &&
+        (!ReadFileBytes(m_strIniPath) || !MayReplaceFile(m_strIniPath))) {
+        m_bToldNotSaved = true;
+        wxString format = m_LangTable.Lookup("@332");
+        // Before a language file is chosen there is no text to look up.
+        if (format.empty())
+            format = "The settings file \"%s\" cannot be changed: it is read-only, or it cannot be read. It is "
+                     "left as it is, and changed settings are not saved.";
+        AppMessageBox(FormatStrings(format, {m_strIniPath}), MB_OK | MB_ICONWARNING);
     }
     return false;
 }

@@ -47,9 +47,10 @@ class CSystemSettings {
     BYTE m_bHidePreview = 0;
 
   private:
-    // Writes one key of the section; says once when the file is there but cannot be read.
+    // Writes one key of the section; says once when the file is there but cannot be read or
+    // may not be written.
     bool Write(const wxString& key, const wxString& value);
-    bool m_bToldUnreadable = false;
+    bool m_bToldNotSaved = false;
 };
 
 // The language keys of the settings file, by language index 0 to 6.

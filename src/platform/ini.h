@@ -27,8 +27,9 @@ std::vector<wxString> GetPrivateProfileSectionNames(const wxString& file);
 
 // Writes `value` under `key` in `section`, creating the file, the section and the key as needed.
 // The file keeps its encoding (UTF-16LE with BOM, UTF-8 with or without BOM) and line ends, the
-// lines the write does not change keep their bytes, and the file is replaced atomically, so a
-// failed write leaves the old file whole. A file that exists but cannot be read is left alone and
-// the write fails. Returns the write's success.
+// lines the write does not change keep their bytes, and the file is written by WriteFileBytes
+// (whole or not at all; through links; hard links kept; a read-only file left alone). A file that
+// exists but cannot be read (or is no regular file of a sane size) is left alone, and a value
+// holding a line end is not written: the write fails. Returns the write's success.
 bool WritePrivateProfileString(const wxString& section, const wxString& key, const wxString& value,
                                const wxString& file);

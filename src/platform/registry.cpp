@@ -4,13 +4,16 @@
 #include "codepage.h"
 #include "msgbox.h"
 #include "paths.h"
+#include "textfile.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <memory>
 #include <mutex>
 #include <wx/fileconf.h>
 #include <wx/log.h>
-#include <wx/wfstream.h>
+#include <wx/mstream.h>
 
 namespace {
 std::mutex g_registryLock;
@@ -26,10 +29,18 @@ wxString ConfigHome() {
 
 wxString FileLocked() { return ConfigHome() + "/" + g_registryKey + "/" + GetApplicationName() + ".conf"; }
 
-std::unique_ptr<wxFileConfig> OpenLocked() {
-    wxString path = FileLocked();
-    auto config = std::make_unique<wxFileConfig>(wxString(), wxString(), path, wxString(),
-                                                 wxCONFIG_USE_LOCAL_FILE);
+// The values as the file holds them. The file is read as the settings file is: only a regular
+// file of a sane size (a FIFO is never waited on, a link to a device never read), else the
+// values are empty; `readable` tells whether a write may replace what is there.
+std::unique_ptr<wxFileConfig> OpenLocked(bool* readable) {
+    const wxString path = FileLocked();
+    const auto bytes = ReadFileBytes(path);
+    struct stat st {};
+    *readable = bytes || (::stat(ToUtf8(path).c_str(), &st) != 0 && errno == ENOENT);
+    wxMemoryInputStream in(bytes ? bytes->data() : "", bytes ? bytes->size() : 0);
+    // A damaged file reads as what can be read of it, without a log box at each start.
+    wxLogNull quiet;
+    auto config = std::make_unique<wxFileConfig>(in, wxConvUTF8);
     config->SetExpandEnvVars(false);
     return config;
 }
@@ -53,7 +64,8 @@ wxString GetRegistryFile() {
 int GetRegistryInt(const wxString& section, const wxString& entry, int def) {
     std::lock_guard<std::mutex> lock(g_registryLock);
     long value = def;
-    OpenLocked()->Read("/" + section + "/" + entry, &value, static_cast<long>(def));
+    bool readable = false;
+    OpenLocked(&readable)->Read("/" + section + "/" + entry, &value, static_cast<long>(def));
     return static_cast<int>(value);
 }
 
@@ -70,8 +82,17 @@ bool WriteRegistryInt(const wxString& section, const wxString& entry, int value)
     }
     // A write that fails (a full disk, a folder that cannot be made) is told by the result, as
     // the settings file's writes are: wx would log it, and a GUI shows each log as a modal box,
-    // at every start. The config flushes again when it goes, so it goes inside the silence too.
+    // at every start.
     wxLogNull quiet;
-    auto config = OpenLocked();
-    return config->Write("/" + section + "/" + entry, static_cast<long>(value)) && config->Flush();
+    bool readable = false;
+    auto config = OpenLocked(&readable);
+    if (!readable) return false;
+    wxMemoryOutputStream out;
+    if (!config->Write("/" + section + "/" + entry, static_cast<long>(value)) || !config->Save(out, wxConvUTF8))
+        return false;
+    const wxStreamBuffer* buffer = out.GetOutputStreamBuffer();
+    // Written as the settings file is: through links, hard links kept, a read-only file left
+    // alone, never a stray temporary file.
+    return WriteFileBytes(path, std::string_view(static_cast<const char*>(buffer->GetBufferStart()),
+                                                 buffer->GetIntPosition()));
 }

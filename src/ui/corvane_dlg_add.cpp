@@ -291,6 +291,7 @@ void CCorvaneDlg::OnAddFile() {
                         OpenFilterToWildcard(g_pszOpenFilter),
                         wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
     dialog.SetFilterIndex(0);
+    MatchNamesInAnyEncoding(dialog, g_pszOpenFilter);
     wxArrayString paths;
     std::vector<wxString> refused;
     int result = wxID_CANCEL;

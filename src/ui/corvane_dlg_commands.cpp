@@ -176,17 +176,22 @@ void CCorvaneDlg::LayoutControls(int cx, int cy) {
         window->InvalidateBestSize();
         return window->GetBestSize().x;
     };
+    // A text of any length (a language file's texts hold up to 249 characters) keeps every
+    // toolbar button and Destination inside the window: a button takes at most its share of the
+    // width, the labels at most a third of the row and Detail half of what is left to the
+    // profile box; a longer text is cut at its control's end.
     wxWindow* const toolbar[] = {m_btnAddFile, m_btnDelete, m_btnProperty, m_btnTaskInfo, m_btnExit};
+    const int toolbarShare = std::max(90, (cx - 15) / 5 - 3);
     int toolbarX[5], toolbarW[5];
     for (int i = 0, x = 15; i < 5; ++i) {
         toolbarX[i] = x;
-        toolbarW[i] = std::max(90, bestWidth(toolbar[i]));
+        toolbarW[i] = std::max(90, std::min(toolbarShare, bestWidth(toolbar[i])));
         x += toolbarW[i] + 3;
     }
-    const int labelW =
-        std::max(80, std::max(bestWidth(GetDlgItem(1048)), bestWidth(m_stcDestination)) + kLabelGap);
+    const int labelW = std::max(
+        80, std::min((cx - 350) / 2, std::max(bestWidth(GetDlgItem(1048)), bestWidth(m_stcDestination)) + kLabelGap));
     const int editX = 10 + labelW;
-    const int detailW = std::max(60, bestWidth(m_btnDetail));
+    const int detailW = std::max(60, std::min((cx - 344 - editX) / 2, bestWidth(m_btnDetail)));
     const int detailX = cx - 340 - detailW;
     const Place places[] = {
         {m_btnAddFile, toolbarX[0], 26, toolbarW[0], 74},

@@ -12,15 +12,31 @@
 #include "task_item.h"
 #include "utils.h"
 
+#include <cerrno>
+#include <gtk/gtk.h>
+#include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+
+namespace {
+// GTK asks before it gives any name that is there, a dangling link too. Through such a link
+// the file written is a new one: nothing is replaced, so nothing is asked.
+GtkFileChooserConfirmation ConfirmOnlyWhatIsReplaced(GtkFileChooser* chooser, gpointer) {
+    std::unique_ptr<gchar, decltype(&g_free)> name(gtk_file_chooser_get_filename(chooser), g_free);
+    struct stat st {};
+    if (name && ::stat(name.get(), &st) != 0 && errno == ENOENT) return GTK_FILE_CHOOSER_CONFIRMATION_ACCEPT_FILENAME;
+    return GTK_FILE_CHOOSER_CONFIRMATION_CONFIRM;
+}
+} // namespace
 
 std::function<int(wxFileDialog& dialog, wxString* path)> CCorvaneDlg::s_saveDialogForTesting;
 
 void CCorvaneDlg::OnSaveTask() {
     wxFileDialog dialog(this, "Select Task File To Save", wxString(), wxString(), "Task files(*.tsk)|*.tsk",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    g_signal_connect(dialog.GetHandle(), "confirm-overwrite", G_CALLBACK(ConfirmOnlyWhatIsReplaced), nullptr);
     wxString path;
     int result = wxID_CANCEL;
     if (s_saveDialogForTesting) {
@@ -34,7 +50,7 @@ void CCorvaneDlg::OnSaveTask() {
         path += ".tsk";
         // The dialog asked about the name as typed; the file written is another one, so the
         // question about replacing it is asked here.
-        if (PathExists(path) &&
+        if (IsRegularFile(path) &&
             AppMessageBox(FormatStrings(g_SystemSettings.m_LangTable.Lookup("@330"), {path}),
                           MB_YESNO | MB_ICONWARNING) != IDYES)
             return;

@@ -1,6 +1,13 @@
 // The open dialog's filter table as a wildcard for the file dialogs.
 #include "open_filter.h"
 
+#include <cctype>
+#include <cstring>
+#include <gtk/gtk.h>
+#include <string>
+#include <vector>
+#include <wx/arrstr.h>
+#include <wx/filedlg.h>
 #include <wx/wxcrt.h>
 
 namespace {
@@ -29,4 +36,56 @@ wxString OpenFilterToWildcard(const wchar_t* const* filter) {
         wildcard += wxString(filter[i]) + "|" + WithoutRegardToCase(filter[i + 1]);
     }
     return wildcard;
+}
+
+namespace {
+// Whether a name's bytes match a pattern of "*" (any bytes) and "?" (one byte), letters without
+// regard to case.
+bool MatchesPattern(const char* pattern, const char* name) {
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern && (*pattern == '?' || std::tolower(static_cast<unsigned char>(*pattern)) ==
+                                                      std::tolower(static_cast<unsigned char>(*name)))) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
+gboolean NameMatchesOneOf(const GtkFileFilterInfo* info, gpointer data) {
+    if (!info->filename) return FALSE;
+    const char* slash = std::strrchr(info->filename, '/');
+    const char* name = slash ? slash + 1 : info->filename;
+    for (const std::string& pattern : *static_cast<std::vector<std::string>*>(data))
+        if (MatchesPattern(pattern.c_str(), name)) return TRUE;
+    return FALSE;
+}
+} // namespace
+
+void MatchNamesInAnyEncoding(wxFileDialog& dialog, const wchar_t* const* filter) {
+    if (!filter) return;
+    GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog.GetHandle()));
+    // The chooser holds one filter per pair of the table, in the table's order.
+    size_t i = 0;
+    for (GSList* item = filters; item && filter[i] && filter[i][0] && filter[i + 1] && filter[i + 1][0];
+         item = item->next, i += 2) {
+        auto* patterns = new std::vector<std::string>;
+        for (const wxString& pattern : wxSplit(filter[i + 1], ';', '\0'))
+            if (!pattern.empty()) patterns->push_back(std::string(pattern.utf8_str()));
+        gtk_file_filter_add_custom(
+            GTK_FILE_FILTER(item->data), GTK_FILE_FILTER_FILENAME, NameMatchesOneOf, patterns,
+            [](gpointer data) { delete static_cast<std::vector<std::string>*>(data); });
+    }
+    g_slist_free(filters);
 }

@@ -373,6 +373,7 @@ void CPersonalSetDlg::OnButtonOk() {
 void CPersonalSetDlg::OnOpenSource() {
     wxFileDialog dialog(this, "Select Input File", wxString(), wxString(),
                         OpenFilterToWildcard(g_pszOpenFilter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    MatchNamesInAnyEncoding(dialog, g_pszOpenFilter);
     if (dialog.ShowModal() != wxID_OK) return;
     m_edSource->SetValue(dialog.GetPath());
 }

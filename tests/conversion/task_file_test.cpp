@@ -9,20 +9,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/dir.h>
 
 namespace {
 const std::string kBom = "\xFF\xFE";
-
-int FilesIn(const wxString& folder) {
-    wxDir dir(folder);
-    wxString name;
-    int count = 0;
-    for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
-         more = dir.GetNext(&name))
-        ++count;
-    return count;
-}
 } // namespace
 
 TEST(TaskFile, ExampleLineIsWrittenByteForByte) {
@@ -110,6 +99,25 @@ TEST(TaskFile, ALinkedTargetIsWrittenThroughAndNewFilesFollowTheUmask) {
     EXPECT_TRUE(IsSymbolicLink(dir / "list.tsk"));
     EXPECT_EQ(ReadBytes(dir / "lists/list.tsk"), bytes);
     EXPECT_EQ(FileMode(dir / "lists/list.tsk"), 0600u);
+
+    // A link whose file is not there yet: the file is made, as any new one.
+    ASSERT_EQ(::symlink("lists/later.tsk", (dir / "later.tsk").utf8_str()), 0);
+    ASSERT_TRUE(WriteTaskFile(dir / "later.tsk", lines));
+    EXPECT_TRUE(IsSymbolicLink(dir / "later.tsk"));
+    EXPECT_EQ(ReadBytes(dir / "lists/later.tsk"), bytes);
+
+    // A list with a second hard link stays one file under both names.
+    ASSERT_EQ(::link((dir / "lists/list.tsk").utf8_str(), (dir / "lists/copy.tsk").utf8_str()), 0);
+    WriteBytes(dir / "lists/list.tsk", "old");
+    ASSERT_TRUE(WriteTaskFile(dir / "lists/copy.tsk", lines));
+    EXPECT_EQ(ReadBytes(dir / "lists/list.tsk"), bytes);
+    EXPECT_EQ(FilesIn(dir / "lists"), 3);
+
+    // A name as long as the folder allows.
+    const wxString longest = dir / (wxString('t', 251) + ".tsk");
+    ASSERT_TRUE(WriteTaskFile(longest, lines));
+    ASSERT_TRUE(WriteTaskFile(longest, lines));
+    EXPECT_EQ(ReadBytes(longest), bytes);
 
     for (unsigned mask : {022u, 007u}) {
         ScopedUmask umask(mask);

@@ -149,23 +149,60 @@ bool RunAsAnotherUser(const std::function<bool()>& fn) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST_F(SettingsTest, AFileThatCannotBeReadIsLeftAloneAndReportedOnce) {
-    WriteSettings("SavedPath=/home/u/out\nLANGENG=English.ini\nINIMODE=0\n");
-    const std::string before = ReadBytes(ini);
+TEST_F(SettingsTest, AFileThatCannotBeReadOrWrittenIsLeftAloneAndReportedOnce) {
+    const std::string settings = "[SYSTEM]\nSavedPath=/home/u/out\nLANGENG=English.ini\nINIMODE=0\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool readable;        // the values are read
+        bool asAnotherUser;   // root reads any file: the case runs as another user
+    } cases[] = {
+        {"no read permission", [&] { WriteBytes(ini, settings); ::chmod(ToUtf8(ini).c_str(), 0200); }, false, true},
+        {"read-only", [&] { WriteBytes(ini, settings); ::chmod(ToUtf8(ini).c_str(), 0444); }, true, false},
+        // A FIFO held the window back for good; a link to /dev/zero took all memory.
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(ToUtf8(ini).c_str(), 0644), 0); }, false, false},
+        {"link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", ToUtf8(ini).c_str()), 0); }, false, false},
+    };
     ::chmod(ToUtf8(dir.Path()).c_str(), 0777);
-    ::chmod(ToUtf8(ini).c_str(), 0200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const unsigned before = TypeAndMode(ini);
+        const std::string bytes = S_ISREG(before) ? ReadBytes(ini) : std::string();
+        ScopedMessageBoxAnswerer answers;
+        auto run = [&] {
+            CSystemSettings s;
+            s.Load();
+            SelectStartupLanguage(&s);
+            s.SetIniMode(1);
+            s.SetHidePreview(1);
+            // Said once, whatever the number of writes.
+            return s.GetSavedPath() == (c.readable ? "/home/u/out" : "") && answers.Texts().size() == 1 &&
+                   answers.Texts()[0].Contains("ZarvoSoft.ini");
+        };
+        EXPECT_TRUE(c.asAnotherUser ? RunAsAnotherUser(run) : run());
+        EXPECT_EQ(TypeAndMode(ini), before);
+        ::chmod(ToUtf8(ini).c_str(), 0644);
+        if (S_ISREG(before)) {
+            EXPECT_EQ(ReadBytes(ini), bytes);
+        }
+        ::unlink(ToUtf8(ini).c_str());
+    }
+}
+
+TEST_F(SettingsTest, AFolderWithALineEndInItsNameIsNotStoredAsAnotherFolder) {
+    WriteSettings("SavedPath=/home/u/out\n");
     ScopedMessageBoxAnswerer answers;
-    EXPECT_TRUE(RunAsAnotherUser([&] {
-        CSystemSettings s;
-        s.Load();
-        SelectStartupLanguage(&s);
-        s.SetIniMode(1);
-        s.SetHidePreview(1);
-        // Said once, whatever the number of writes.
-        return answers.Texts().size() == 1 && answers.Texts()[0].Contains("ZarvoSoft.ini");
-    }));
-    ::chmod(ToUtf8(ini).c_str(), 0644);
-    EXPECT_EQ(ReadBytes(ini), before);
+    CSystemSettings s;
+    s.Load();
+    const wxString folder = "/home/u/two\nlines";
+    EXPECT_FALSE(s.SetSavedPath(folder));
+    // This run goes on with the folder as chosen; the next start finds the last one stored.
+    EXPECT_EQ(s.GetSavedPath(), folder);
+    CSystemSettings next;
+    next.Load();
+    EXPECT_EQ(next.GetSavedPath(), "/home/u/out");
+    EXPECT_TRUE(answers.Texts().empty());
 }
 
 TEST_F(SettingsTest, LinesAWriteDoesNotTouchKeepTheirBytes) {

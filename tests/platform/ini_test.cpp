@@ -5,7 +5,10 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
 #include <unistd.h>
+#include "textfile.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -36,6 +39,44 @@ TEST_F(IniTest, MissingFileSectionOrKeyGivesTheDefault) {
 TEST_F(IniTest, TheBufferCutsLongValues) {
     WriteBytes(file, "[a]\nx=" + std::string(300, 'v') + "\n");
     EXPECT_EQ(GetPrivateProfileString("a", "x", "", kIniBufferChars, file).length(), 249u);
+
+    // Letters of two, three and four bytes (two 16-bit units in UTF-16), in a value of a million
+    // characters: the cut comes after the white space is dropped, whole letters only.
+    std::string letters;
+    for (int i = 0; i < 250000; ++i) letters += "\xC3\xA9\xE6\x96\x87\xF0\x9F\x8E\xAC" "a";
+    const wxString text = wxString::FromUTF8(letters);
+    const wxString cut = text.Left(249);
+    WriteBytes(file, "[a]\nx=  " + letters + "   \ny= a  b" + std::string(300, ' ') + "\n");
+    EXPECT_EQ(GetPrivateProfileString("a", "x", "", kIniBufferChars, file), cut);
+    EXPECT_EQ(GetPrivateProfileString("a", "x", "", kIniWholeValueChars, file), text);
+    EXPECT_EQ(GetPrivateProfileString("a", "y", "", 4, file), "a  ");
+    WriteBytes(file, "\xFF\xFE" + Utf16Le("[a]\r\nx=  " + text + "  \r\n"));
+    EXPECT_EQ(GetPrivateProfileString("a", "x", "", kIniBufferChars, file), cut);
+    EXPECT_EQ(GetPrivateProfileString("a", "x", "", kIniWholeValueChars, file), text);
+}
+
+TEST_F(IniTest, LinesReadAsTheyAlwaysWere) {
+    // The first of two equal keys wins, also across two parts of one section; a key before any
+    // section, a comment and a line without "=" are no keys; "[B]x=1" opens section "B"; "[c"
+    // opens nothing and is a key of the section it stands in.
+    WriteBytes(file,
+               "k=top\n[A]\n;k=comment\nno equals\n k = first \n[B]x=1\nk=b\n[ a ]\nk=second\nother=2\n"
+               "[c=3\n\r\n[empty]\n");
+    const struct {
+        const char *section, *key, *expected;
+    } cases[] = {{"a", "K", "first"},  {"a", "other", "2"},   {"a", ";k", "<none>"},   {"a", "no equals", "<none>"},
+                 {"b", "k", "b"},      {"b", "x", "<none>"},  {"a", "[c", "3"},        {"", "k", "<none>"},
+                 {"empty", "k", "<none>"}, {"missing", "k", "<none>"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "<none>", 250, file), c.expected)
+            << c.section << "/" << c.key;
+    EXPECT_EQ(GetPrivateProfileSectionNames(file), (std::vector<wxString>{"A", "B", "a", "empty"}));
+
+    // A write goes to the section's first part and keeps every other byte.
+    ASSERT_TRUE(WritePrivateProfileString("A", "new", "n", file));
+    ASSERT_TRUE(WritePrivateProfileString("a", "other", "3", file));
+    EXPECT_EQ(ReadBytes(file), "k=top\n[A]\n;k=comment\nno equals\n k = first \nnew=n\nother=3\n[B]x=1\nk=b\n[ a ]\n"
+                               "k=second\nother=2\n[c=3\n\r\n[empty]\n");
 }
 
 TEST_F(IniTest, IntegersAreTheLeadingDecimalNumber) {
@@ -87,9 +128,16 @@ TEST_F(IniTest, WriteKeepsUtf16Encoding) {
     EXPECT_EQ(GetPrivateProfileString("a", "b", "", 250, file), wxString::FromUTF8("é"));
 }
 
-TEST_F(IniTest, ALineEndInAValueCannotAddAKey) {
-    ASSERT_TRUE(WritePrivateProfileString("a", "path", "/x\nINIMODE=1", file));
-    EXPECT_EQ(GetPrivateProfileString("a", "INIMODE", "none", 250, file), "none");
+TEST_F(IniTest, AValueHoldingALineEndIsNotStored) {
+    // Stored as it was, it would add a key; with the line end as a blank it would be another
+    // value (a folder with a line feed in its name would become another folder).
+    ASSERT_TRUE(WritePrivateProfileString("a", "path", "/old", file));
+    for (const char* value : {"/x\nINIMODE=1", "/new\nfolder", "/new\rfolder"}) {
+        EXPECT_FALSE(WritePrivateProfileString("a", "path", value, file));
+        EXPECT_EQ(GetPrivateProfileString("a", "path", "", 250, file), "/old");
+        EXPECT_EQ(GetPrivateProfileString("a", "INIMODE", "none", 250, file), "none");
+    }
+    EXPECT_EQ(ReadBytes(file), "[a]\npath=/old\n");
 }
 
 TEST_F(IniTest, UntouchedLinesKeepTheirBytesInEveryEncoding) {
@@ -165,6 +213,102 @@ TEST_F(IniTest, AFailedWriteReportsFailure) {
     EXPECT_FALSE(WritePrivateProfileString("a", "b", "c", dir / "missing/folder/x.ini"));
 }
 
+TEST_F(IniTest, WhatIsNoRegularFileOfASaneSizeReadsAsMissingAndIsLeftAsItIs) {
+    // Each is made at `file`; none may hold up a read or a write, and none is replaced.
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool()> stillThere;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(ToUtf8(file).c_str(), 0600), 0); },
+         [&] {
+             struct stat st {};
+             return ::lstat(ToUtf8(file).c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", ToUtf8(file).c_str()), 0); },
+         [&] { return IsSymbolicLink(file) && !IsRegularFile(file); }},
+        {"folder", [&] { ASSERT_TRUE(MakeFolder(file)); }, [&] { return IsFolder(file); }},
+        {"file beyond the size bound",
+         [&] {
+             WriteBytes(file, "[a]\nb=c\n");
+             ASSERT_EQ(::truncate(ToUtf8(file).c_str(), kMaxTextFileBytes + 1), 0);
+         },
+         [&] { return FileSizeBytes(file) == kMaxTextFileBytes + 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        EXPECT_EQ(GetPrivateProfileString("a", "b", "def", 250, file), "def");
+        EXPECT_EQ(GetPrivateProfileInt("a", "b", 7, file), 7);
+        EXPECT_TRUE(GetPrivateProfileSectionNames(file).empty());
+        EXPECT_FALSE(WritePrivateProfileString("a", "b", "d", file));
+        EXPECT_TRUE(c.stillThere());
+        EXPECT_EQ(FilesIn(dir.Path()), 1);
+        ::unlink(ToUtf8(file).c_str());
+        ::rmdir(ToUtf8(file).c_str());
+    }
+}
+
+TEST_F(IniTest, AReadOnlyFileIsNotRewritten) {
+    // Also when root runs the program, who may write any file.
+    WriteBytes(file, "[a]\nb=c\n");
+    ASSERT_EQ(::chmod(ToUtf8(file).c_str(), 0444), 0);
+    EXPECT_FALSE(WritePrivateProfileString("a", "b", "d", file));
+    EXPECT_EQ(ReadBytes(file), "[a]\nb=c\n");
+    EXPECT_EQ(FileMode(file), 0444u);
+}
+
+TEST_F(IniTest, AFileWithASecondHardLinkStaysOneFile) {
+    WriteBytes(file, "[a]\nb=c\n");
+    const wxString other = dir / "other.ini";
+    ASSERT_EQ(::link(ToUtf8(file).c_str(), ToUtf8(other).c_str()), 0);
+    ASSERT_TRUE(WritePrivateProfileString("a", "b", "a much longer value than before", file));
+    ASSERT_TRUE(WritePrivateProfileString("a", "b", "d", other));
+    struct stat a {}, b {};
+    ASSERT_EQ(::stat(ToUtf8(file).c_str(), &a), 0);
+    ASSERT_EQ(::stat(ToUtf8(other).c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(a.st_nlink, 2u);
+    EXPECT_EQ(ReadBytes(file), "[a]\nb=d\n");
+    EXPECT_EQ(FilesIn(dir.Path()), 2);
+}
+
+TEST_F(IniTest, TemporaryFilesAKilledWriteLeftGoAtTheNextWrite) {
+    WriteBytes(file, "[a]\nb=c\n");
+    const wxString left = file + ".0123456789ab";
+    const wxString inUse = file + ".00000000abcd";
+    const wxString others[] = {file + ".bak", file + ".0123456789AB", dir / "x.ini.0123456789ab", file + ".0123456789abc"};
+    WriteBytes(left, "[a]\nb=half");
+    WriteBytes(inUse, "[a]\nb=being");
+    for (const wxString& o : others) WriteBytes(o, "user's");
+    // Another write that is still going holds its file locked.
+    const int held = ::open(ToUtf8(inUse).c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(WritePrivateProfileString("a", "b", "d", file));
+    ::close(held);
+    EXPECT_FALSE(PathExists(left));
+    EXPECT_TRUE(PathExists(inUse));
+    for (const wxString& o : others) EXPECT_EQ(ReadBytes(o), "user's") << o;
+    EXPECT_EQ(ReadBytes(file), "[a]\nb=d\n");
+}
+
+TEST_F(IniTest, NamesUpToTheLimitOfTheFileSystemCanBeWritten) {
+    for (size_t length : {200u, 243u, 248u, 255u}) {
+        const wxString name = dir / (wxString('n', length - 4) + ".ini");
+        ASSERT_TRUE(WritePrivateProfileString("a", "b", "1", name)) << length;
+        ASSERT_TRUE(WritePrivateProfileString("a", "b", "2", name)) << length;
+        EXPECT_EQ(ReadBytes(name), "[a]\nb=2\n") << length;
+        EXPECT_EQ(FilesIn(dir.Path()), 1) << length;
+        RemoveFile(name);
+    }
+    // A name of multi-byte letters is cut for the temporary name at a letter's start.
+    wxString wide = dir.Path();
+    for (int i = 0; i < 82; ++i) wide += wxString::FromUTF8("\xE6\x96\x87");
+    ASSERT_TRUE(WritePrivateProfileString("a", "b", "1", wide + ".i"));
+    EXPECT_EQ(FilesIn(dir.Path()), 1);
+}
+
 } // namespace
 
 namespace {
@@ -182,6 +326,13 @@ TEST(IniCacheTest, AChangedFileIsReadAnew) {
     EXPECT_EQ(GetPrivateProfileString("a", "k", "", 250, file), "2");
     ASSERT_TRUE(WritePrivateProfileString("a", "k", "3", file));
     EXPECT_EQ(GetPrivateProfileInt("a", "k", 0, file), 3);
+
+    // Changes in place right after a read, of the same size, within one tick of the clock: each
+    // read sees the file as it is.
+    for (char c = '4'; c <= '9'; ++c) {
+        WriteBytes(file, std::string("[a]\nk=") + c + "\n");
+        EXPECT_EQ(GetPrivateProfileString("a", "k", "", 250, file), wxString(c));
+    }
 }
 
 } // namespace

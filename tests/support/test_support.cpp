@@ -152,6 +152,17 @@ unsigned FileMode(const wxString& path) {
     return ::stat(path.utf8_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+unsigned TypeAndMode(const wxString& path) {
+    struct stat st {};
+    return ::lstat(path.utf8_str(), &st) == 0 ? st.st_mode : 0u;
+}
+
+int FilesIn(const wxString& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator it(std::filesystem::path(std::string(folder.utf8_str())), error);
+    return error ? 0 : static_cast<int>(std::distance(it, std::filesystem::directory_iterator()));
+}
+
 bool IsSymbolicLink(const wxString& path) {
     struct stat st {};
     return ::lstat(path.utf8_str(), &st) == 0 && S_ISLNK(st.st_mode);

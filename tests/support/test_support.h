@@ -36,6 +36,10 @@ wxString ReadUtf16File(const wxString& path);
 
 // The permission bits of a file (links followed); 0 when it is missing.
 unsigned FileMode(const wxString& path);
+// The type and permission bits of `path` itself (a link not followed); 0 when it is missing.
+unsigned TypeAndMode(const wxString& path);
+// How many entries (files, folders, hidden ones too) a folder holds.
+int FilesIn(const wxString& folder);
 // Whether `path` itself is a symbolic link.
 bool IsSymbolicLink(const wxString& path);
 

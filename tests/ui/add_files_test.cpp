@@ -160,6 +160,23 @@ TEST(OpenFilterTest, TheOpenDialogsFiltersMatchWithoutRegardToCase) {
         EXPECT_FALSE(matches(supported, name)) << name;
     EXPECT_TRUE(matches(mpeg4, "GOPR0001.MP4"));
     EXPECT_FALSE(matches(mpeg4, "IMG_0042.MOV"));
+
+    // A name that is not UTF-8 is shown with a note after it, which no pattern matches: its
+    // bytes are matched instead.
+    MatchNamesInAnyEncoding(dialog, g_pszOpenFilter);
+    auto matchesBytes = [](GtkFileFilter* filter, const char* path, const char* shown) {
+        GtkFileFilterInfo info{};
+        info.contains = static_cast<GtkFileFilterFlags>(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME);
+        info.filename = path;
+        info.display_name = shown;
+        return gtk_file_filter_filter(filter, &info) != FALSE;
+    };
+    EXPECT_TRUE(matchesBytes(supported, "/v/caf\xE9.MOV", "caf\uFFFD.MOV (invalid encoding)"));
+    EXPECT_TRUE(matchesBytes(mpeg4, "/v/\xFF.mp4", "\uFFFD.mp4 (invalid encoding)"));
+    EXPECT_FALSE(matchesBytes(mpeg4, "/v/caf\xE9.MOV", "caf\uFFFD.MOV (invalid encoding)"));
+    EXPECT_FALSE(matchesBytes(supported, "/v/caf\xE9.MOV.txt", "caf\uFFFD.MOV.txt (invalid encoding)"));
+    EXPECT_FALSE(matchesBytes(supported, "/v.mov/caf\xE9", "caf\uFFFD (invalid encoding)"));
+    EXPECT_TRUE(matchesBytes(supported, "/v/clip.mkv", "clip.mkv"));
 }
 
 TEST_F(AddFilesTest, OpenDialogAddsRowsQueuesThemAndTheProbeFillsDurations) {
@@ -430,9 +447,9 @@ TEST_F(AddFilesTest, TheOpenDialogNamesAChosenFileWhoseNameIsNotUtf8) {
         picked = true;
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(window);
         gtk_file_chooser_set_current_folder(chooser, m_media.utf8_str());
-        // Such a name shows as "caf\uFFFD.avi (invalid encoding)": only "All files(*.*)" lists it.
+        // Such a name shows as "caf\uFFFD.avi (invalid encoding)": the default filter lists it too.
         GSList* filters = gtk_file_chooser_list_filters(chooser);
-        gtk_file_chooser_set_filter(chooser, static_cast<GtkFileFilter*>(g_slist_last(filters)->data));
+        EXPECT_EQ(gtk_file_chooser_get_filter(chooser), filters->data);
         g_slist_free(filters);
         auto chosen = [chooser] {
             GSList* names = gtk_file_chooser_get_filenames(chooser);

@@ -330,3 +330,37 @@ TEST_F(MainDialogTest, EveryLanguagesTextsShowWholeAndApart) {
         CheckModal(personal);
     }
 }
+
+TEST_F(MainDialogTest, TextsOfTheLongestLengthKeepDestinationAndTheToolbarInTheWindow) {
+    // A language file whose texts for the toolbar, the labels and Detail take all 249 characters.
+    const wxString english = m_dir.Path() + "Lang/English.ini";
+    const std::string longText = std::string(240, 'W') + " WWWWWWWW";
+    std::string lang = "[LANG]\n";
+    for (const char* key : {"@21", "@22", "@23", "@24", "@25", "@26", "@27", "@29", "@30", "@32"})
+        lang += std::string(key) + "=" + longText + "\n";
+    lang += ReadBytes(english).substr(ReadBytes(english).find("[LANG]") + 6);
+    WriteBytes(english, lang);
+    for (const wxSize size : {wxSize(800, 600), wxSize(740, 600), wxSize(1280, 800)}) {
+        OpenDialog(size);
+        m_dlg->ChangeLanguage(0);
+        PumpFor(30);
+        const int cx = m_dlg->GetClientSize().x;
+        SCOPED_TRACE(cx);
+        ASSERT_EQ(m_dlg->m_stcDestination->GetLabel(), longText);
+        CImageButton* const toolbar[] = {m_dlg->m_btnAddFile, m_dlg->m_btnDelete, m_dlg->m_btnProperty,
+                                         m_dlg->m_btnTaskInfo, m_dlg->m_btnExit};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_LE(toolbar[i]->GetRect().GetRight(), cx) << Name(toolbar[i]);
+            if (i) ExpectApart(toolbar[i - 1], toolbar[i]);
+        }
+        ExpectApart(m_dlg->GetDlgItem(1048), m_dlg->m_cbProfile);
+        ExpectApart(m_dlg->m_stcDestination, m_dlg->m_edDestination);
+        ExpectApart(m_dlg->m_cbProfile, m_dlg->m_btnDetail);
+        ExpectApart(m_dlg->m_btnDetail, m_dlg->m_btnConvertSelected);
+        ExpectApart(m_dlg->m_edDestination, m_dlg->m_btnConvertSelected);
+        // Room to read and type a folder.
+        EXPECT_GE(m_dlg->m_edDestination->GetSize().x, 150);
+        EXPECT_GE(m_dlg->m_cbProfile->GetSize().x, 60);
+        CloseDialog();
+    }
+}

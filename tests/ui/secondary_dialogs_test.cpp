@@ -14,6 +14,7 @@
 #include "test_media.h"
 
 #include <gtk/gtk.h>
+#include <map>
 #include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/filedlg.h>
@@ -616,6 +617,48 @@ TEST_F(SecondaryDialogsTest, SaveTaskAsksBeforeReplacingTheFileItsAddedExtension
                           : std::vector<wxString>{});
         EXPECT_EQ(ReadBytes(list), c.replaced ? written : "earlier list");
     }
+}
+
+TEST_F(SecondaryDialogsTest, SaveTaskThroughADanglingLinkMakesItsFileWithoutAsking) {
+    Open();
+    AddTask("/Clips/a.avi", "/Out/a.mp4");
+    FindTask(1)->m_szProfileName = "MP4";
+    const std::string written = "\xFF\xFE" + Utf16Le(wxString("/Clips/a.avi$  /Out/a.mp4$ MP4$  avi$ $\n"));
+    ASSERT_TRUE(MakeFolder(m_dir / "lists"));
+    ASSERT_EQ(::symlink("lists/list.tsk", (m_dir / "list.tsk").utf8_str()), 0);
+    WriteBytes(m_dir / "old.tsk", "earlier list");
+    // What the chooser decides when the user picks each name: asking is GTK's own dialog.
+    std::map<std::string, int> decided;
+    CCorvaneDlg::s_saveDialogForTesting = [&](wxFileDialog& dialog, wxString* path) {
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.GetHandle());
+        EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
+        // Shown, as when the user types a name into it.
+        gtk_widget_show(GTK_WIDGET(chooser));
+        for (const char* name : {"list.tsk", "old.tsk"}) {
+            gtk_file_chooser_set_current_folder(chooser, m_dir.Path().utf8_str());
+            gtk_file_chooser_set_current_name(chooser, name);
+            const std::string chosen = std::string((m_dir / name).utf8_str());
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    std::unique_ptr<gchar, decltype(&g_free)> file(gtk_file_chooser_get_filename(chooser), g_free);
+                    return file && chosen == file.get();
+                },
+                5000))
+                << name;
+            GtkFileChooserConfirmation answer = GTK_FILE_CHOOSER_CONFIRMATION_CONFIRM;
+            g_signal_emit_by_name(chooser, "confirm-overwrite", &answer);
+            decided[name] = answer;
+        }
+        gtk_widget_hide(GTK_WIDGET(chooser));
+        *path = m_dir / "list.tsk";
+        return wxID_OK;
+    };
+    Execute(ID_SAVE_TASK);
+    EXPECT_EQ(decided["list.tsk"], GTK_FILE_CHOOSER_CONFIRMATION_ACCEPT_FILENAME);
+    EXPECT_EQ(decided["old.tsk"], GTK_FILE_CHOOSER_CONFIRMATION_CONFIRM);
+    EXPECT_TRUE(m_answers->Texts().empty());
+    EXPECT_TRUE(IsSymbolicLink(m_dir / "list.tsk"));
+    EXPECT_EQ(ReadBytes(m_dir / "lists/list.tsk"), written);
 }
 
 // Pictures of the dialogs for the design notes. Runs only when CORVANE_SCREENSHOT_DIR names a
