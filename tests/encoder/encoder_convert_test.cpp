@@ -445,6 +445,61 @@ TEST_F(ConvertTest, TrimCutsFromTheStartForTheLength) {
     }
 }
 
+// A cut begins with the picture the preview shows paused at its start: the latest frame at or
+// before that second counted from the file's start, whatever the container, the rate and the
+// distance between key frames; its video lasts the length asked for. The clips' pictures tell their
+// own frame numbers.
+TEST_F(ConvertTest, ACutBeginsWithThePictureShownAtItsStart) {
+    struct Case {
+        const char* container;
+        double fps;
+        int keySeconds; // between key frames
+        int start, length;
+    };
+    const double kNtsc = 30000.0 / 1001, kFilm = 24000.0 / 1001;
+    const Case cases[] = {
+        {"mp4", 25, 10, 7, 5},     {"ts", 25, 10, 7, 5},    {"ts", 25, 10, 4, 5},   {"m2ts", 25, 10, 7, 5},
+        {"mpg", 25, 10, 7, 5},     {"vob", 25, 10, 7, 5},   {"webm", 25, 10, 7, 5}, {"flv", 25, 10, 7, 5},
+        {"wmv", 25, 10, 7, 5},     {"ts", 25, 2, 1, 5},     {"mpg", 25, 2, 3, 5},   {"mp4", kNtsc, 10, 7, 5},
+        {"webm", kNtsc, 10, 7, 5}, {"ts", kFilm, 10, 7, 5}, {"flv", kFilm, 2, 7, 5}, {"wmv", kNtsc, 2, 1, 5},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string("clock") + std::to_string(std::lround(c.fps * 1000)) + "k" +
+                                 std::to_string(c.keySeconds) + "." + c.container;
+        SCOPED_TRACE(name + " from " + std::to_string(c.start) + " s for " + std::to_string(c.length) + " s");
+        const std::string source = Out(name);
+        if (!FileExists(source)) {
+            ClipOptions clock;
+            clock.width = 96;
+            clock.height = 64;
+            clock.fps = c.fps;
+            clock.seconds = 13;
+            clock.keyFrameInterval = static_cast<int>(std::lround(c.keySeconds * c.fps));
+            clock.clock = true;
+            std::string error;
+            ASSERT_TRUE(MakeTestClip(source, clock, &error)) << error;
+        }
+        const MediaFacts in = InspectMedia(source);
+        ASSERT_TRUE(in.ok) << in.error;
+        ASSERT_LE(in.keyFrameSeconds.size(), static_cast<size_t>(13 / c.keySeconds + 1));
+
+        EncoderRun run = Convert(source,
+                                 {"-vcodec", "libx264", "-acodec", "aac", "-ss", std::to_string(c.start),
+                                  "-t", std::to_string(c.length)},
+                                 "cut.mp4");
+        ASSERT_TRUE(run.Succeeded()) << run.output;
+        std::vector<uint8_t> luma;
+        int width = 0, height = 0;
+        ASSERT_TRUE(ReadFirstFrameLuma(Out("cut.mp4"), luma, width, height));
+        // The frame whose span holds the start: frame n lies at the video's first time + n / rate.
+        const int shown = static_cast<int>(std::floor((in.start + c.start - in.videoStart) * c.fps + 1e-6));
+        EXPECT_EQ(ClockFrameNumber(ReadClock(luma, width, height), c.fps), shown);
+        const MediaFacts out = InspectMedia(Out("cut.mp4"));
+        EXPECT_NEAR(out.videoFrames, c.length * c.fps, 1);
+        EXPECT_NEAR(out.videoSeconds, c.length, 1 / c.fps + 0.001);
+    }
+}
+
 TEST_F(ConvertTest, FrameAndSampleRates) {
     struct Case {
         std::vector<std::string> options;
