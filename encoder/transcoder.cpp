@@ -117,9 +117,17 @@ std::string BuildVideoChain(const CVideoChain& c) {
     }
     add(Format("fps=fps=%d/%d", c.frameRate.num, c.frameRate.den));
     // Upright first: crop, size and pad are given for the picture as shown.
-    if (c.rotation == 90) add("transpose=dir=clock");
-    if (c.rotation == 180) add("hflip,vflip");
-    if (c.rotation == 270) add("transpose=dir=cclock");
+    if (!c.mirrored) {
+        if (c.rotation == 90) add("transpose=dir=clock");
+        if (c.rotation == 180) add("hflip,vflip");
+        if (c.rotation == 270) add("transpose=dir=cclock");
+    } else {
+        // A mirror and a turn make one filter: the transposes swap the axes with a mirror of their own.
+        if (c.rotation == 0) add("hflip");
+        if (c.rotation == 90) add("transpose=dir=clock_flip");
+        if (c.rotation == 180) add("vflip");
+        if (c.rotation == 270) add("transpose=dir=cclock_flip");
+    }
     if (c.cropLeft || c.cropRight || c.cropTop || c.cropBottom)
         add(Format("crop=w=iw-%d:h=ih-%d:x=%d:y=%d:exact=1", c.cropLeft + c.cropRight,
                    c.cropTop + c.cropBottom, c.cropLeft, c.cropTop));
@@ -337,6 +345,7 @@ bool CTranscoder::SetupVideo() {
     c.trimEnd = o.durationUs >= 0 ? (o.startUs + o.durationUs) / 1e6 : -1;
     c.frameRate = rate;
     c.rotation = shown.rotation;
+    c.mirrored = shown.mirrored;
     c.cropLeft = o.cropLeft;
     c.cropRight = o.cropRight;
     c.cropTop = o.cropTop;

@@ -24,7 +24,10 @@ struct CVideoChain {
     double trimStart = 0; // seconds; 0 = no cut at the front
     double trimEnd = -1;  // seconds; -1 = to the end
     AVRational frameRate{25, 1};
-    int rotation = 0; // degrees clockwise that turn the decoded picture upright: 0, 90, 180, 270
+    // How the decoded picture is shown upright: mirrored left to right first, then turned clockwise
+    // by 0, 90, 180 or 270 degrees.
+    int rotation = 0;
+    bool mirrored = false;
     int cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0;
     int scaledWidth = 0, scaledHeight = 0;
     const char* pixelFormat = "yuv420p";

@@ -357,14 +357,16 @@ TEST_P(SizeTest, PictureSizeAspectAndPadding) {
 INSTANTIATE_TEST_SUITE_P(Encoder, SizeTest, ::testing::ValuesIn(kSizes),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A clip stored sideways with a display matrix (as phones store portrait video) converts upright:
-// the white block of the stored picture's top-left corner lands where the player shows it.
+// A clip stored sideways with a display matrix (as phones store portrait video) converts upright,
+// and one whose matrix mirrors it (as editors write one) converts mirrored: the white block of the
+// stored picture's top-left corner lands where the player shows it.
 TEST_F(ConvertTest, ARotatedClipConvertsUpright) {
     struct Case {
         int rotation;
         std::vector<std::string> size; // options of the picture mode for the upright picture
         int width, height;
         bool markLeft, markTop; // where the block is shown
+        bool flipHorizontal = false, flipVertical = false;
     } cases[] = {
         {0, {}, 160, 120, true, true},
         {90, {}, 120, 160, false, true},
@@ -373,12 +375,22 @@ TEST_F(ConvertTest, ARotatedClipConvertsUpright) {
         // Crop and pad count the upright picture: a 3:4 picture into 240x180 with bars each side.
         {90, {"-s", "136x180", "-aspect", "1.333", "-padleft", "52", "-padright", "52"}, 240, 180, false, true},
         {90, {"-croptop", "10", "-cropbottom", "70", "-s", "120x80"}, 120, 80, false, true},
+        // Mirrors: across the width, across the height, and the two diagonals (a mirror with a turn).
+        {0, {}, 160, 120, false, true, true, false},
+        {0, {}, 160, 120, true, false, false, true},
+        {90, {}, 120, 160, true, true, true, false},
+        {90, {}, 120, 160, false, false, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("rotation " + std::to_string(c.rotation) + ", " + std::to_string(c.size.size()) + " size options");
+        SCOPED_TRACE("rotation " + std::to_string(c.rotation) +
+                     (c.flipHorizontal ? ", mirrored across" : "") +
+                     (c.flipVertical ? ", mirrored upside down" : "") + ", " +
+                     std::to_string(c.size.size()) + " size options");
         const std::string source = Out("phone" + std::to_string(c.rotation) + ".mp4");
         ClipOptions clipOptions;
         clipOptions.rotation = c.rotation;
+        clipOptions.flipHorizontal = c.flipHorizontal;
+        clipOptions.flipVertical = c.flipVertical;
         clipOptions.cornerMark = true;
         clipOptions.seconds = 0.4;
         std::string error;

@@ -181,13 +181,14 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
     if (video) {
         t.st->avg_frame_rate = e->framerate;
         t.st->sample_aspect_ratio = e->sample_aspect_ratio;
-        if (clipOptions.rotation % 360 != 0) {
+        if (clipOptions.rotation % 360 != 0 || clipOptions.flipHorizontal || clipOptions.flipVertical) {
             // A clockwise turn, as a phone's "rotate 90" reads back; the muxer writes the matrix
             // into the track header.
             auto* matrix = reinterpret_cast<int32_t*>(
                 av_stream_new_side_data(t.st, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
             if (!matrix) return Fail(error, "out of memory");
             av_display_rotation_set(matrix, clipOptions.rotation);
+            av_display_matrix_flip(matrix, clipOptions.flipHorizontal, clipOptions.flipVertical);
         }
     }
     return true;

@@ -21,6 +21,9 @@ struct ClipOptions {
     std::string audioCodec;
     int pixelAspectNum = 1, pixelAspectDen = 1; // the stored pixels' shape, e.g. 16:15 for a 4:3 PAL frame
     int rotation = 0;       // degrees clockwise the player turns the picture (a display matrix, as phones write)
+    // The display matrix mirrors the picture too, as editors write one: the matrix of the turn with
+    // its first (horizontal) or second (vertical) column negated, av_display_matrix_flip's way.
+    bool flipHorizontal = false, flipVertical = false;
     bool cornerMark = false; // in place of the test pattern: black with a white block in the top-left corner
     int keyFrameInterval = 0; // frames from one key frame to the next; 0: every frame is one
     // The picture tells its own time in place of the test pattern: the brightness of its upper half
