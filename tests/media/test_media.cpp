@@ -59,24 +59,6 @@ int ClockGroup(double fps) {
     return std::max(1, static_cast<int>(std::lround(fps)));
 }
 
-// The encoders built on FFmpeg's MPEG video core, which share its scene-change test.
-bool IsMpegVideoFamily(AVCodecID id) {
-    switch (id) {
-    case AV_CODEC_ID_MPEG1VIDEO:
-    case AV_CODEC_ID_MPEG2VIDEO:
-    case AV_CODEC_ID_MPEG4:
-    case AV_CODEC_ID_H263:
-    case AV_CODEC_ID_H263P:
-    case AV_CODEC_ID_FLV1:
-    case AV_CODEC_ID_MSMPEG4V3:
-    case AV_CODEC_ID_WMV1:
-    case AV_CODEC_ID_WMV2:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::string Ext(const std::string& path) {
     size_t dot = path.find_last_of('.');
     if (dot == std::string::npos) return {};
@@ -156,9 +138,11 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
     if (m_out->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* opts = nullptr;
     if (codec->id == AV_CODEC_ID_H264) av_dict_set(&opts, "preset", "ultrafast", 0);
-    if (clipOptions.keyFrameInterval > 0 && IsMpegVideoFamily(codec->id))
-        // These encoders take a flat picture that changes for a new scene and code it as a key
-        // frame; the interval asked for is kept only without that test.
+    if (clipOptions.keyFrameInterval > 0 && codec->id != AV_CODEC_ID_H264)
+        // The MPEG-family encoders take a flat picture that changes for a new scene and code it as
+        // a key frame; the interval asked for is kept only without that test. (x264 reads the same
+        // option as its own scene cut, where a high value means more key frames; its preset here
+        // has none.)
         av_dict_set(&opts, "sc_threshold", "1000000000", 0);
     if (codec->id == AV_CODEC_ID_VP8) {
         av_dict_set(&opts, "deadline", "realtime", 0);
