@@ -1,12 +1,9 @@
 // Opening an input file and finding its first video and audio streams.
 #include "media_input.h"
 
-extern "C" {
-#include <libavutil/display.h>
-}
-
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace zarvo {
@@ -82,26 +79,39 @@ int FirstAudioStream(const AVFormatContext* fmt) {
     return -1;
 }
 
-int StreamRotation(const AVStream* st) {
+PictureTurn StreamOrientation(const AVStream* st) {
+    PictureTurn turn;
     double clockwise = 0;
     size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (matrix && size >= 9 * sizeof(int32_t)) {
-        // The matrix's angle turns counter-clockwise; NaN when the matrix is degenerate.
-        double angle = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-        if (std::isfinite(angle)) clockwise = -angle;
+    const uint8_t* data = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (data && size >= 9 * sizeof(int32_t)) {
+        // A stored point (p, q), y downwards, is shown at (a p + c q, b p + d q). A matrix that
+        // mirrors (its determinant below 0) is a mirror left to right followed by a turn; undoing the
+        // mirror leaves the turn, whose angle the first column gives.
+        int32_t m[9];
+        std::memcpy(m, data, sizeof m);
+        double a = m[0], b = m[1];
+        const double c = m[3], d = m[4];
+        turn.mirrored = a * d - b * c < 0;
+        if (turn.mirrored) a = -a, b = -b;
+        // Each axis's own scale is taken out; a degenerate matrix is taken as no turn at all.
+        const double scaleP = std::hypot(a, c), scaleQ = std::hypot(b, d);
+        if (scaleP > 0 && scaleQ > 0) clockwise = std::atan2(b / scaleQ, a / scaleP) * 180 / M_PI;
     } else if (const AVDictionaryEntry* tag = av_dict_get(st->metadata, "rotate", nullptr, 0)) {
         char* end = nullptr;
         double angle = std::strtod(tag->value, &end);
         if (end != tag->value && std::isfinite(angle)) clockwise = angle;
     }
     long quarters = std::lround(std::fmod(clockwise, 360.0) / 90.0);
-    return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
+    turn.rotation = static_cast<int>(((quarters % 4) + 4) % 4) * 90;
+    return turn;
 }
 
 ShownPicture ShownPictureOf(const AVStream* st, int width, int height, AVRational codedAspect) {
     ShownPicture shown;
-    shown.rotation = StreamRotation(st);
+    const PictureTurn turn = StreamOrientation(st);
+    shown.rotation = turn.rotation;
+    shown.mirrored = turn.mirrored;
     shown.width = width;
     shown.height = height;
     shown.pixelAspect = st->sample_aspect_ratio.num ? st->sample_aspect_ratio : codedAspect;

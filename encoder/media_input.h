@@ -21,15 +21,22 @@ int FirstVideoStream(const AVFormatContext* fmt);
 // Index of the first audio stream, or -1.
 int FirstAudioStream(const AVFormatContext* fmt);
 
-// How far a video stream's pictures turn clockwise to be shown upright: 0, 90, 180 or 270 degrees,
-// from its display matrix, or else its "rotate" tag (how phones store portrait video). A
-// rotation that is no quarter turn counts as the nearest one.
-int StreamRotation(const AVStream* st);
+// How a video stream's pictures are turned to be shown: mirrored left to right first when
+// `mirrored`, then turned `rotation` degrees clockwise (0, 90, 180 or 270). Every flip and turn a
+// display matrix can make (editors write flips, phones turns) is one of these eight.
+struct PictureTurn {
+    int rotation = 0;
+    bool mirrored = false;
+};
+// From the stream's display matrix, or else its "rotate" tag (how phones store portrait video). A
+// turn that is no quarter turn counts as the nearest one.
+PictureTurn StreamOrientation(const AVStream* st);
 
-// A video stream's pictures as they are shown: how far they turn (StreamRotation), and their size
-// and pixels' shape once turned upright.
+// A video stream's pictures as they are shown: how they are turned (StreamOrientation), and their
+// size and pixels' shape once turned upright.
 struct ShownPicture {
     int rotation = 0;
+    bool mirrored = false;
     int width = 0, height = 0;
     // The container's pixel shape, else the codec's; not above 0 in either part when neither tells it.
     AVRational pixelAspect{0, 1};

@@ -117,9 +117,17 @@ std::string BuildVideoChain(const CVideoChain& c) {
     }
     add(Format("fps=fps=%d/%d", c.frameRate.num, c.frameRate.den));
     // Upright first: crop, size and pad are given for the picture as shown.
-    if (c.rotation == 90) add("transpose=dir=clock");
-    if (c.rotation == 180) add("hflip,vflip");
-    if (c.rotation == 270) add("transpose=dir=cclock");
+    if (!c.mirrored) {
+        if (c.rotation == 90) add("transpose=dir=clock");
+        if (c.rotation == 180) add("hflip,vflip");
+        if (c.rotation == 270) add("transpose=dir=cclock");
+    } else {
+        // A mirror and a turn make one filter: the transposes swap the axes with a mirror of their own.
+        if (c.rotation == 0) add("hflip");
+        if (c.rotation == 90) add("transpose=dir=clock_flip");
+        if (c.rotation == 180) add("vflip");
+        if (c.rotation == 270) add("transpose=dir=cclock_flip");
+    }
     if (c.cropLeft || c.cropRight || c.cropTop || c.cropBottom)
         add(Format("crop=w=iw-%d:h=ih-%d:x=%d:y=%d:exact=1", c.cropLeft + c.cropRight,
                    c.cropTop + c.cropBottom, c.cropLeft, c.cropTop));
@@ -337,6 +345,7 @@ bool CTranscoder::SetupVideo() {
     c.trimEnd = o.durationUs >= 0 ? (o.startUs + o.durationUs) / 1e6 : -1;
     c.frameRate = rate;
     c.rotation = shown.rotation;
+    c.mirrored = shown.mirrored;
     c.cropLeft = o.cropLeft;
     c.cropRight = o.cropRight;
     c.cropTop = o.cropTop;
@@ -573,24 +582,14 @@ bool CTranscoder::Transcode() {
         if (m_input->duration != AV_NOPTS_VALUE && m_input->duration > 0 && o.startUs >= m_input->duration)
             return Fail(Format("The start time %.2f s lies beyond the end of the input (%.2f s).",
                                o.startUs / 1e6, m_input->duration / 1e6));
-        // Seek to the key frame before the start; the filter chains cut the rest exactly. Containers
-        // without a key-frame index (MPEG program and transport streams, Ogg, FLV...) land on any
-        // frame near the time, so those start a few seconds early to reach a key frame in time.
-        std::string demuxer = m_input->iformat->name;
-        bool keyIndex =
-            demuxer.rfind("mov,", 0) == 0 || demuxer.rfind("matroska", 0) == 0 || demuxer == "avi";
-        int64_t margin = keyIndex ? 0 : 5 * int64_t(AV_TIME_BASE);
-        int64_t ts = std::max<int64_t>(0, o.startUs - margin) +
-                     (m_input->start_time == AV_NOPTS_VALUE ? 0 : m_input->start_time);
-        if (avformat_seek_file(m_input.get(), -1, INT64_MIN, ts, ts, 0) < 0)
-            PrintLine("Note: the input cannot seek; reading from its beginning.");
+        SeekToStart();
     }
 
     int readErrors = 0;
     while (true) {
         bool pending = (m_video.active && !m_video.ended) || (m_audio.active && !m_audio.ended);
         if (!pending) break;
-        int ret = av_read_frame(m_input.get(), m_packet.get());
+        int ret = ReadPacket(m_packet.get());
         if (ret == AVERROR(EAGAIN) && ++readErrors < 1000) {
             ::usleep(1000);
             continue;
@@ -613,6 +612,8 @@ bool CTranscoder::Transcode() {
     for (CStream* s : {&m_video, &m_audio}) {
         if (!s->active) continue;
         if (!s->ended && !DecodePacket(*s, nullptr)) return false;
+        // A cut that starts within the last frame begins with that frame.
+        if (!s->ended && !s->cutPlaced && s->held->buf[0] && !PlaceCut(*s, nullptr, 0)) return false;
         if (!s->ended && s->graph && !CloseGraph(*s)) return false;
         if (!EncodeFrame(*s, nullptr)) return false;
         const char* kind = s->type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
@@ -623,6 +624,65 @@ bool CTranscoder::Transcode() {
                 Format("Note: %d %s packet(s) were moved forward in time.", s->timestampsRepaired, kind));
     }
     return true;
+}
+
+void CTranscoder::SeekToStart() {
+    // Times here are AV_TIME_BASE from the file's zero; the cut counts from the file's start.
+    const int64_t origin = m_input->start_time == AV_NOPTS_VALUE ? 0 : m_input->start_time;
+    const int64_t start = origin + m_options.startUs;
+    // The video's key frames decide where decoding can begin; without video every packet is one.
+    const CStream& guide = m_video.active ? m_video : m_audio;
+    // Demuxers with a key-frame index land on the key frame before the time asked. Those without
+    // one (MPEG program and transport streams, Ogg, FLV...) land on any packet near it, and the next
+    // key frame may lie seconds after the start, however far apart key frames are: the landing is
+    // checked, and the seek goes back twice as far each time it lands too late.
+    for (int64_t back = 0;; back = back ? back * 2 : AV_TIME_BASE) {
+        const int64_t ts = std::max(origin, start - back);
+        if (avformat_seek_file(m_input.get(), -1, INT64_MIN, ts, ts, 0) >= 0 &&
+            CheckLanding(guide, start) != Landing::After)
+            return;
+        m_checked.clear();
+        if (ts == origin) break;
+    }
+    // Even the seek to the file's start time landed after a key frame (a transport stream's seek
+    // finds a timestamp, not the key frame before it): read from the first byte.
+    if (!(m_input->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
+        av_seek_frame(m_input.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+        return;
+    if (avformat_seek_file(m_input.get(), -1, INT64_MIN, origin, origin, 0) < 0)
+        PrintLine("Note: the input cannot seek; reading from its beginning.");
+}
+
+CTranscoder::Landing CTranscoder::CheckLanding(const CStream& guide, int64_t start) {
+    // The packets read on the way are kept for the conversion, up to a bound: a file whose key
+    // frames never come would otherwise be held in memory whole. The guide's packets before its
+    // first key frame are left out, since nothing decodes them without the pictures before.
+    constexpr int64_t kCheckBound = int64_t{64} << 20;
+    int64_t kept = 0;
+    while (true) {
+        PacketPtr packet = MakePacket();
+        if (!packet) return Landing::Unknown;
+        const int ret = av_read_frame(m_input.get(), packet.get());
+        if (ret == AVERROR_EOF) return Landing::After; // no key frame from the landing to the end
+        if (ret < 0) return Landing::Unknown;          // the conversion's reading meets it again
+        if (packet->stream_index == guide.in->index) {
+            const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (!(packet->flags & AV_PKT_FLAG_KEY) || ts == AV_NOPTS_VALUE) continue;
+            const bool before = av_compare_ts(ts, guide.in->time_base, start, AV_TIME_BASE_Q) <= 0;
+            m_checked.push_back(std::move(packet));
+            return before ? Landing::AtOrBefore : Landing::After;
+        }
+        kept += packet->size;
+        m_checked.push_back(std::move(packet));
+        if (kept > kCheckBound) return Landing::Unknown;
+    }
+}
+
+int CTranscoder::ReadPacket(AVPacket* packet) {
+    if (m_checked.empty()) return av_read_frame(m_input.get(), packet);
+    av_packet_move_ref(packet, m_checked.front().get());
+    m_checked.pop_front();
+    return 0;
 }
 
 bool CTranscoder::DecodePacket(CStream& s, const AVPacket* packet) {
@@ -652,10 +712,61 @@ bool CTranscoder::FilterFrame(CStream& s, AVFrame* frame) {
             pts = s.lastPts == AV_NOPTS_VALUE ? 0 : s.lastPts + s.lastDuration;
         else
             pts -= s.offset;
-        s.lastDuration =
-            frame->pkt_duration > 0
-                ? frame->pkt_duration
-                : std::max<int64_t>(1, av_rescale_q(1, av_inv_q(s.chain.frameRate), s.in->time_base));
+        s.lastPts = pts;
+        s.lastDuration = VideoFrameDuration(s, frame);
+        if (m_options.startUs > 0 && !s.cutPlaced) return PlaceCut(s, frame, pts);
+        return ChainFrame(s, frame, pts + s.cutShift);
+    }
+    AVRational rateBase{1, frame->sample_rate};
+    if (pts != AV_NOPTS_VALUE) pts = av_rescale_q(pts - s.offset, s.in->time_base, rateBase);
+    // Timestamps of coarse time bases jitter by a few samples; keep the audio continuous.
+    if (s.nextAudioPts != AV_NOPTS_VALUE &&
+        (pts == AV_NOPTS_VALUE || std::llabs(pts - s.nextAudioPts) <= frame->sample_rate / 50))
+        pts = s.nextAudioPts;
+    if (pts == AV_NOPTS_VALUE) pts = 0;
+    bool changed = !s.graph || frame->sample_rate != s.srcRate || frame->format != s.srcFormat ||
+                   av_channel_layout_compare(&frame->ch_layout, &s.srcLayout);
+    if (changed) {
+        if (s.graph && !CloseGraph(s)) return false;
+        s.ended = false;
+        s.nextAudioPts = AV_NOPTS_VALUE;
+        if (!BuildAudioGraph(s, frame)) return false;
+    }
+    s.nextAudioPts = pts + frame->nb_samples;
+    return ChainFrame(s, frame, pts);
+}
+
+int64_t CTranscoder::VideoFrameDuration(const CStream& s, const AVFrame* frame) const {
+    return frame->pkt_duration > 0
+               ? frame->pkt_duration
+               : std::max<int64_t>(1, av_rescale_q(1, av_inv_q(s.chain.frameRate), s.in->time_base));
+}
+
+bool CTranscoder::PlaceCut(CStream& s, AVFrame* frame, int64_t pts) {
+    // The picture shown at a time is the latest frame at or before it (that is what the preview
+    // shows paused at that second), not the first one after it.
+    const int64_t start = av_rescale_q(m_options.startUs, AV_TIME_BASE_Q, s.in->time_base);
+    if (frame && pts <= start) {
+        av_frame_unref(s.held.get());
+        if (av_frame_ref(s.held.get(), frame) < 0) return Fail("Out of memory.");
+        s.held->pts = pts;
+        return true;
+    }
+    // A frame after the start, or the end of the stream: the held frame begins the cut, moved to
+    // the start exactly, and every later one moves with it. A stream whose first frame comes after
+    // the start keeps its times.
+    s.cutPlaced = true;
+    if (s.held->buf[0]) {
+        s.cutShift = start - s.held->pts;
+        const bool ok = ChainFrame(s, s.held.get(), start);
+        av_frame_unref(s.held.get());
+        if (!ok) return false;
+    }
+    return !frame || ChainFrame(s, frame, pts + s.cutShift);
+}
+
+bool CTranscoder::ChainFrame(CStream& s, AVFrame* frame, int64_t pts) {
+    if (s.type == AVMEDIA_TYPE_VIDEO) {
         bool changed = !s.graph || frame->width != s.srcWidth || frame->height != s.srcHeight ||
                        frame->format != s.srcFormat;
         if (changed) {
@@ -663,27 +774,9 @@ bool CTranscoder::FilterFrame(CStream& s, AVFrame* frame) {
             s.ended = false;
             if (!BuildVideoGraph(s, frame)) return false;
         }
-    } else {
-        AVRational rateBase{1, frame->sample_rate};
-        if (pts != AV_NOPTS_VALUE) pts = av_rescale_q(pts - s.offset, s.in->time_base, rateBase);
-        // Timestamps of coarse time bases jitter by a few samples; keep the audio continuous.
-        if (s.nextAudioPts != AV_NOPTS_VALUE &&
-            (pts == AV_NOPTS_VALUE || std::llabs(pts - s.nextAudioPts) <= frame->sample_rate / 50))
-            pts = s.nextAudioPts;
-        if (pts == AV_NOPTS_VALUE) pts = 0;
-        bool changed = !s.graph || frame->sample_rate != s.srcRate || frame->format != s.srcFormat ||
-                       av_channel_layout_compare(&frame->ch_layout, &s.srcLayout);
-        if (changed) {
-            if (s.graph && !CloseGraph(s)) return false;
-            s.ended = false;
-            s.nextAudioPts = AV_NOPTS_VALUE;
-            if (!BuildAudioGraph(s, frame)) return false;
-        }
-        s.lastDuration = frame->nb_samples;
-        s.nextAudioPts = pts + frame->nb_samples;
     }
     frame->pts = pts;
-    s.lastPts = pts;
+    s.chainEnd = pts + (s.type == AVMEDIA_TYPE_VIDEO ? VideoFrameDuration(s, frame) : frame->nb_samples);
     int ret = av_buffersrc_add_frame_flags(s.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (ret < 0) return Fail("Filtering failed: " + ErrorText(ret));
     return PullFrames(s);
@@ -765,7 +858,7 @@ bool CTranscoder::BuildGraph(CStream& s, const char* sourceName, const std::stri
 }
 
 bool CTranscoder::CloseGraph(CStream& s) {
-    int64_t end = s.lastPts == AV_NOPTS_VALUE ? 0 : s.lastPts + s.lastDuration;
+    int64_t end = s.chainEnd == AV_NOPTS_VALUE ? 0 : s.chainEnd;
     int ret = av_buffersrc_close(s.source, end, AV_BUFFERSRC_FLAG_PUSH);
     if (ret < 0) return Fail("Filtering failed: " + ErrorText(ret));
     return PullFrames(s);

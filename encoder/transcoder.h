@@ -11,6 +11,7 @@ extern "C" {
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,7 +24,10 @@ struct CVideoChain {
     double trimStart = 0; // seconds; 0 = no cut at the front
     double trimEnd = -1;  // seconds; -1 = to the end
     AVRational frameRate{25, 1};
-    int rotation = 0; // degrees clockwise that turn the decoded picture upright: 0, 90, 180, 270
+    // How the decoded picture is shown upright: mirrored left to right first, then turned clockwise
+    // by 0, 90, 180 or 270 degrees.
+    int rotation = 0;
+    bool mirrored = false;
     int cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0;
     int scaledWidth = 0, scaledHeight = 0;
     const char* pixelFormat = "yuv420p";
@@ -60,8 +64,9 @@ class CTranscoder {
         AVChannelLayout srcLayout{};
 
         int64_t offset = 0;               // the input's start, in the input stream's time base
-        int64_t lastPts = AV_NOPTS_VALUE; // last pts given to the chain, in the chain's time base
+        int64_t lastPts = AV_NOPTS_VALUE; // last decoded pts from the input's start, in the chain's time base
         int64_t lastDuration = 0;
+        int64_t chainEnd = AV_NOPTS_VALUE; // end of the last frame given to the chain, in its time base
         int64_t nextAudioPts = AV_NOPTS_VALUE;
         int64_t framesEncoded = 0;
         std::atomic<int64_t> bytesWritten{0};
@@ -70,6 +75,13 @@ class CTranscoder {
         int timestampsRepaired = 0;
         int decodeErrors = 0;
         CVideoChain chain; // the video chain's fixed part
+
+        // A cut's first picture is the one being shown at its start: the latest frame at or before
+        // it, which only the next frame's time tells. Until then that frame waits here; once it is
+        // known, every frame moves by `cutShift` so that it lies at the start exactly.
+        FramePtr held = MakeFrame();
+        bool cutPlaced = false;
+        int64_t cutShift = 0; // in the input stream's time base
 
         // Encodes on a thread of its own once the header is written; declared last so that it
         // ends before the encoder it uses goes away.
@@ -87,8 +99,15 @@ class CTranscoder {
     bool AddOutputStream(CStream& s);
     bool OpenOutputFile();
     bool Transcode();
+    void SeekToStart();
+    enum class Landing { AtOrBefore, After, Unknown };
+    Landing CheckLanding(const CStream& guide, int64_t start);
+    int ReadPacket(AVPacket* packet);
     bool DecodePacket(CStream& s, const AVPacket* packet);
     bool FilterFrame(CStream& s, AVFrame* frame);
+    bool PlaceCut(CStream& s, AVFrame* frame, int64_t pts);
+    bool ChainFrame(CStream& s, AVFrame* frame, int64_t pts);
+    int64_t VideoFrameDuration(const CStream& s, const AVFrame* frame) const;
     bool BuildVideoGraph(CStream& s, const AVFrame* frame);
     bool BuildAudioGraph(CStream& s, const AVFrame* frame);
     bool BuildGraph(CStream& s, const char* sourceName, const std::string& sourceArgs, const char* sinkName,
@@ -116,6 +135,7 @@ class CTranscoder {
     std::chrono::steady_clock::time_point m_lastReport;
     std::mutex m_muxLock;              // the output is written by both streams' workers
     PacketPtr m_packet = MakePacket(); // read from the input
+    std::deque<PacketPtr> m_checked;   // read while checking where a seek landed, to be converted first
     FramePtr m_frame = MakeFrame();
     FramePtr m_filtered = MakeFrame();
 };

@@ -357,14 +357,16 @@ TEST_P(SizeTest, PictureSizeAspectAndPadding) {
 INSTANTIATE_TEST_SUITE_P(Encoder, SizeTest, ::testing::ValuesIn(kSizes),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A clip stored sideways with a display matrix (as phones store portrait video) converts upright:
-// the white block of the stored picture's top-left corner lands where the player shows it.
+// A clip stored sideways with a display matrix (as phones store portrait video) converts upright,
+// and one whose matrix mirrors it (as editors write one) converts mirrored: the white block of the
+// stored picture's top-left corner lands where the player shows it.
 TEST_F(ConvertTest, ARotatedClipConvertsUpright) {
     struct Case {
         int rotation;
         std::vector<std::string> size; // options of the picture mode for the upright picture
         int width, height;
         bool markLeft, markTop; // where the block is shown
+        bool flipHorizontal = false, flipVertical = false;
     } cases[] = {
         {0, {}, 160, 120, true, true},
         {90, {}, 120, 160, false, true},
@@ -373,12 +375,22 @@ TEST_F(ConvertTest, ARotatedClipConvertsUpright) {
         // Crop and pad count the upright picture: a 3:4 picture into 240x180 with bars each side.
         {90, {"-s", "136x180", "-aspect", "1.333", "-padleft", "52", "-padright", "52"}, 240, 180, false, true},
         {90, {"-croptop", "10", "-cropbottom", "70", "-s", "120x80"}, 120, 80, false, true},
+        // Mirrors: across the width, across the height, and the two diagonals (a mirror with a turn).
+        {0, {}, 160, 120, false, true, true, false},
+        {0, {}, 160, 120, true, false, false, true},
+        {90, {}, 120, 160, true, true, true, false},
+        {90, {}, 120, 160, false, false, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("rotation " + std::to_string(c.rotation) + ", " + std::to_string(c.size.size()) + " size options");
+        SCOPED_TRACE("rotation " + std::to_string(c.rotation) +
+                     (c.flipHorizontal ? ", mirrored across" : "") +
+                     (c.flipVertical ? ", mirrored upside down" : "") + ", " +
+                     std::to_string(c.size.size()) + " size options");
         const std::string source = Out("phone" + std::to_string(c.rotation) + ".mp4");
         ClipOptions clipOptions;
         clipOptions.rotation = c.rotation;
+        clipOptions.flipHorizontal = c.flipHorizontal;
+        clipOptions.flipVertical = c.flipVertical;
         clipOptions.cornerMark = true;
         clipOptions.seconds = 0.4;
         std::string error;
@@ -442,6 +454,61 @@ TEST_F(ConvertTest, TrimCutsFromTheStartForTheLength) {
         EXPECT_NEAR(f.videoFrames, c.seconds * 25, 2);
         // Progress counts from the output's start, not the input's.
         EXPECT_NEAR(LastProgressTime(run.output), c.seconds, 0.1);
+    }
+}
+
+// A cut begins with the picture the preview shows paused at its start: the latest frame at or
+// before that second counted from the file's start, whatever the container, the rate and the
+// distance between key frames; its video lasts the length asked for. The clips' pictures tell their
+// own frame numbers.
+TEST_F(ConvertTest, ACutBeginsWithThePictureShownAtItsStart) {
+    struct Case {
+        const char* container;
+        double fps;
+        int keySeconds; // between key frames
+        int start, length;
+    };
+    const double kNtsc = 30000.0 / 1001, kFilm = 24000.0 / 1001;
+    const Case cases[] = {
+        {"mp4", 25, 10, 7, 5},     {"ts", 25, 10, 7, 5},    {"ts", 25, 10, 4, 5},   {"m2ts", 25, 10, 7, 5},
+        {"mpg", 25, 10, 7, 5},     {"vob", 25, 10, 7, 5},   {"webm", 25, 10, 7, 5}, {"flv", 25, 10, 7, 5},
+        {"wmv", 25, 10, 7, 5},     {"ts", 25, 2, 1, 5},     {"mpg", 25, 2, 3, 5},   {"mp4", kNtsc, 10, 7, 5},
+        {"webm", kNtsc, 10, 7, 5}, {"ts", kFilm, 10, 7, 5}, {"flv", kFilm, 2, 7, 5}, {"wmv", kNtsc, 2, 1, 5},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string("clock") + std::to_string(std::lround(c.fps * 1000)) + "k" +
+                                 std::to_string(c.keySeconds) + "." + c.container;
+        SCOPED_TRACE(name + " from " + std::to_string(c.start) + " s for " + std::to_string(c.length) + " s");
+        const std::string source = Out(name);
+        if (!FileExists(source)) {
+            ClipOptions clock;
+            clock.width = 96;
+            clock.height = 64;
+            clock.fps = c.fps;
+            clock.seconds = 13;
+            clock.keyFrameInterval = static_cast<int>(std::lround(c.keySeconds * c.fps));
+            clock.clock = true;
+            std::string error;
+            ASSERT_TRUE(MakeTestClip(source, clock, &error)) << error;
+        }
+        const MediaFacts in = InspectMedia(source);
+        ASSERT_TRUE(in.ok) << in.error;
+        ASSERT_LE(in.keyFrameSeconds.size(), static_cast<size_t>(13 / c.keySeconds + 1));
+
+        EncoderRun run = Convert(source,
+                                 {"-vcodec", "libx264", "-acodec", "aac", "-ss", std::to_string(c.start),
+                                  "-t", std::to_string(c.length)},
+                                 "cut.mp4");
+        ASSERT_TRUE(run.Succeeded()) << run.output;
+        std::vector<uint8_t> luma;
+        int width = 0, height = 0;
+        ASSERT_TRUE(ReadFirstFrameLuma(Out("cut.mp4"), luma, width, height));
+        // The frame whose span holds the start: frame n lies at the video's first time + n / rate.
+        const int shown = static_cast<int>(std::floor((in.start + c.start - in.videoStart) * c.fps + 1e-6));
+        EXPECT_EQ(ClockFrameNumber(ReadClock(luma, width, height), c.fps), shown);
+        const MediaFacts out = InspectMedia(Out("cut.mp4"));
+        EXPECT_NEAR(out.videoFrames, c.length * c.fps, 1);
+        EXPECT_NEAR(out.videoSeconds, c.length, 1 / c.fps + 0.001);
     }
 }
 

@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--rotate") {
             clipOptions.rotation = std::atoi(value());
+        } else if (a == "--hflip") {
+            clipOptions.flipHorizontal = true;
+        } else if (a == "--vflip") {
+            clipOptions.flipVertical = true;
         } else if (a == "--corner-mark") {
             clipOptions.cornerMark = true;
         } else if (a == "--keyint") {
@@ -64,8 +68,8 @@ int main(int argc, char** argv) {
             stderr,
             "usage: corvane_make_clip OUT [--size WxH] [--fps F] [--seconds S] [--rate HZ] [--channels N]\n"
             "                         [--no-audio] [--no-video] [--vcodec NAME] [--acodec NAME]\n"
-            "                         [--pixel-aspect N:D] [--rotate DEGREES] [--corner-mark]\n"
-            "                         [--keyint FRAMES] [--clock]\n");
+            "                         [--pixel-aspect N:D] [--rotate DEGREES] [--hflip] [--vflip]\n"
+            "                         [--corner-mark] [--keyint FRAMES] [--clock]\n");
         return 2;
     }
     std::string error;

@@ -54,6 +54,11 @@ std::string Err(int code) {
 // the video range.
 constexpr int kClockBase = 40, kClockSecondStep = 6, kClockFrameStep = 6;
 
+// Frames a clock picture counts in its upper half: the rate rounded, so that 29.97 counts 30.
+int ClockGroup(double fps) {
+    return std::max(1, static_cast<int>(std::lround(fps)));
+}
+
 std::string Ext(const std::string& path) {
     size_t dot = path.find_last_of('.');
     if (dot == std::string::npos) return {};
@@ -133,6 +138,12 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
     if (m_out->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* opts = nullptr;
     if (codec->id == AV_CODEC_ID_H264) av_dict_set(&opts, "preset", "ultrafast", 0);
+    if (clipOptions.keyFrameInterval > 0 && codec->id != AV_CODEC_ID_H264)
+        // The MPEG-family encoders take a flat picture that changes for a new scene and code it as
+        // a key frame; the interval asked for is kept only without that test. (x264 reads the same
+        // option as its own scene cut, where a high value means more key frames; its preset here
+        // has none.)
+        av_dict_set(&opts, "sc_threshold", "1000000000", 0);
     if (codec->id == AV_CODEC_ID_VP8) {
         av_dict_set(&opts, "deadline", "realtime", 0);
         av_dict_set(&opts, "cpu-used", "8", 0);
@@ -154,13 +165,14 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
     if (video) {
         t.st->avg_frame_rate = e->framerate;
         t.st->sample_aspect_ratio = e->sample_aspect_ratio;
-        if (clipOptions.rotation % 360 != 0) {
+        if (clipOptions.rotation % 360 != 0 || clipOptions.flipHorizontal || clipOptions.flipVertical) {
             // A clockwise turn, as a phone's "rotate 90" reads back; the muxer writes the matrix
             // into the track header.
             auto* matrix = reinterpret_cast<int32_t*>(
                 av_stream_new_side_data(t.st, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
             if (!matrix) return Fail(error, "out of memory");
             av_display_rotation_set(matrix, clipOptions.rotation);
+            av_display_matrix_flip(matrix, clipOptions.flipHorizontal, clipOptions.flipVertical);
         }
     }
     return true;
@@ -213,7 +225,8 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
         {"flv", {"flv", "libmp3lame"}},      {"wmv", {"wmv2", "wmav2"}},
         {"asf", {"wmv2", "wmav2"}},          {"ogg", {"libtheora", "libvorbis"}},
         {"ogv", {"libtheora", "libvorbis"}}, {"3gp", {"h263", "aac"}},
-        {"ts", {"mpeg2video", "mp2"}},       {"mp3", {nullptr, "libmp3lame"}},
+        {"ts", {"mpeg2video", "mp2"}},       {"m2ts", {"libx264", "ac3"}},
+        {"vob", {"mpeg2video", "mp2"}},      {"mp3", {nullptr, "libmp3lame"}},
         {"wav", {nullptr, "pcm_s16le"}},     {"m4a", {nullptr, "aac"}},
     };
     std::string ext = Ext(path);
@@ -241,6 +254,7 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
         if (!codec) return Fail(error, std::string("no encoder ") + videoName);
         AVRational rate = av_d2q(clipOptions.fps, 100000);
         if (std::fabs(clipOptions.fps - 30000.0 / 1001) < 0.01) rate = {30000, 1001};
+        if (std::fabs(clipOptions.fps - 24000.0 / 1001) < 0.01) rate = {24000, 1001};
         const char* pix = codec->pix_fmts ? av_get_pix_fmt_name(codec->pix_fmts[0]) : "yuv420p";
         for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
             if (*p == AV_PIX_FMT_YUV420P) pix = "yuv420p";
@@ -251,8 +265,8 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
                           "geq=lum='if(lt(Y,H/2),%d+%d*floor(N/%d),%d+%d*mod(N,%d))':cb=128:cr=128,"
                           "format=pix_fmts=%s",
                           clipOptions.width, clipOptions.height, rate.num, rate.den, clipOptions.seconds,
-                          kClockBase, kClockSecondStep, rate.num / rate.den, kClockBase, kClockFrameStep,
-                          rate.num / rate.den, pix);
+                          kClockBase, kClockSecondStep, ClockGroup(clipOptions.fps), kClockBase,
+                          kClockFrameStep, ClockGroup(clipOptions.fps), pix);
         else if (clipOptions.cornerMark)
             std::snprintf(buf, sizeof buf,
                           "color=c=black:size=%dx%d:rate=%d/%d:duration=%.6f,"
@@ -344,6 +358,7 @@ MediaFacts InspectMedia(const std::string& path) {
     }
     f.format = in->iformat->name;
     f.duration = in->duration > 0 ? in->duration / double(AV_TIME_BASE) : 0;
+    f.start = in->start_time != AV_NOPTS_VALUE ? in->start_time / double(AV_TIME_BASE) : 0;
     const AVDictionaryEntry* e = nullptr;
     while ((e = av_dict_get(in->metadata, "", e, AV_DICT_IGNORE_SUFFIX)))
         f.metadata += std::string(e->key) + "=" + e->value + "\n";
@@ -400,6 +415,7 @@ MediaFacts InspectMedia(const std::string& path) {
         av_packet_unref(pkt.get());
     }
     if (v >= 0 && vEnd > vFirst) f.videoSeconds = (vEnd - vFirst) * av_q2d(in->streams[v]->time_base);
+    if (v >= 0 && vFirst != INT64_MAX) f.videoStart = vFirst * av_q2d(in->streams[v]->time_base);
     if (a >= 0 && aEnd > aFirst) f.audioSeconds = (aEnd - aFirst) * av_q2d(in->streams[a]->time_base);
     f.ok = true;
     return f;
@@ -463,6 +479,11 @@ ClockTime ClockFromLuma(double upperLuma, double lowerLuma) {
     time.second = static_cast<int>(std::lround((upperLuma - kClockBase) / kClockSecondStep));
     time.frame = static_cast<int>(std::lround((lowerLuma - kClockBase) / kClockFrameStep));
     return time;
+}
+
+int ClockFrameNumber(const ClockTime& time, double fps) {
+    if (time.second < 0 || time.frame < 0) return -1;
+    return time.second * ClockGroup(fps) + time.frame;
 }
 
 ClockTime ReadClock(const std::vector<uint8_t>& luma, int width, int height) {

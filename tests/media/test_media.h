@@ -7,7 +7,8 @@
 
 // What a generated clip looks like. The container (and with it the codecs) follows the path's
 // extension: mp4/mov H.264+AAC, mkv H.264+Vorbis, avi MPEG-4+MP3, mpg MPEG-1+MP2, webm VP8+Vorbis,
-// flv FLV1+MP3, wmv WMV2+WMA, ogg/ogv Theora+Vorbis, 3gp H.263+AAC, ts MPEG-2+MP2, mp3 and wav audio.
+// flv FLV1+MP3, wmv WMV2+WMA, ogg/ogv Theora+Vorbis, 3gp H.263+AAC, ts MPEG-2+MP2, m2ts H.264+AC-3,
+// vob MPEG-2+MP2 (an MPEG-2 program stream), mp3 and wav audio.
 struct ClipOptions {
     int width = 160, height = 120;
     double fps = 25;
@@ -20,11 +21,16 @@ struct ClipOptions {
     std::string audioCodec;
     int pixelAspectNum = 1, pixelAspectDen = 1; // the stored pixels' shape, e.g. 16:15 for a 4:3 PAL frame
     int rotation = 0;       // degrees clockwise the player turns the picture (a display matrix, as phones write)
+    // The display matrix mirrors the picture too, as editors write one: the matrix of the turn with
+    // its first (horizontal) or second (vertical) column negated, av_display_matrix_flip's way.
+    bool flipHorizontal = false, flipVertical = false;
     bool cornerMark = false; // in place of the test pattern: black with a white block in the top-left corner
     int keyFrameInterval = 0; // frames from one key frame to the next; 0: every frame is one
     // The picture tells its own time in place of the test pattern: the brightness of its upper half
-    // gives the second, that of its lower half the frame within the second (whole rates of at most
-    // 30 frames and clips of at most 30 seconds; read back with ClockFromLuma).
+    // gives the second, that of its lower half the frame within the second (rates of at most 30
+    // frames and clips of at most 30 seconds; read back with ClockFromLuma). At a rate that is not
+    // whole a "second" is as many frames as the rate rounded (30 at 29.97); ClockFrameNumber tells
+    // the frame's number at any rate.
     bool clock = false;
 };
 
@@ -37,6 +43,7 @@ struct MediaFacts {
     std::string error;
     std::string format;  // demuxer name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
     double duration = 0; // seconds, from the container
+    double start = 0;    // seconds: the container's start, its streams' earliest time
     bool hasVideo = false;
     std::string videoCodec; // codec name, e.g. "h264"
     int width = 0, height = 0;
@@ -44,6 +51,7 @@ struct MediaFacts {
     double fps = 0;
     int videoFrames = 0;     // video packets in the file
     double videoSeconds = 0; // from the first to the end of the last video packet
+    double videoStart = 0;   // the first video packet's time, in seconds
     bool hasAudio = false;
     std::string audioCodec;
     int sampleRate = 0;
@@ -70,5 +78,8 @@ struct ClockTime {
     bool operator==(const ClockTime&) const = default;
 };
 ClockTime ClockFromLuma(double upperLuma, double lowerLuma);
+// The number of the frame a clock picture shows, counted from 0 at the clip's first frame; -1 for
+// an unread time.
+int ClockFrameNumber(const ClockTime& time, double fps);
 // The time shown by a luma plane of a clock picture (the middle of each half is read).
 ClockTime ReadClock(const std::vector<uint8_t>& luma, int width, int height);
