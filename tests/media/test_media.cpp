@@ -133,6 +133,10 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
     if (m_out->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* opts = nullptr;
     if (codec->id == AV_CODEC_ID_H264) av_dict_set(&opts, "preset", "ultrafast", 0);
+    // The clock's flat pictures change at every frame, which the MPEG family's encoders take for
+    // a change of scene and code as a key frame: only the interval places them.
+    if (video && clipOptions.keyFrameInterval > 0 && codec->id != AV_CODEC_ID_H264 && codec->id != AV_CODEC_ID_VP8)
+        av_dict_set(&opts, "sc_threshold", "1000000000", 0);
     if (codec->id == AV_CODEC_ID_VP8) {
         av_dict_set(&opts, "deadline", "realtime", 0);
         av_dict_set(&opts, "cpu-used", "8", 0);
@@ -213,7 +217,8 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
         {"flv", {"flv", "libmp3lame"}},      {"wmv", {"wmv2", "wmav2"}},
         {"asf", {"wmv2", "wmav2"}},          {"ogg", {"libtheora", "libvorbis"}},
         {"ogv", {"libtheora", "libvorbis"}}, {"3gp", {"h263", "aac"}},
-        {"ts", {"mpeg2video", "mp2"}},       {"mp3", {nullptr, "libmp3lame"}},
+        {"ts", {"mpeg2video", "mp2"}},       {"m2ts", {"libx264", "ac3"}},
+        {"vob", {"mpeg2video", "mp2"}},      {"mp3", {nullptr, "libmp3lame"}},
         {"wav", {nullptr, "pcm_s16le"}},     {"m4a", {nullptr, "aac"}},
     };
     std::string ext = Ext(path);
@@ -244,6 +249,9 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
         const char* pix = codec->pix_fmts ? av_get_pix_fmt_name(codec->pix_fmts[0]) : "yuv420p";
         for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
             if (*p == AV_PIX_FMT_YUV420P) pix = "yuv420p";
+        // A clock's "second" is a run of the rate rounded up in frames: a whole second at a whole
+        // rate, and still a plain count of frames at 29.97 or 23.976.
+        const int clockFrames = (rate.num + rate.den - 1) / rate.den;
         if (clipOptions.clock)
             // Flat halves survive any encoder; the values are those ClockFromLuma reads back.
             std::snprintf(buf, sizeof buf,
@@ -251,8 +259,8 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
                           "geq=lum='if(lt(Y,H/2),%d+%d*floor(N/%d),%d+%d*mod(N,%d))':cb=128:cr=128,"
                           "format=pix_fmts=%s",
                           clipOptions.width, clipOptions.height, rate.num, rate.den, clipOptions.seconds,
-                          kClockBase, kClockSecondStep, rate.num / rate.den, kClockBase, kClockFrameStep,
-                          rate.num / rate.den, pix);
+                          kClockBase, kClockSecondStep, clockFrames, kClockBase, kClockFrameStep, clockFrames,
+                          pix);
         else if (clipOptions.cornerMark)
             std::snprintf(buf, sizeof buf,
                           "color=c=black:size=%dx%d:rate=%d/%d:duration=%.6f,"
@@ -278,6 +286,7 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
                       clipOptions.sampleRate, clipOptions.seconds, fmt, clipOptions.sampleRate, layoutName);
         if (!AddTrack(audio, codec, buf, clipOptions, error)) return false;
     }
+    if (clipOptions.muxDelay && std::strcmp(m_out->oformat->name, "mpegts") == 0) m_out->max_delay = 700000;
     ret = avio_open(&m_out->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (ret < 0) return Fail(error, "cannot write " + path + ": " + Err(ret));
     ret = avformat_write_header(m_out.get(), nullptr);
@@ -344,6 +353,7 @@ MediaFacts InspectMedia(const std::string& path) {
     }
     f.format = in->iformat->name;
     f.duration = in->duration > 0 ? in->duration / double(AV_TIME_BASE) : 0;
+    f.startSeconds = in->start_time != AV_NOPTS_VALUE ? in->start_time / double(AV_TIME_BASE) : 0;
     const AVDictionaryEntry* e = nullptr;
     while ((e = av_dict_get(in->metadata, "", e, AV_DICT_IGNORE_SUFFIX)))
         f.metadata += std::string(e->key) + "=" + e->value + "\n";
@@ -399,7 +409,10 @@ MediaFacts InspectMedia(const std::string& path) {
         }
         av_packet_unref(pkt.get());
     }
-    if (v >= 0 && vEnd > vFirst) f.videoSeconds = (vEnd - vFirst) * av_q2d(in->streams[v]->time_base);
+    if (v >= 0 && vEnd > vFirst) {
+        f.videoSeconds = (vEnd - vFirst) * av_q2d(in->streams[v]->time_base);
+        f.videoStartSeconds = vFirst * av_q2d(in->streams[v]->time_base);
+    }
     if (a >= 0 && aEnd > aFirst) f.audioSeconds = (aEnd - aFirst) * av_q2d(in->streams[a]->time_base);
     f.ok = true;
     return f;

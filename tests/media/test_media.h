@@ -7,7 +7,8 @@
 
 // What a generated clip looks like. The container (and with it the codecs) follows the path's
 // extension: mp4/mov H.264+AAC, mkv H.264+Vorbis, avi MPEG-4+MP3, mpg MPEG-1+MP2, webm VP8+Vorbis,
-// flv FLV1+MP3, wmv WMV2+WMA, ogg/ogv Theora+Vorbis, 3gp H.263+AAC, ts MPEG-2+MP2, mp3 and wav audio.
+// flv FLV1+MP3, wmv WMV2+WMA, ogg/ogv Theora+Vorbis, 3gp H.263+AAC, ts and vob MPEG-2+MP2, m2ts
+// H.264+AC-3, mp3 and wav audio.
 struct ClipOptions {
     int width = 160, height = 120;
     double fps = 25;
@@ -23,9 +24,13 @@ struct ClipOptions {
     bool cornerMark = false; // in place of the test pattern: black with a white block in the top-left corner
     int keyFrameInterval = 0; // frames from one key frame to the next; 0: every frame is one
     // The picture tells its own time in place of the test pattern: the brightness of its upper half
-    // gives the second, that of its lower half the frame within the second (whole rates of at most
-    // 30 frames and clips of at most 30 seconds; read back with ClockFromLuma).
+    // gives the second, that of its lower half the frame within the second (rates of at most 30
+    // frames and clips of at most 30 seconds; read back with ClockFromLuma). At a rate that is not
+    // whole a "second" is the rate rounded up in frames: 30 frames at 29.97.
     bool clock = false;
+    // A transport stream (ts, m2ts) as muxing tools write it: its timestamps begin 1.4 s in, and
+    // the clock reference leads the first of them by 0.7 s. Other containers are left as they are.
+    bool muxDelay = false;
 };
 
 // Writes the clip; on failure returns false and, when error is given, the reason.
@@ -37,6 +42,7 @@ struct MediaFacts {
     std::string error;
     std::string format;  // demuxer name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
     double duration = 0; // seconds, from the container
+    double startSeconds = 0; // the container's first timestamp, over all its streams
     bool hasVideo = false;
     std::string videoCodec; // codec name, e.g. "h264"
     int width = 0, height = 0;
@@ -44,6 +50,7 @@ struct MediaFacts {
     double fps = 0;
     int videoFrames = 0;     // video packets in the file
     double videoSeconds = 0; // from the first to the end of the last video packet
+    double videoStartSeconds = 0; // the first video timestamp
     bool hasAudio = false;
     std::string audioCodec;
     int sampleRate = 0;
