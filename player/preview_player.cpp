@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -22,6 +24,20 @@ using GstElementPtr = std::unique_ptr<GstElement, GstObjectDeleter>;
 struct GErrorDeleter {
     void operator()(GError* error) const { g_error_free(error); }
 };
+
+// decodebin's answers to autoplug-select (GstAutoplugSelectResult, which the playback plug-in
+// keeps to itself).
+constexpr int kAutoplugTry = 0;
+constexpr int kAutoplugSkip = 2;
+
+// A seek that decodes from too late a point shows a later frame than the one asked for: the first
+// seek back starts this far before the frame, and each further one twice as far, up to the last.
+constexpr GstClockTime kFirstSeekBack = 2 * GST_SECOND;
+constexpr GstClockTime kLastSeekBack = 128 * GST_SECOND;
+// How long a seek may show nothing before it is taken for a miss.
+constexpr guint kSeekStallMs = 2000;
+// Container timestamps are rounded to their own clock (90 kHz in MPEG streams).
+constexpr GstClockTime kTimeTolerance = GST_MSECOND;
 
 // The library is called from the user-interface thread, and its stop also from the
 // conversion worker: one lock around every entry point.
@@ -68,14 +84,13 @@ public:
         gint64 duration = 0;
         if (!gst_element_query_duration(m_playbin.get(), GST_FORMAT_TIME, &duration) || duration <= 0) return;
         // The caller reads positions back in whole seconds and cuts the conversion there: the seek
-        // lands on the whole second nearest the fraction, and decodes up to that very frame rather
-        // than stopping at the key frame before it, so the picture shown is the one at that second.
+        // lands on the whole second nearest the fraction, counted from the file's first timestamp,
+        // and shows the frame being shown at that very time rather than the key frame before it.
         const double fraction = std::clamp(percent, 0, 100) / 100.0;
-        gint64 target =
+        gint64 second =
             static_cast<gint64>(std::llround(double(duration) * fraction / GST_SECOND)) * GST_SECOND;
-        if (target > duration) target = duration / GST_SECOND * GST_SECOND;
-        gst_element_seek_simple(m_playbin.get(), GST_FORMAT_TIME,
-                                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), target);
+        if (second > duration) second = duration / GST_SECOND * GST_SECOND;
+        SeekLocked(static_cast<GstClockTime>(std::max<gint64>(0, second + Origin())), 0);
     }
 
     void Stop() {
@@ -97,9 +112,8 @@ public:
             if (current == GST_STATE_PAUSED) {
                 // While paused nothing flows: redraw the frame at the new size.
                 gint64 position = 0;
-                if (gst_element_query_position(m_playbin.get(), GST_FORMAT_TIME, &position))
-                    gst_element_seek_simple(m_playbin.get(), GST_FORMAT_TIME,
-                                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position);
+                if (gst_element_query_position(m_playbin.get(), GST_FORMAT_TIME, &position) && position >= 0)
+                    SeekLocked(static_cast<GstClockTime>(position), 0);
             }
         }
         gst_video_overlay_expose(m_overlay);
@@ -123,8 +137,9 @@ public:
         int pos = -1, len = -1;
         if (m_playbin) {
             gint64 value = 0;
+            // Positions count from the file's first timestamp, as the encoder's cut does.
             if (gst_element_query_position(m_playbin.get(), GST_FORMAT_TIME, &value) && value >= 0)
-                pos = static_cast<int>(value / GST_SECOND);
+                pos = static_cast<int>(std::max<gint64>(0, value - Origin()) / GST_SECOND);
             if (gst_element_query_duration(m_playbin.get(), GST_FORMAT_TIME, &value) && value >= 0)
                 len = static_cast<int>(value / GST_SECOND);
         }
@@ -144,8 +159,16 @@ private:
         if (!playbin) return false;
         m_playbin.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
 
+        g_signal_connect(m_playbin.get(), "element-setup", G_CALLBACK(&CPlayer::OnElementSetup), this);
         GstElement* sink = MakeVideoSink();
-        if (sink) g_object_set(m_playbin.get(), "video-sink", sink, nullptr);
+        if (sink) {
+            g_object_set(m_playbin.get(), "video-sink", sink, nullptr);
+            if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
+                gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                                  &CPlayer::OnSinkData, this, nullptr);
+                gst_object_unref(pad);
+            }
+        }
 
         GstBus* bus = gst_element_get_bus(m_playbin.get());
         // Runs on the default main context, which the GUI toolkit's loop dispatches.
@@ -159,8 +182,11 @@ private:
     // sink keeps the sink's buffer pool to the sink: offered upstream, a decoder plugged while a
     // file opens could still draw buffers from it after a stop let the sink close its display
     // connection, and crash in the sink. The frames are copied into the sink's images instead.
+    // The flip turns the picture as the file's orientation tag says (a phone's portrait clip), as
+    // the encoder turns it; the converter before it lets it take any decoder's format.
     GstElement* MakeVideoSink() {
-        if (GstElement* xv = MakeSinkBin("identity drop-allocation=true ! xvimagesink name=xsink "
+        if (GstElement* xv = MakeSinkBin("videoconvert ! videoflip video-direction=auto ! "
+                                         "identity drop-allocation=true ! xvimagesink name=xsink "
                                          "force-aspect-ratio=true")) {
             if (gst_element_set_state(xv, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
                 gst_element_set_state(xv, GST_STATE_NULL);
@@ -169,9 +195,9 @@ private:
             gst_element_set_state(xv, GST_STATE_NULL);
             gst_object_unref(xv);
         }
-        GstElement* x = MakeSinkBin("videoconvert ! videoscale add-borders=true ! "
-                                    "identity drop-allocation=true ! ximagesink name=xsink "
-                                    "force-aspect-ratio=true");
+        GstElement* x = MakeSinkBin("videoconvert ! videoflip video-direction=auto ! videoconvert ! "
+                                    "videoscale add-borders=true ! identity drop-allocation=true ! "
+                                    "ximagesink name=xsink force-aspect-ratio=true");
         return x ? UseSinkBin(x, true) : nullptr;
     }
 
@@ -197,9 +223,23 @@ private:
     static gboolean OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
         auto* self = static_cast<CPlayer*>(data);
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            std::lock_guard<std::mutex> lock(self->m_lock);
+            {
+                // A seek that reached the end before any frame makes the video decoder say it
+                // decoded none, and may stop the demuxer's thread: a miss, sought again from
+                // further back, which the flush of that seek mends.
+                std::lock_guard<std::mutex> streams(self->m_streamLock);
+                GError* raw = nullptr;
+                gst_message_parse_error(message, &raw, nullptr);
+                std::unique_ptr<GError, GErrorDeleter> error(raw);
+                if (error && error->domain == GST_STREAM_ERROR && self->m_check.state != SeekCheck::Idle &&
+                    (self->m_check.state == SeekCheck::Missed || self->CanSeekBackLocked())) {
+                    if (self->m_check.state != SeekCheck::Missed) self->MissedLocked();
+                    return TRUE;
+                }
+            }
             // An unplayable file: the pipeline stops and the status says so; the window keeps
             // working. Going to NULL flushes the bus, so no error of this file outlives it.
-            std::lock_guard<std::mutex> lock(self->m_lock);
             if (self->m_playbin) gst_element_set_state(self->m_playbin.get(), GST_STATE_NULL);
             self->m_status = PLAYER_STATUS_FAILED;
         }
@@ -209,9 +249,254 @@ private:
     void StopLocked() {
         if (m_playbin) gst_element_set_state(m_playbin.get(), GST_STATE_NULL);
         m_status = PLAYER_STATUS_IDLE;
+        // No streaming thread runs now.
+        std::lock_guard<std::mutex> streams(m_streamLock);
+        m_origin = 0;
+        m_originKnown = false;
+        m_streamOffset = 0;
+        m_streamOffsetKnown = false;
+        m_originOpen = true;
+        m_check = SeekCheck();
     }
 
+    // The stream time of the file's first timestamp (before the demuxer's segment when sound
+    // starts before the picture), 0 until it is known.
+    gint64 Origin() {
+        std::lock_guard<std::mutex> streams(m_streamLock);
+        return m_origin;
+    }
+
+    // A flushing accurate seek to stream time `target`, decoding from `back` before it (0: from
+    // where the demuxer's own seek starts). Demuxers without an index (MPEG program and transport
+    // streams) start at the time itself or a fixed distance before it, so the decoder may find no
+    // key frame until after the frame asked for, or none at all: the first frame that reaches the
+    // sink tells, and a miss is sought again from further back. The frames before `target` are
+    // decoded and dropped, as the segment starts at `target` whatever point the demuxer reads from.
+    void SeekLocked(GstClockTime target, GstClockTime back) {
+        const GstClockTime start = back == 0 ? target : (target > back ? target - back : 0);
+        GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME,
+                                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                            GST_SEEK_TYPE_SET, static_cast<gint64>(start),
+                                            GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        const guint32 seqnum = gst_event_get_seqnum(seek);
+        gint videos = 0;
+        g_object_get(m_playbin.get(), "n-video", &videos, nullptr);
+        // Into the last second no frame may follow the time at all, and seeking back would not
+        // bring one: such a seek is left to the demuxer.
+        gint64 duration = 0;
+        const bool check = videos > 0 && gst_element_query_duration(m_playbin.get(), GST_FORMAT_TIME, &duration) &&
+                           gint64(target) + gint64(GST_SECOND) < duration;
+        {
+            std::lock_guard<std::mutex> streams(m_streamLock);
+            m_originOpen = false;
+            m_check = SeekCheck();
+            if (check) {
+                m_check.seqnum = seqnum;
+                m_check.target = target;
+                m_check.start = start;
+                m_check.back = back;
+                m_check.state = SeekCheck::Waiting;
+            }
+        }
+        gst_element_send_event(m_playbin.get(), seek);
+        if (check) {
+            // Some demuxers neither find a frame nor say the file ended after a seek into a long
+            // run without key frames: a seek that has shown nothing for a while is a miss too.
+            auto* stalled = new std::pair<CPlayer*, guint32>(this, seqnum);
+            g_timeout_add_full(G_PRIORITY_DEFAULT, kSeekStallMs, &CPlayer::OnSeekStalled, stalled,
+                               [](gpointer data) { delete static_cast<std::pair<CPlayer*, guint32>*>(data); });
+        }
+    }
+
+    static gboolean OnSeekStalled(gpointer data) {
+        auto* stalled = static_cast<std::pair<CPlayer*, guint32>*>(data);
+        CPlayer* self = stalled->first;
+        std::lock_guard<std::mutex> streams(self->m_streamLock);
+        SeekCheck& check = self->m_check;
+        if (check.seqnum == stalled->second && (check.state == SeekCheck::Waiting || check.state == SeekCheck::Armed) &&
+            self->CanSeekBackLocked())
+            self->MissedLocked();
+        return G_SOURCE_REMOVE;
+    }
+
+    // Called with m_streamLock held, from a streaming thread or the bus: the seek in check showed
+    // no frame at or before its time; it is made again from further back on the main loop.
+    void MissedLocked() {
+        m_check.state = SeekCheck::Missed;
+        auto* retry = new std::pair<CPlayer*, guint32>(this, m_check.seqnum);
+        g_idle_add_full(G_PRIORITY_DEFAULT, &CPlayer::OnRetrySeek, retry,
+                        [](gpointer data) { delete static_cast<std::pair<CPlayer*, guint32>*>(data); });
+    }
+
+    bool CanSeekBackLocked() const {
+        return m_check.start > 0 && m_check.back < kLastSeekBack;
+    }
+
+    static gboolean OnRetrySeek(gpointer data) {
+        auto* retry = static_cast<std::pair<CPlayer*, guint32>*>(data);
+        CPlayer* self = retry->first;
+        std::lock_guard<std::mutex> lock(self->m_lock);
+        GstClockTime target = GST_CLOCK_TIME_NONE, back = 0;
+        {
+            std::lock_guard<std::mutex> streams(self->m_streamLock);
+            // A newer seek, a stop or a new file has taken over.
+            if (self->m_check.seqnum != retry->second || self->m_check.state != SeekCheck::Missed)
+                return G_SOURCE_REMOVE;
+            target = self->m_check.target;
+            back = self->m_check.back == 0 ? kFirstSeekBack : self->m_check.back * 2;
+        }
+        if (self->m_playbin) self->SeekLocked(target, back);
+        return G_SOURCE_REMOVE;
+    }
+
+    // Every element playbin plugs, in the thread that plugs it (possibly under m_lock).
+    static void OnElementSetup(GstElement*, GstElement* element, gpointer data) {
+        auto* self = static_cast<CPlayer*>(data);
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (!factory) return;
+        if (std::strcmp(GST_OBJECT_NAME(factory), "decodebin") == 0)
+            g_signal_connect(element, "autoplug-select", G_CALLBACK(&CPlayer::OnAutoplugSelect), nullptr);
+        const char* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+        if (klass && std::strstr(klass, "Demux")) {
+            g_signal_connect(element, "pad-added", G_CALLBACK(&CPlayer::OnDemuxerPad), self);
+            GstIterator* pads = gst_element_iterate_src_pads(element);
+            gst_iterator_foreach(
+                pads, [](const GValue* pad, gpointer player) {
+                    OnDemuxerPad(nullptr, GST_PAD(g_value_get_object(pad)), player);
+                },
+                self);
+            gst_iterator_free(pads);
+        }
+    }
+
+    // The input is the one file the user named: nothing that fetches other files or addresses
+    // (playlists of segments, manifests, session descriptions) is plugged for it, so such a file
+    // fails like any other the player cannot play.
+    static int OnAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer) {
+        const char* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+        if (klass && (std::strstr(klass, "Adaptive") || std::strstr(klass, "Network") || std::strstr(klass, "Source")))
+            return kAutoplugSkip;
+        return kAutoplugTry;
+    }
+
+    static void OnDemuxerPad(GstElement*, GstPad* pad, gpointer data) {
+        if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          &CPlayer::OnDemuxerData, data, nullptr);
+    }
+
+    // What leaves the demuxer: the first timestamps give the origin; the segment of a seek from
+    // further back is made to start at the time sought.
+    static GstPadProbeReturn OnDemuxerData(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+        auto* self = static_cast<CPlayer*>(data);
+        std::lock_guard<std::mutex> streams(self->m_streamLock);
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            if (!self->m_originOpen || !GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
+            GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+            if (!event) return GST_PAD_PROBE_OK;
+            const GstSegment* segment = nullptr;
+            gst_event_parse_segment(event, &segment);
+            guint64 time = 0;
+            // A stream may begin before the segment does (sound before the first picture); what
+            // lies before stream time 0 is not presented (an edit list skipping a decoder's delay).
+            if (segment->format == GST_FORMAT_TIME &&
+                gst_segment_to_stream_time_full(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer), &time) > 0 &&
+                (!self->m_originKnown || gint64(time) < self->m_origin)) {
+                self->m_origin = gint64(time);
+                self->m_originKnown = true;
+            }
+            gst_event_unref(event);
+            return GST_PAD_PROBE_OK;
+        }
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT) return GST_PAD_PROBE_OK;
+        const GstSegment* parsed = nullptr;
+        gst_event_parse_segment(event, &parsed);
+        if (parsed->format != GST_FORMAT_TIME) return GST_PAD_PROBE_OK;
+        if (!self->m_streamOffsetKnown) {
+            self->m_streamOffset = gint64(parsed->time) - gint64(parsed->start);
+            self->m_streamOffsetKnown = true;
+        }
+        if (self->m_check.back == 0 || gst_event_get_seqnum(event) != self->m_check.seqnum || parsed->rate <= 0)
+            return GST_PAD_PROBE_OK;
+        // Timestamps keep their meaning from one seek to the next, but a demuxer may count stream
+        // time differently after a seek to its very start: the moved segment maps them as the
+        // file's first segment did.
+        const gint64 start = gint64(self->m_check.target) - self->m_streamOffset;
+        if (start <= gint64(parsed->start)) return GST_PAD_PROBE_OK;
+        GstSegment segment;
+        gst_segment_copy_into(parsed, &segment);
+        segment.start = guint64(start);
+        segment.time = self->m_check.target;
+        segment.position = segment.start;
+        if (segment.stop != guint64(-1) && segment.stop < segment.start) return GST_PAD_PROBE_OK;
+        GstEvent* moved = gst_event_new_segment(&segment);
+        gst_event_set_seqnum(moved, gst_event_get_seqnum(event));
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = moved;
+        return GST_PAD_PROBE_OK;
+    }
+
+    // What reaches the video sink after a checked seek: a first frame later than the time sought,
+    // or the end of the file before any frame, is a miss. The frames of a miss are not shown.
+    static GstPadProbeReturn OnSinkData(GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto* self = static_cast<CPlayer*>(data);
+        std::lock_guard<std::mutex> streams(self->m_streamLock);
+        SeekCheck& check = self->m_check;
+        if (check.state == SeekCheck::Idle) return GST_PAD_PROBE_OK;
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+            if (check.state == SeekCheck::Missed) return GST_PAD_PROBE_DROP;
+            if (check.state != SeekCheck::Armed) return GST_PAD_PROBE_OK;
+            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            const guint64 time = GST_BUFFER_PTS_IS_VALID(buffer)
+                                     ? gst_segment_to_stream_time(&check.segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
+                                     : guint64(-1);
+            if (time != guint64(-1) && time > check.target + kTimeTolerance && self->CanSeekBackLocked()) {
+                self->MissedLocked();
+                return GST_PAD_PROBE_DROP;
+            }
+            check.state = SeekCheck::Idle;
+            return GST_PAD_PROBE_OK;
+        }
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT && gst_event_get_seqnum(event) == check.seqnum &&
+            check.state == SeekCheck::Waiting) {
+            const GstSegment* segment = nullptr;
+            gst_event_parse_segment(event, &segment);
+            gst_segment_copy_into(segment, &check.segment);
+            check.state = SeekCheck::Armed;
+        } else if (GST_EVENT_TYPE(event) == GST_EVENT_EOS && check.state != SeekCheck::Missed) {
+            if (!self->CanSeekBackLocked()) {
+                check.state = SeekCheck::Idle;
+                return GST_PAD_PROBE_OK;
+            }
+            self->MissedLocked();
+        }
+        return check.state == SeekCheck::Missed && GST_EVENT_TYPE(event) == GST_EVENT_EOS ? GST_PAD_PROBE_DROP
+                                                                                          : GST_PAD_PROBE_OK;
+    }
+
+    // A seek whose first frame is still to be checked.
+    struct SeekCheck {
+        enum State { Idle, Waiting, Armed, Missed };
+        State state = Idle;        // Waiting for its segment at the sink, Armed for its first frame
+        guint32 seqnum = GST_SEQNUM_INVALID;
+        GstClockTime target = GST_CLOCK_TIME_NONE; // stream time of the frame asked for
+        GstClockTime start = 0;    // where the demuxer was asked to start
+        GstClockTime back = 0;     // how far before `target` that is; 0 for the demuxer's own seek
+        GstSegment segment{};      // the sink's segment of the seek
+    };
+
     std::mutex m_lock;
+    // Taken alone, in streaming threads too; under m_lock where both are needed.
+    std::mutex m_streamLock;
+    gint64 m_origin = 0;                          // stream time of the file's first timestamp
+    bool m_originKnown = false;
+    gint64 m_streamOffset = 0; // stream time less timestamp in the demuxer's first segment
+    bool m_streamOffsetKnown = false;
+    bool m_originOpen = true;                     // still learning it: until the first seek
+    SeekCheck m_check;
     bool m_gstReady = false;
     guintptr m_window = 0;
     int m_status = PLAYER_STATUS_IDLE;

@@ -1,4 +1,4 @@
-/* The seven entry points of the preview player library "preview.dll". */
+/* The eight entry points of the preview player library "preview.dll". */
 #pragma once
 
 #ifdef __cplusplus
@@ -7,18 +7,22 @@ extern "C" {
 
 /* The window is an X11 window id; the picture is drawn into it from now on. */
 void player_init(unsigned long window);
-/* Plays the file (UTF-8 path) from its start; stops whatever played before. */
+/* Plays the file (UTF-8 path) from its start; stops whatever played before. Only that file is
+   opened: one that names others (a playlist of segments, a manifest) counts as one that cannot
+   be played. The picture is turned as the file's track says. */
 void player_start(const char* path);
 /* Pauses while playing, resumes while paused. */
 void player_pause(void);
-/* Moves to a whole percentage (0 to 100) of the length, on the nearest whole second, showing the
-   frame of that very time (not the key frame before it). */
+/* Moves to a whole percentage (0 to 100) of the length, on the nearest whole second counted from
+   the file's first timestamp, showing the frame being shown at that very time (not the key frame
+   before it nor the next one). */
 void player_seek(int percent);
 /* Ends playback. */
 void player_stop(void);
 /* Fits the picture to the window's current size. */
 void player_resize(unsigned long window);
-/* Position and length in whole seconds; -1 where nothing valid is known. */
+/* Position (from the file's first timestamp) and length in whole seconds; -1 where nothing valid
+   is known. */
 void player_getpos(int* position, int* length);
 
 /* What the file last started holds, as far as the player knows it yet: */

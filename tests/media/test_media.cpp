@@ -292,6 +292,7 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
                       clipOptions.sampleRate, clipOptions.seconds, fmt, clipOptions.sampleRate, layoutName);
         if (!AddTrack(audio, codec, buf, clipOptions, error)) return false;
     }
+    if (clipOptions.muxDelay && std::strcmp(m_out->oformat->name, "mpegts") == 0) m_out->max_delay = 700000;
     ret = avio_open(&m_out->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (ret < 0) return Fail(error, "cannot write " + path + ": " + Err(ret));
     ret = avformat_write_header(m_out.get(), nullptr);

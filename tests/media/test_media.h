@@ -32,6 +32,9 @@ struct ClipOptions {
     // whole a "second" is as many frames as the rate rounded (30 at 29.97); ClockFrameNumber tells
     // the frame's number at any rate.
     bool clock = false;
+    // A transport stream (ts, m2ts) as muxing tools write it: its timestamps begin 1.4 s in, and
+    // the clock reference leads the first of them by 0.7 s. Other containers are left as they are.
+    bool muxDelay = false;
 };
 
 // Writes the clip; on failure returns false and, when error is given, the reason.

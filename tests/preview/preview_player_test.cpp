@@ -1,17 +1,30 @@
 // The player library through its binding: it plays a real clip into a real window.
+#include "clock_image.h"
 #include "codepage.h"
 #include "gui_pump.h"
 #include "preview_player_binding.h"
+#include "screen_image.h"
 #include "test_media.h"
 #include "test_support.h"
 #include "ui_services_wx.h"
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+
+// Found by the test framework's printer, which looks beside the type.
+std::ostream& operator<<(std::ostream& out, const ClockTime& time) {
+    return out << time.second << "s+" << time.frame;
+}
 
 namespace {
 
@@ -140,6 +153,173 @@ TEST_F(PreviewPlayerTest, AStopWhileAFileOpensNeverCrashes) {
     int pos = -1, len = -1;
     player.player_start(clip.c_str());
     EXPECT_TRUE(WaitForPosition(player, &pos, &len));
+}
+
+// The number of the frame a clock clip's picture shows, -1 when none is read.
+int ClockFrame(const ClockTime& time, double fps) {
+    if (time.second < 0 || time.frame < 0) return -1;
+    return time.second * static_cast<int>(std::ceil(fps - 0.001)) + time.frame;
+}
+
+// The frame being shown `seconds` after the file's first timestamp: the last whose own time is at
+// most that (the clips' frames follow each other at their rate from the first video timestamp).
+int FrameShownAt(const MediaFacts& facts, double fps, double seconds) {
+    return static_cast<int>(std::floor((facts.start + seconds - facts.videoStart) * fps + 1e-6));
+}
+
+ClockTime SurfaceClock(wxWindow* surface) { return ClockInImage(ScreenImage(surface->GetScreenRect())); }
+
+TEST_F(PreviewPlayerTest, APausedSeekShowsTheFrameOfThatSecondOnEveryContainer) {
+    // Pictures that tell their own number, key frames two and ten seconds apart (none after seven
+    // seconds in the latter), on each kind of file whose demuxer or timestamps differ.
+    // After a seek into the middle of an MPEG program stream GStreamer's demuxer times the frames
+    // one frame early, which the player cannot tell: there the frame shown may be the next one.
+    struct Kind {
+        const char* extension;
+        double fps;
+        int framesOff = 0;
+    };
+    const Kind kinds[] = {{"mp4", 25},  {"ts", 25},   {"m2ts", 25}, {"mpg", 25, 1},
+                          {"vob", 25, 1}, {"webm", 25}, {"flv", 25}, {"wmv", 25},
+                          {"mp4", 30000 / 1001.0}, {"mp4", 24000 / 1001.0}};
+    TempDir dir;
+    for (const Kind& kind : kinds) {
+        for (int keySeconds : {2, 10}) {
+            ClipOptions options;
+            options.width = 96;
+            options.height = 64;
+            options.seconds = 10;
+            options.fps = kind.fps;
+            options.clock = true;
+            options.muxDelay = true;
+            options.keyFrameInterval = static_cast<int>(std::lround(keySeconds * kind.fps));
+            const std::string clip =
+                ToUtf8(dir / wxString::Format("k%d-%.3f.%s", keySeconds, kind.fps, kind.extension));
+            SCOPED_TRACE(clip);
+            std::string error;
+            ASSERT_TRUE(MakeTestClip(clip, options, &error)) << error;
+            const MediaFacts facts = InspectMedia(clip);
+            ASSERT_TRUE(facts.ok) << facts.error;
+
+            player.player_start(clip.c_str());
+            int pos = -1, len = -1;
+            ASSERT_TRUE(WaitForPosition(player, &pos, &len));
+            player.player_pause();
+            player.player_seek(70);
+            const int expected = FrameShownAt(facts, kind.fps, 7);
+            auto right = [&](const ClockTime& shown) {
+                const int frame = ClockFrame(shown, kind.fps);
+                return frame >= expected && frame <= expected + kind.framesOff;
+            };
+            PumpUntil([&] { return right(SurfaceClock(surface)); }, 10000);
+            const ClockTime shown = SurfaceClock(surface);
+            EXPECT_TRUE(right(shown)) << "shows frame " << ClockFrame(shown, kind.fps) << " (" << shown
+                                      << ") for " << expected;
+            player.player_getpos(&pos, &len);
+            EXPECT_EQ(pos, 7);
+            player.player_stop();
+        }
+    }
+}
+
+TEST_F(PreviewPlayerTest, APhoneClipTurnedInItsTrackShowsUpright) {
+    // Stored 160x120 with a white block in the top-left corner; the track turns it a quarter
+    // clockwise, so the pane shows it upright: taller than wide, the block in the top-right corner.
+    TempDir dir;
+    ClipOptions options;
+    options.rotation = 90;
+    options.cornerMark = true;
+    options.audio = false;
+    const std::string clip = ToUtf8(dir / "phone.mp4");
+    std::string error;
+    ASSERT_TRUE(MakeTestClip(clip, options, &error)) << error;
+    player.player_start(clip.c_str());
+    int pos = -1, len = -1;
+    ASSERT_TRUE(WaitForPosition(player, &pos, &len));
+    player.player_pause();
+
+    // The bounds of the white block on the surface.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    auto measure = [&] {
+        const wxImage image = ScreenImage(surface->GetScreenRect());
+        left = top = 1 << 20;
+        right = bottom = -1;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) > 600) {
+                    left = std::min(left, x), top = std::min(top, y);
+                    right = std::max(right, x), bottom = std::max(bottom, y);
+                }
+        return right > left && bottom - top > right - left;
+    };
+    PumpUntil(measure, 5000);
+    measure();
+    ASSERT_GT(right, left);
+    // A quarter of 120 wide and of 160 high once turned: taller than wide, at the top edge and to
+    // the right of the middle.
+    EXPECT_GT(bottom - top, right - left);
+    EXPECT_GT(left, surface->GetSize().x / 2);
+    EXPECT_LT(top, surface->GetSize().y / 4);
+}
+
+TEST_F(PreviewPlayerTest, APlaylistNamingOtherFilesOpensNoneOfThem) {
+    // A listener on the loopback where the playlists' network segments lie, and a real clip beside
+    // them whose every opening is watched.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::string http = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/segment.ts";
+
+    TempDir dir;
+    const std::string segment = ToUtf8(dir / "segment.ts");
+    std::string error;
+    ASSERT_TRUE(MakeTestClip(segment, ClipOptions(), &error)) << error;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, segment.c_str(), IN_OPEN | IN_ACCESS), 0);
+
+    struct Playlist {
+        const char* name;
+        std::string text;
+    };
+    const std::string hls = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\n";
+    const Playlist playlists[] = {
+        {"network.m3u8", hls + http + "\n#EXT-X-ENDLIST\n"},
+        {"local.m3u8", hls + "segment.ts\n#EXT-X-ENDLIST\n"},
+        {"local file.m3u8", hls + "file://" + segment + "\n#EXT-X-ENDLIST\n"},
+        {"network.mpd",
+         "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+         "mediaPresentationDuration=\"PT2S\" minBufferTime=\"PT1S\" "
+         "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\"><BaseURL>" +
+             http + "</BaseURL><Period><AdaptationSet mimeType=\"video/mp2t\"><Representation id=\"1\" "
+             "bandwidth=\"100000\"/></AdaptationSet></Period></MPD>\n"},
+    };
+    for (const Playlist& playlist : playlists) {
+        SCOPED_TRACE(playlist.name);
+        WriteBytes(dir / playlist.name, playlist.text);
+        player.player_start(ToUtf8(dir / playlist.name).c_str());
+        int status = CPreviewPlayer::kStatusOpening;
+        // What cannot be played without the files it names is a file the player cannot play.
+        PumpUntil([&] {
+            player.player_getstatus(&status);
+            return status == CPreviewPlayer::kStatusFailed;
+        }, 8000);
+        EXPECT_EQ(status, CPreviewPlayer::kStatusFailed);
+        player.player_stop();
+    }
+    const int connection = accept(listener, nullptr, nullptr);
+    EXPECT_LT(connection, 0) << "the player connected to the playlist's address";
+    if (connection >= 0) close(connection);
+    char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "the player opened the file a playlist names";
+    close(watch);
+    close(listener);
 }
 
 TEST(PreviewBindingTest, AMissingLibraryDoesNotBind) {

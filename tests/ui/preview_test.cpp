@@ -3,6 +3,7 @@
 // into a real conversion, the pane's visibility, the window without the library, and bad files.
 #include "dialog_fixture.h"
 
+#include "clock_image.h"
 #include "codepage.h"
 #include "command_ids.h"
 #include "command_line.h"
@@ -61,30 +62,8 @@ double MeanGrey(const wxImage& image) {
 // bars are bright.
 double Brightness(wxWindow* window) { return MeanGrey(CaptureWindow(window).ConvertToImage()); }
 
-// The time that a clock clip's picture shows on `surface`: the picture is found inside the black
-// borders the player scales it into, and the grey of each half is read as the clip's luma.
-ClockTime SurfaceClock(wxWindow* surface) {
-    const wxImage image = CaptureWindow(surface).ConvertToImage();
-    auto grey = [&](int x, int y) { return Grey(image, x, y); };
-    const int w = image.GetWidth(), h = image.GetHeight();
-    // The surface's edge is left out.
-    constexpr int kEdge = 4;
-    int top = -1, bottom = -1, left = -1, right = -1;
-    for (int y = kEdge; y < h - kEdge; ++y)
-        if (grey(w / 2, y) > 8) (top < 0 ? top : bottom) = y;
-    for (int x = kEdge; x < w - kEdge; ++x)
-        if (grey(x, h / 2) > 8) (left < 0 ? left : right) = x;
-    if (top < 0 || bottom <= top || left < 0 || right <= left) return {};
-    auto luma = [&](int y) {
-        double sum = 0;
-        const int from = left + (right - left) / 4, to = right - (right - left) / 4;
-        for (int x = from; x < to; ++x)
-            sum += grey(x, y);
-        // The player shows studio-range video as full-range grey.
-        return 16 + sum / (to - from) * 219.0 / 255.0;
-    };
-    return ClockFromLuma(luma(top + (bottom - top) / 4), luma(top + (bottom - top) * 3 / 4));
-}
+// The time that a clock clip's picture shows on `surface`.
+ClockTime SurfaceClock(wxWindow* surface) { return ClockInImage(CaptureWindow(surface).ConvertToImage()); }
 
 // The mean brightness of what the screen shows where `window` lies, read without asking the window
 // to paint itself first: what a user sees, also after the player or another window drew there.
