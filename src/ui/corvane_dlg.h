@@ -387,5 +387,4 @@ private:
     int m_nSettleExtraMs = 0;
     wxString m_strPlayerFile; // the file last handed to the player
     int m_nSeenPlayerStatus = 0; // the player's status FollowPlayerStatus last acted on
-    std::chrono::steady_clock::time_point m_tmPlayerStarted; // when the player was handed its file
 };

@@ -37,8 +37,6 @@ constexpr int kStartSettleMs = 600;
 constexpr int kSeekSettleMs = 400;
 constexpr int kSettlePollMs = 100;
 constexpr int kSettleLimitMs = 5000;
-// How long a file may take to open before it counts as one the player cannot play.
-constexpr std::chrono::seconds kOpenLimit{8};
 constexpr int kTimerPeriodMs = 500;
 // A task path (999 characters) fits whole in UTF-8 whatever letters it holds: at most four bytes
 // each, and the terminating zero.
@@ -113,14 +111,18 @@ void CCorvaneDlg::AfterPreviewSettles(int ms, std::function<void()> then) {
 }
 
 void CCorvaneDlg::OnPreviewSettled() {
-    // A busy machine may need longer than the usual wait: the steps wait on until the player
-    // answers or gives the file up, within a limit, so that a file it cannot open holds nothing up
-    // for long.
-    if (!PlayerAnswers() && PlayerStatus() != CPreviewPlayer::kStatusFailed &&
-        m_nSettleExtraMs < kSettleLimitMs) {
-        m_nSettleExtraMs += kSettlePollMs;
-        m_tmSettle.StartOnce(kSettlePollMs);
-        return;
+    // A busy machine or a slow disk may need longer than the usual wait: the steps wait on until
+    // the player answers or gives the file up. While the file is still opening they wait as long
+    // as the player does (it gives up a file that stops progressing); once it is open, a file
+    // that carries no times never answers, so that wait has a limit.
+    if (!PlayerAnswers()) {
+        const int status = PlayerStatus();
+        const bool opening = status == CPreviewPlayer::kStatusOpening;
+        if (status != CPreviewPlayer::kStatusFailed && (opening || m_nSettleExtraMs < kSettleLimitMs)) {
+            if (!opening) m_nSettleExtraMs += kSettlePollMs;
+            m_tmSettle.StartOnce(kSettlePollMs);
+            return;
+        }
     }
     std::vector<std::function<void()>> steps;
     steps.swap(m_afterSettle);
@@ -154,11 +156,9 @@ void CCorvaneDlg::FollowPlayerStatus() {
     const int status = PlayerStatus();
     const bool changed = status != m_nSeenPlayerStatus;
     m_nSeenPlayerStatus = status;
-    // A demuxer may wait on a damaged file for ever without saying so: a file that has not opened
-    // within its time is given up like one the player refused.
-    const bool stuck = status == CPreviewPlayer::kStatusOpening &&
-                       std::chrono::steady_clock::now() - m_tmPlayerStarted > kOpenLimit;
-    if (status == CPreviewPlayer::kStatusFailed || stuck) {
+    // The player also gives up a file that stops progressing while it opens (a demuxer waiting
+    // for ever on a damaged file); however long a slow open takes, it is not given up here.
+    if (status == CPreviewPlayer::kStatusFailed) {
         StopUnplayableFile();
     } else if (status == CPreviewPlayer::kStatusSound && changed) {
         // The video sink clears the surface to black as the file opens, and nothing draws into it
@@ -247,7 +247,6 @@ void CCorvaneDlg::StartPlayerFile(const wxString& path) {
     // What waited on the file that played before no longer applies.
     CancelPreviewSettle();
     m_nSeenPlayerStatus = CPreviewPlayer::kStatusOpening;
-    m_tmPlayerStarted = std::chrono::steady_clock::now();
     AfterPreviewSettles(kStartSettleMs, [this] { FollowPlayerStatus(); });
 }
 

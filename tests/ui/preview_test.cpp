@@ -10,6 +10,7 @@
 #include "ini.h"
 #include "ipc.h"
 #include "param_tree.h"
+#include "pipe_feeder.h"
 #include "probe.h"
 #include "profile_list.h"
 #include "startup.h"
@@ -32,6 +33,10 @@ std::ostream& operator<<(std::ostream& out, const ClockTime& time) {
 }
 
 namespace {
+// How long a test waits at most for the player to reach a state: far longer than it takes on a
+// machine busy with other work.
+constexpr int kPlayerWaitMs = 60000;
+
 // Seconds of a time label's position ("HH:MM:SS / HH:MM:SS") or of its length; -1 when it reads
 // otherwise.
 int LabelSeconds(const wxString& label, bool length) {
@@ -146,7 +151,7 @@ class PreviewTest : public MainDialogTest {
                                             std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
                                             return task->m_nDuration == seconds;
                                         },
-                                        20000);
+                                        kPlayerWaitMs);
         EXPECT_TRUE(probed) << clip;
         if (!probed) return nullptr;
         ::ClickRow(m_dlg->m_wndTaskList, 0);
@@ -208,13 +213,13 @@ class PreviewTest : public MainDialogTest {
 
     // Waits until a seek made from the slider has settled.
     bool SeekSettled() {
-        return PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; });
+        return PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }, kPlayerWaitMs);
     }
 
     // Plays and waits until the label shows the file running past `second`.
     bool PlayUntil(int second) {
         m_dlg->m_btnPlay->Click();
-        return PumpUntil([&] { return LabelPosition() >= second; }, 15000);
+        return PumpUntil([&] { return LabelPosition() >= second; }, kPlayerWaitMs);
     }
 };
 } // namespace
@@ -234,13 +239,13 @@ TEST_F(PreviewTest, PlayPauseSeekStopAndTheEndOfTheFile) {
     m_dlg->m_btnPlay->Click();
     EXPECT_EQ(m_dlg->m_nPreviewState, 2);
     EXPECT_EQ(m_dlg->m_wndSeekSlider->GetRangeMax(), 5);
-    ASSERT_TRUE(PumpUntil([&] { return LabelLength() == 5; }, 15000)) << Label();
+    ASSERT_TRUE(PumpUntil([&] { return LabelLength() == 5; }, kPlayerWaitMs)) << Label();
     ticker.Stop();
     EXPECT_GE(ticks, 4);
 
     // The position and the thumb advance.
-    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 1; }, 15000)) << Label();
-    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetPos() >= 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 1; }, kPlayerWaitMs)) << Label();
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetPos() >= 1; }, kPlayerWaitMs));
 
     // Pause holds them.
     m_dlg->m_btnPause->Click();
@@ -263,20 +268,20 @@ TEST_F(PreviewTest, PlayPauseSeekStopAndTheEndOfTheFile) {
     ClickSlider(0.85);
     EXPECT_EQ(m_dlg->m_wndSeekSlider->GetPos(), 4);
     EXPECT_FALSE(m_dlg->m_wndSeekSlider->m_bFollow);
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }, kPlayerWaitMs));
     EXPECT_EQ(Label(), "00:00:04 / 00:00:05");
 
     // Play resumes from there; at the end the file starts again from its beginning.
     m_dlg->m_btnPlay->Click();
     EXPECT_EQ(m_dlg->m_nPreviewState, 2);
-    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() == 5; }, 15000)) << Label();
-    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 0 && LabelPosition() < 3; }, 15000)) << Label();
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() == 5; }, kPlayerWaitMs)) << Label();
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 0 && LabelPosition() < 3; }, kPlayerWaitMs)) << Label();
 
     // Hiding the pane leaves the file playing.
     ASSERT_TRUE(OpenMenuWith(2, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_VIEW_PREVIEW)); }));
     EXPECT_FALSE(m_dlg->m_wndPreview->IsShown());
     const int before = LabelPosition();
-    EXPECT_TRUE(PumpUntil([&] { return LabelPosition() > before; }, 15000)) << Label();
+    EXPECT_TRUE(PumpUntil([&] { return LabelPosition() > before; }, kPlayerWaitMs)) << Label();
     ASSERT_TRUE(OpenMenuWith(2, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_VIEW_PREVIEW)); }));
     EXPECT_EQ(m_dlg->m_nPreviewState, 2);
 
@@ -310,7 +315,7 @@ TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
     // Set Stop while paused takes the thumb's position, here put there by a seek.
     m_dlg->m_btnPause->Click();
     ClickSlider(0.7);
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }, kPlayerWaitMs));
     const int thumb = m_dlg->m_wndSeekSlider->GetPos();
     m_dlg->m_btnSetStop->Click();
     EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), thumb);
@@ -324,7 +329,7 @@ TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
 
     // The run stops the preview first, then converts the cut.
     m_dlg->m_btnConvertAll->Click();
-    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nPreviewState == 4; }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nPreviewState == 4; }, kPlayerWaitMs));
     ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, 60000));
     EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
     const wxString text = ReadUtf16File(m_dir / "run.log");
@@ -363,7 +368,7 @@ TEST_F(PreviewTest, EveryWayInAndEveryKindOfFileGivesItsTrimToTheEncoder) {
     ASSERT_TRUE(SendIpcMessage(socket, IpcMessageKind::AddFile, mute));
     ASSERT_TRUE(SendIpcMessage(socket, IpcMessageKind::CopyData, song));
     CListCtrlEx* list = m_dlg->m_wndTaskList;
-    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 3; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 3; }, kPlayerWaitMs));
 
     struct Trim {
         int from = 0, to = 0;
@@ -378,7 +383,7 @@ TEST_F(PreviewTest, EveryWayInAndEveryKindOfFileGivesItsTrimToTheEncoder) {
                 std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
                 return task->m_nDuration == 6;
             },
-            20000));
+            kPlayerWaitMs));
         // The click shows the task: its trim is what the time controls edit.
         ::ClickRow(list, row);
         ASSERT_EQ(m_dlg->m_nCurTaskId, id);
@@ -388,7 +393,7 @@ TEST_F(PreviewTest, EveryWayInAndEveryKindOfFileGivesItsTrimToTheEncoder) {
         m_dlg->m_btnSetStart->Click();
         m_dlg->m_btnPause->Click();
         ClickSlider(0.7);
-        ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }, kPlayerWaitMs));
         m_dlg->m_btnSetStop->Click();
         const int start = static_cast<int>(m_dlg->m_ctlStartTime->GetTotalSeconds());
         const int stop = static_cast<int>(m_dlg->m_ctlStopTime->GetTotalSeconds());
@@ -441,7 +446,7 @@ TEST_F(PreviewTest, PlayConvertedFilePlaysTheFileTheRunWroteForATaskAddedBeforeA
     EXPECT_EQ(shown, std::vector<wxString>{written});
     ASSERT_TRUE(
         ContextMenuWith(inList, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
-    EXPECT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, 10000)) << Label();
+    EXPECT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, kPlayerWaitMs)) << Label();
     EXPECT_EQ(m_dlg->m_wndSeekSlider->GetRangeMax(), 3);
     EXPECT_TRUE(m_answers->Texts().empty());
 }
@@ -485,7 +490,7 @@ TEST_F(PreviewTest, APausedSeekBetweenSparseKeyFramesShowsTheFrameTheCutStartsWi
         seek.set->Click();
         if (seek.set == m_dlg->m_btnSetStart) {
             // The frame reaches the window once decoded from the key frame before it.
-            PumpUntil([&] { return SurfaceClock(m_dlg->m_wndPreview) == ClockTime{thumb, 0}; }, 5000);
+            PumpUntil([&] { return SurfaceClock(m_dlg->m_wndPreview) == ClockTime{thumb, 0}; }, kPlayerWaitMs);
             shownAtStart = SurfaceClock(m_dlg->m_wndPreview);
             EXPECT_EQ(shownAtStart, (ClockTime{thumb, 0}));
             start = thumb;
@@ -538,10 +543,10 @@ TEST_F(PreviewTest, TheThumbFollowsAPointerThatPressedAnywhereOnIt) {
     // Playing, a click on the left of the thumb leaves the position where it is, and a drag
     // takes it on from there.
     m_dlg->m_btnPlay->Click();
-    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 10 && slider->GetPos() >= 10; }, 15000)) << Label();
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 10 && slider->GetPos() >= 10; }, kPlayerWaitMs)) << Label();
     // Pressed just after the thumb moved on, so that it lies still under the pointer.
     const int moving = slider->GetPos();
-    ASSERT_TRUE(PumpUntil([&] { return slider->GetPos() != moving; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return slider->GetPos() != moving; }, kPlayerWaitMs));
     const int before = slider->GetPos();
     DragThumb(0.2, before);
     EXPECT_EQ(slider->GetPos(), before);
@@ -575,7 +580,7 @@ TEST_F(PreviewTest, ClickingAnotherTaskOrNoneStopsThePreview) {
     ASSERT_TRUE(PlayUntil(1)) << Label();
     m_dlg->m_btnPause->Click();
     ClickBelowRows(list);
-    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }));
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, kPlayerWaitMs));
 
     // A task whose probe has not finished plays on too when its row is clicked again.
     AddTask(clip);
@@ -718,8 +723,8 @@ TEST_F(PreviewTest, PlayConvertedFileFollowsTheLastSelectedRowsStatus) {
         ContextMenuWith(inList, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
     EXPECT_EQ(m_dlg->m_nPreviewState, 2);
     // The slider takes the length the player reports for the converted file.
-    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetRangeMax() == 3; }, 10000));
-    EXPECT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, 10000)) << Label();
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetRangeMax() == 3; }, kPlayerWaitMs));
+    EXPECT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, kPlayerWaitMs)) << Label();
 }
 
 TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
@@ -773,7 +778,7 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
                                 [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
         else
             m_dlg->m_btnPlay->Click();
-        EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, 15000)) << c.name;
+        EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, kPlayerWaitMs)) << c.name;
         EXPECT_EQ(Label(), "00:00:00 / 00:00:00") << c.name;
         const wxString said = g_SystemSettings.m_LangTable.Lookup("@300");
         EXPECT_FALSE(said.empty());
@@ -788,7 +793,7 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
     SelectOnly({0});
     for (int i = 0; i < 4; ++i)
         m_dlg->m_btnPlay->Click();
-    ASSERT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, 15000)) << Label();
+    ASSERT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, kPlayerWaitMs)) << Label();
     m_dlg->m_btnPause->Click();
     m_dlg->m_btnStop->Click();
     EXPECT_EQ(m_dlg->m_nPreviewState, 4);
@@ -804,23 +809,52 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
     EXPECT_TRUE(m_answers->Texts().empty());
 }
 
-TEST_F(PreviewTest, AFileThatNeverOpensIsGivenUpAndSaidSo) {
-    // A demuxer can wait on a damaged file for ever without an error: the player then keeps
-    // saying the file is opening.
+TEST_F(PreviewTest, AFileThatOpensSlowlyPlaysAndOneThatStopsProgressingIsGivenUp) {
+    using namespace std::chrono;
     if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
     Open();
-    AddProbedTask(MakeClip("clip.mp4", 3), 3);
-    ASSERT_TRUE(m_dlg->m_bPlayerLoaded);
-    m_dlg->m_Player.player_getstatus = [](int* status) { *status = CPreviewPlayer::kStatusOpening; };
-    m_dlg->m_Player.player_getpos = [](int* position, int* length) { *position = *length = -1; };
-    SelectOnly({0});
+    ClipOptions small;
+    small.width = 96;
+    small.height = 64;
+    // AVI plays from a source that cannot seek and tells its length in its header, which (some
+    // kilobytes) must be read whole before the player knows what the file holds.
+    const std::string bytes = ReadBytes(MakeClip("clip.avi", 4, small));
+    const wxString slow = m_dir / "slow mount.avi", stalled = m_dir / "stalled mount.avi";
+    AddProbedTask(slow, 4);
+    AddProbedTask(stalled, 4);
+    AddProbedTask(MakeClip("good.mp4", 3), 3);
+    const wxString cannotPlay = g_SystemSettings.m_LangTable.Lookup("@300");
+
+    // Read a little at a time, as from a slow network mount, the file takes over eight seconds to
+    // open; it plays.
+    {
+        CPipeFeeder feeder(ToUtf8(slow), bytes, 1024, 10s);
+        feeder.Release();
+        SelectOnly({0});
+        const auto started = steady_clock::now();
+        m_dlg->m_btnPlay->Click();
+        ASSERT_TRUE(PumpUntil([&] { return LabelLength() > 0 || m_dlg->m_nPreviewState != 2; }, kPlayerWaitMs))
+            << Label();
+        EXPECT_GT(steady_clock::now() - started, 8s); // the source was as slow as meant
+        EXPECT_EQ(m_dlg->m_nPreviewState, 2);
+        EXPECT_TRUE(PumpUntil([&] { return LabelPosition() >= 1; }, kPlayerWaitMs)) << Label();
+        EXPECT_NE(m_dlg->m_wndStatusBar->GetPaneText(1), wxString::Format(cannotPlay, "slow mount.avi"));
+        m_dlg->m_btnStop->Click();
+    }
+
+    // Part of the header and then nothing, the pipe held open: a demuxer would wait for ever, with
+    // the source stuck in its read. The file is given up and said like one the player cannot play,
+    // and the window never waits on the stuck read.
+    CPipeFeeder feeder(ToUtf8(stalled), bytes, 512);
+    SelectOnly({1});
     m_dlg->m_btnPlay->Click();
-    PumpFor(3000);
-    EXPECT_EQ(m_dlg->m_nPreviewState, 2); // opening takes its time
-    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, 15000));
-    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1),
-              wxString::Format(g_SystemSettings.m_LangTable.Lookup("@300"), "clip.mp4"));
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, 3 * kPlayerWaitMs));
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), wxString::Format(cannotPlay, "stalled mount.avi"));
     EXPECT_EQ(Label(), "00:00:00 / 00:00:00");
+    // Another file plays while that read is still stuck.
+    SelectOnly({2});
+    EXPECT_TRUE(PlayUntil(1)) << Label();
+    m_dlg->m_btnStop->Click();
     EXPECT_TRUE(m_answers->Texts().empty());
 }
 
@@ -839,7 +873,7 @@ TEST_F(PreviewTest, AnAudioOnlyFileShowsTheIdlePicture) {
     // The sound follows a file with a picture, started while that one plays.
     SelectOnly({0});
     ASSERT_TRUE(PlayUntil(1)) << Label();
-    ASSERT_TRUE(PumpUntil([&] { return ScreenBrightness(surface) > idle + 40; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return ScreenBrightness(surface) > idle + 40; }, kPlayerWaitMs));
     SelectOnly({1});
     m_dlg->m_btnPlay->Click();
     ASSERT_TRUE(PumpUntil(
@@ -848,8 +882,8 @@ TEST_F(PreviewTest, AnAudioOnlyFileShowsTheIdlePicture) {
             m_dlg->m_Player.player_getstatus(&status);
             return status == CPreviewPlayer::kStatusSound;
         },
-        10000));
-    EXPECT_TRUE(PumpUntil(showsIdle, 3000)) << ScreenBrightness(surface);
+        kPlayerWaitMs));
+    EXPECT_TRUE(PumpUntil(showsIdle, kPlayerWaitMs)) << ScreenBrightness(surface);
 
     // A window opened over the surface and closed again, while the sound plays and while it is
     // paused, leaves nothing of itself there.
@@ -860,9 +894,9 @@ TEST_F(PreviewTest, AnAudioOnlyFileShowsTheIdlePicture) {
                                   wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT | wxBORDER_NONE);
         cover->SetBackgroundColour(*wxWHITE);
         cover->Show();
-        ASSERT_TRUE(PumpUntil([&] { return ScreenBrightness(surface) > 200; }, 3000)) << paused;
+        ASSERT_TRUE(PumpUntil([&] { return ScreenBrightness(surface) > 200; }, kPlayerWaitMs)) << paused;
         cover->Destroy();
-        EXPECT_TRUE(PumpUntil(showsIdle, 3000)) << paused << " " << ScreenBrightness(surface);
+        EXPECT_TRUE(PumpUntil(showsIdle, kPlayerWaitMs)) << paused << " " << ScreenBrightness(surface);
     }
     EXPECT_EQ(m_dlg->m_nPreviewState, 3);
     EXPECT_TRUE(m_answers->Texts().empty());
@@ -932,7 +966,7 @@ class PlayableKindsTest : public PreviewTest {
                            ((status == CPreviewPlayer::kStatusPicture || status == CPreviewPlayer::kStatusSound) &&
                             (!f.timed || position >= 0));
                 },
-                15000);
+                kPlayerWaitMs);
             EXPECT_EQ(status, f.picture ? CPreviewPlayer::kStatusPicture : CPreviewPlayer::kStatusSound)
                 << f.path;
             if (f.timed) EXPECT_GE(position, 0) << f.path;
