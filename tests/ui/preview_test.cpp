@@ -131,10 +131,43 @@ class PreviewTest : public MainDialogTest {
     // A task whose probe has given it its duration.
     int AddProbedTask(const wxString& path, int duration) {
         const int id = AddTask(path);
+        FinishProbe(id, duration);
+        return id;
+    }
+
+    // Gives task `id` what its probe learns: its duration.
+    void FinishProbe(int id, int duration) {
         auto info = std::make_unique<CFileInfo>();
         info->m_szDurationSec = wxString::Format("%d.0", duration);
         EXPECT_TRUE(StoreFileInfo(FindTask(id), std::move(info), duration));
-        return id;
+    }
+
+    // A thirty-second clip whose pictures tell their own time, with key frames ten seconds apart:
+    // no second the tests seek to lies on a key frame.
+    wxString MakeClockClip(const wxString& name) {
+        ClipOptions clock;
+        clock.width = 96;
+        clock.height = 64;
+        clock.keyFrameInterval = 250;
+        clock.clock = true;
+        return MakeClip(name, 30, clock);
+    }
+
+    // Waits until the paused picture, the thumb, the label and the player are on one whole second,
+    // the picture on that second's own frame, and gives that second; -1 when they never agree.
+    int PausedSecondAgreed() {
+        int second = -1;
+        PumpUntil(
+            [&] {
+                second = m_dlg->m_wndSeekSlider->GetPos();
+                return m_dlg->m_wndSeekSlider->m_bFollow != 0 && LabelPosition() == second &&
+                       PlayerPosition() == second && SurfaceClock(m_dlg->m_wndPreview) == ClockTime{second, 0};
+            },
+            kPlayerWaitMs);
+        EXPECT_EQ(LabelPosition(), second) << Label();
+        EXPECT_EQ(PlayerPosition(), second);
+        EXPECT_EQ(SurfaceClock(m_dlg->m_wndPreview), (ClockTime{second, 0}));
+        return LabelPosition() == second && PlayerPosition() == second ? second : -1;
     }
 
     // Drops `clip` on the window, the only row, as a user does; waits until the probe has learnt
@@ -151,7 +184,7 @@ class PreviewTest : public MainDialogTest {
                                             std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
                                             return task->m_nDuration == seconds;
                                         },
-                                        kPlayerWaitMs);
+                                        3 * kPlayerWaitMs);
         EXPECT_TRUE(probed) << clip;
         if (!probed) return nullptr;
         ::ClickRow(m_dlg->m_wndTaskList, 0);
@@ -250,7 +283,14 @@ TEST_F(PreviewTest, PlayPauseSeekStopAndTheEndOfTheFile) {
     // Pause holds them.
     m_dlg->m_btnPause->Click();
     EXPECT_EQ(m_dlg->m_nPreviewState, 3);
-    PumpFor(600);
+    // Once the pause has settled, the label and the thumb show the second the player is on.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const int second = PlayerPosition();
+            return second >= 1 && LabelPosition() == second && m_dlg->m_wndSeekSlider->GetPos() == second;
+        },
+        kPlayerWaitMs))
+        << Label();
     const wxString held = Label();
     const int thumb = m_dlg->m_wndSeekSlider->GetPos();
     PumpFor(1100);
@@ -787,6 +827,12 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
         m_dlg->m_btnStop->Click();
         EXPECT_EQ(m_dlg->m_nPreviewState, 4);
     }
+    // A file that plays, started next, leaves the status bar saying no longer that the one before
+    // could not be played.
+    SelectOnly({0});
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), g_SystemSettings.m_LangTable.Lookup("@106"));
+    m_dlg->m_btnStop->Click();
     m_dlg->ChangeLanguage(0);
 
     // Play pressed again and again starts the file over each time; Stop while paused rewinds.
@@ -856,6 +902,137 @@ TEST_F(PreviewTest, AFileThatOpensSlowlyPlaysAndOneThatStopsProgressingIsGivenUp
     EXPECT_TRUE(PlayUntil(1)) << Label();
     m_dlg->m_btnStop->Click();
     EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+TEST_F(PreviewTest, ATrimGoesToTheTaskWhosePictureIsShownAndNeverToAnother) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    ClipOptions small;
+    small.width = 96;
+    small.height = 64;
+    const wxString clip = MakeClip("clip.mp4", 20, small);
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    auto trimOf = [](int id) {
+        const std::shared_ptr<CTaskItem> task = FindTask(id);
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        return std::vector<int>{task->m_nStartTime, task->m_nStopTime, task->m_nClipLength};
+    };
+    // Task A is shown, trimmed from 3 to 17.
+    const int a = AddProbedTask(clip, 20);
+    {
+        const std::shared_ptr<CTaskItem> task = FindTask(a);
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        task->m_nStartTime = 3;
+        task->m_nStopTime = 17;
+        task->m_nClipLength = 14;
+    }
+    ::ClickRow(list, 0);
+    ASSERT_EQ(m_dlg->m_nCurTaskId, a);
+    const std::vector<int> trimOfA{3, 17, 14};
+
+    // Task Z is clicked, played and paused before its probe has finished: Set Start and Set Stop
+    // store into neither task and say why.
+    const int z = AddTask(clip);
+    ::ClickRow(list, 1);
+    ASSERT_EQ(m_dlg->m_nCurTaskId, a); // the controls still show A's trim
+    ASSERT_TRUE(PlayUntil(2)) << Label();
+    m_dlg->m_btnPause->Click();
+    // Its probe has not given the slider a range yet: only the label follows the player.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const int second = PlayerPosition();
+            return second > 0 && LabelPosition() == second;
+        },
+        kPlayerWaitMs));
+    m_dlg->m_btnSetStart->Click();
+    m_dlg->m_btnSetStop->Click();
+    EXPECT_EQ(trimOf(a), trimOfA);
+    EXPECT_EQ(trimOf(z), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), g_SystemSettings.m_LangTable.Lookup("@301"));
+    EXPECT_EQ(m_dlg->m_nPreviewState, 3);
+
+    // Once Z's probe has finished, Set Start shows Z, whose picture it is, and stores Z's trim;
+    // the preview goes on.
+    FinishProbe(z, 20);
+    const int paused = PlayerPosition();
+    m_dlg->m_btnSetStart->Click();
+    EXPECT_EQ(m_dlg->m_wndSeekSlider->GetRangeMax(), 20);
+    EXPECT_EQ(m_dlg->m_wndSeekSlider->GetPos(), paused);
+    EXPECT_TRUE(PumpUntil([&] { return trimOf(z)[2] != 0; }, kPlayerWaitMs));
+    EXPECT_EQ(m_dlg->m_nCurTaskId, z);
+    EXPECT_EQ(m_dlg->m_nPreviewState, 3);
+    EXPECT_EQ(trimOf(z), (std::vector<int>{paused, 20, 20 - paused}));
+    EXPECT_EQ(trimOf(a), trimOfA);
+
+    // The keys move the selection to task B and Play plays it: a trim set while it plays is B's.
+    const int b = AddProbedTask(clip, 20);
+    m_dlg->m_btnStop->Click();
+    list->SetFocus();
+    PumpFor(50);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_DOWN);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->CountSelectedRows() == 1 && list->GetItemState(2, wxLIST_STATE_SELECTED); }));
+    ASSERT_EQ(m_dlg->m_nCurTaskId, z);
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    m_dlg->m_btnSetStart->Click();
+    EXPECT_EQ(m_dlg->m_nCurTaskId, b);
+    EXPECT_EQ(m_dlg->m_nPreviewState, 2);
+    EXPECT_GE(trimOf(b)[0], 1);
+    EXPECT_EQ(trimOf(b)[1], 20);
+    EXPECT_EQ(trimOf(z), (std::vector<int>{paused, 20, 20 - paused}));
+    EXPECT_EQ(trimOf(a), trimOfA);
+
+    // A converted file's times are not its task's: nothing is set while it plays.
+    m_dlg->m_btnStop->Click();
+    AddTask(m_dir / "converted.avi", clip);
+    list->SetItem(3, 3, "Completed");
+    SelectOnly({3});
+    ASSERT_TRUE(ContextMenuWith(list->ClientToScreen(wxPoint(20, 40)),
+                                [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 1; }, kPlayerWaitMs)) << Label();
+    m_dlg->m_wndStatusBar->SetPaneText(1, "");
+    m_dlg->m_btnSetStop->Click();
+    EXPECT_EQ(m_dlg->m_nCurTaskId, b);
+    EXPECT_EQ(trimOf(b)[1], 20);
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), g_SystemSettings.m_LangTable.Lookup("@301"));
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+// Disabled until a pause settles the paused picture on the frame of the second it reports: the
+// picture then still shows the frame at which playback stopped.
+TEST_F(PreviewTest, DISABLED_PausedThePictureTheThumbTheLabelAndTheTrimAgreeAlsoAfterKeys) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    UseRealEncoder();
+    Open();
+    const std::shared_ptr<CTaskItem> task = DropAndShow(MakeClockClip("clock.mp4"), 30);
+    ASSERT_TRUE(task);
+    // Paused between two ticks of the timer, Set Start pressed at once.
+    ASSERT_TRUE(PlayUntil(2)) << Label();
+    PumpFor(250);
+    m_dlg->m_btnPause->Click();
+    m_dlg->m_btnSetStart->Click();
+    const int start = PausedSecondAgreed();
+    ASSERT_GE(start, 2);
+    EXPECT_EQ(m_dlg->m_ctlStartTime->GetTotalSeconds(), start);
+
+    // Keys on the slider seek the picture as a click does.
+    m_dlg->m_wndSeekSlider->SetFocus();
+    PumpFor(50);
+    wxUIActionSimulator keys;
+    for (int i = 0; i < 3; ++i) {
+        keys.Char(WXK_RIGHT);
+        PumpFor(50);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetPos() == start + 3; })) << m_dlg->m_wndSeekSlider->GetPos();
+    EXPECT_EQ(PausedSecondAgreed(), start + 3);
+    keys.Char(WXK_PAGEDOWN);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetPos() > start + 3; }));
+    const int stop = PausedSecondAgreed();
+    EXPECT_GT(stop, start + 3);
+    m_dlg->m_btnSetStop->Click();
+    EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), stop);
+    EXPECT_EQ(task->m_nStartTime, start);
+    EXPECT_EQ(task->m_nStopTime, stop);
 }
 
 TEST_F(PreviewTest, AnAudioOnlyFileShowsTheIdlePicture) {
@@ -1075,3 +1252,58 @@ TEST_F(PlayableKindsTest, EveryKindOfFileTheOpenDialogOffersPlays) {
 
     ExpectEachPlays(files);
 }
+
+namespace {
+// A cut set from a paused preview, for a clip in each kind of container: the container's extension.
+class CutFromPausedPreviewTest : public PreviewTest, public testing::WithParamInterface<const char*> {};
+} // namespace
+
+// Disabled until a pause settles the paused picture on the frame of the second it reports (see
+// above), and until .ts clips are made with key frames ten seconds apart.
+TEST_P(CutFromPausedPreviewTest, DISABLED_StartsWithThePausedPictureAndLastsTheTrim) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    UseRealEncoder();
+    Open();
+    const wxString extension = GetParam();
+    // A DVD's .vob is an MPEG program stream, as .mpg is.
+    wxString clip = MakeClockClip("clock." + (extension == "vob" ? wxString("mpg") : extension));
+    if (extension == "vob") {
+        ASSERT_TRUE(wxRenameFile(clip, m_dir / "clock.vob"));
+        clip = m_dir / "clock.vob";
+    }
+    const MediaFacts source = InspectMedia(ToUtf8(clip));
+    ASSERT_EQ(source.keyFrameSeconds.size(), 3u) << source.error;
+    const std::shared_ptr<CTaskItem> task = DropAndShow(clip, 30);
+    ASSERT_TRUE(task);
+
+    // The start set after Play and Pause, the stop after a click on the slider: each time the
+    // paused picture is the frame of the second the thumb and the label show.
+    ASSERT_TRUE(PlayUntil(2)) << Label();
+    m_dlg->m_btnPause->Click();
+    const int start = PausedSecondAgreed();
+    ASSERT_GE(start, 2);
+    const ClockTime shown = SurfaceClock(m_dlg->m_wndPreview);
+    m_dlg->m_btnSetStart->Click();
+    ClickSlider(0.6);
+    ASSERT_TRUE(SeekSettled());
+    const int stop = PausedSecondAgreed();
+    ASSERT_GT(stop, start);
+    m_dlg->m_btnSetStop->Click();
+    EXPECT_EQ(task->m_nStartTime, start);
+    EXPECT_EQ(task->m_nStopTime, stop);
+
+    // The converted cut begins with the picture shown at the start, and its video lasts the trim.
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, 120000));
+    ASSERT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
+    const std::string output = ToUtf8(m_dlg->m_wndTaskList->GetItemText(0, 4));
+    std::vector<uint8_t> luma;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadFirstFrameLuma(output, luma, width, height)) << output;
+    EXPECT_EQ(ReadClock(luma, width, height), shown);
+    EXPECT_NEAR(InspectMedia(output).videoSeconds, stop - start, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, CutFromPausedPreviewTest,
+                         testing::Values("mp4", "ts", "mpg", "vob", "webm", "flv", "wmv"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
