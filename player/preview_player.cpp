@@ -5,6 +5,8 @@
 #include <gst/video/videooverlay.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -20,6 +22,18 @@ struct GstObjectDeleter {
     }
 };
 using GstElementPtr = std::unique_ptr<GstElement, GstObjectDeleter>;
+
+// How long a file still opening may go without any progress (bytes read, or a message from the
+// pipeline) before it counts as one that cannot be played: a demuxer can wait for ever on a damaged
+// file without posting an error. A slow disk or a busy machine still progresses, so this is no
+// bound on how long an open may take.
+constexpr std::chrono::seconds kStallLimit{20};
+
+gint64 Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 struct GErrorDeleter {
     void operator()(GError* error) const { g_error_free(error); }
@@ -64,6 +78,7 @@ public:
         g_object_set(m_playbin.get(), "uri", uri, nullptr);
         g_free(uri);
         if (m_overlay && m_window) gst_video_overlay_set_window_handle(m_overlay, m_window);
+        m_lastProgress = Now();
         if (gst_element_set_state(m_playbin.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE)
             m_status = PLAYER_STATUS_OPENING;
     }
@@ -125,7 +140,11 @@ public:
         // Once the pipeline has prerolled, playbin knows the streams it plays.
         GstState current = GST_STATE_VOID_PENDING;
         gst_element_get_state(m_playbin.get(), &current, nullptr, 0);
-        if (current < GST_STATE_PAUSED) return m_status;
+        if (current < GST_STATE_PAUSED) {
+            if (Now() - m_lastProgress.load() > std::chrono::nanoseconds(kStallLimit).count())
+                AbandonStalledPipeline();
+            return m_status;
+        }
         gint videos = 0;
         g_object_get(m_playbin.get(), "n-video", &videos, nullptr);
         m_status = videos > 0 ? PLAYER_STATUS_PICTURE : PLAYER_STATUS_SOUND;
@@ -170,7 +189,13 @@ private:
             }
         }
 
+        // Every source playbin makes reports what it reads: progress of a file still opening.
+        g_signal_connect(m_playbin.get(), "source-setup", G_CALLBACK(&CPlayer::OnSourceSetup), this);
+
         GstBus* bus = gst_element_get_bus(m_playbin.get());
+        // Any message posted is progress too. Taken as it is posted, so a busy window that
+        // dispatches the watch late does not make a progressing file look stalled.
+        gst_bus_set_sync_handler(bus, &CPlayer::OnBusPosted, this, nullptr);
         // Runs on the default main context, which the GUI toolkit's loop dispatches.
         gst_bus_add_watch(bus, &CPlayer::OnBusMessage, this);
         gst_object_unref(bus);
@@ -220,6 +245,25 @@ private:
         return bin; // playbin takes its own reference
     }
 
+    // Called on a streaming thread or the thread that changed a state: no lock is taken.
+    static void OnSourceSetup(GstElement*, GstElement* source, gpointer data) {
+        GstPad* pad = gst_element_get_static_pad(source, "src");
+        if (!pad) return;
+        // Without a scheduling flag the probe sees the buffers pushed and those pulled alike.
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &CPlayer::OnSourceData, data, nullptr);
+        gst_object_unref(pad);
+    }
+
+    static GstPadProbeReturn OnSourceData(GstPad*, GstPadProbeInfo*, gpointer data) {
+        static_cast<CPlayer*>(data)->m_lastProgress = Now();
+        return GST_PAD_PROBE_OK;
+    }
+
+    static GstBusSyncReply OnBusPosted(GstBus*, GstMessage*, gpointer data) {
+        static_cast<CPlayer*>(data)->m_lastProgress = Now();
+        return GST_BUS_PASS;
+    }
+
     static gboolean OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
         auto* self = static_cast<CPlayer*>(data);
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
@@ -244,6 +288,25 @@ private:
             self->m_status = PLAYER_STATUS_FAILED;
         }
         return TRUE;
+    }
+
+    // A source stuck in a read (a network mount that stopped answering) would hold up a state
+    // change to NULL until the read returns: the stalled pipeline is stopped and released on a
+    // thread of its own, and the next file gets a new one, so the caller never waits on it.
+    void AbandonStalledPipeline() {
+        m_status = PLAYER_STATUS_FAILED;
+        GstBus* bus = gst_element_get_bus(m_playbin.get());
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_bus_remove_watch(bus);
+        gst_object_unref(bus);
+        if (m_scaledSinkPad) gst_object_unref(m_scaledSinkPad);
+        m_scaledSinkPad = nullptr;
+        m_overlay = nullptr;
+        m_sinkBin.reset();
+        GstElement* stalled = m_playbin.release();
+        gst_element_call_async(
+            stalled, [](GstElement* element, gpointer) { gst_element_set_state(element, GST_STATE_NULL); },
+            stalled, [](gpointer element) { gst_object_unref(element); });
     }
 
     void StopLocked() {
@@ -500,6 +563,8 @@ private:
     bool m_gstReady = false;
     guintptr m_window = 0;
     int m_status = PLAYER_STATUS_IDLE;
+    // When the file last started last made progress (steady clock, nanoseconds).
+    std::atomic<gint64> m_lastProgress{0};
     GstElementPtr m_playbin;
     GstElementPtr m_sinkBin;
     GstVideoOverlay* m_overlay = nullptr; // owned by the sink

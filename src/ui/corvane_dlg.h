@@ -387,5 +387,12 @@ private:
     int m_nSettleExtraMs = 0;
     wxString m_strPlayerFile; // the file last handed to the player
     int m_nSeenPlayerStatus = 0; // the player's status FollowPlayerStatus last acted on
-    std::chrono::steady_clock::time_point m_tmPlayerStarted; // when the player was handed its file
+    // The task whose own file the player was started with: the task a trim set from the picture
+    // belongs to. kNoTask for a converted file, whose times are not the task's.
+    int m_nPreviewTaskId = kNoTask;
+    // Makes the task of the picture the shown task, whose trim the time controls edit; false, with
+    // the reason in the status bar, while that cannot be done yet.
+    bool ShowPreviewTaskForTrim();
+    // Runs `then` after the steps that wait for the player to settle, or now when none waits.
+    void WhenPreviewSettled(std::function<void()> then);
 };

@@ -37,8 +37,6 @@ constexpr int kStartSettleMs = 600;
 constexpr int kSeekSettleMs = 400;
 constexpr int kSettlePollMs = 100;
 constexpr int kSettleLimitMs = 5000;
-// How long a file may take to open before it counts as one the player cannot play.
-constexpr std::chrono::seconds kOpenLimit{8};
 constexpr int kTimerPeriodMs = 500;
 // A task path (999 characters) fits whole in UTF-8 whatever letters it holds: at most four bytes
 // each, and the terminating zero.
@@ -56,6 +54,11 @@ std::vector<char> PlayerPath(const wxString& path) {
     std::vector<char> buffer(kPlayerPathBytes, 0);
     WideToOem(path.wc_str(), buffer.data(), buffer.size());
     return buffer;
+}
+
+// What the status bar says of a file the player cannot play.
+wxString UnplayableText(const wxString& path) {
+    return FormatStrings(g_SystemSettings.m_LangTable.Lookup("@300"), {wxFileName(path).GetFullName()});
 }
 
 // The preview surface's X window; the surface gets one even while the pane is hidden.
@@ -95,6 +98,16 @@ void CCorvaneDlg::BindPreviewHandlers() {
         OnReleasedCaptureSlider();
         event.Skip();
     });
+    // A key that moves the thumb seeks the picture there as a release of the mouse does, so the
+    // picture, the thumb and a trim set from the thumb agree. Bound after the slider's own key
+    // handling, this runs first: the seek follows once the slider has moved.
+    m_wndSeekSlider->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        event.Skip();
+        const int before = m_wndSeekSlider->GetPos();
+        CallAfter([this, before] {
+            if (m_wndSeekSlider->GetPos() != before) OnReleasedCaptureSlider();
+        });
+    });
     for (int id : {1078, 1007}) {
         if (wxWindow* edit = GetDlgItem(id)) {
             edit->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
@@ -113,14 +126,18 @@ void CCorvaneDlg::AfterPreviewSettles(int ms, std::function<void()> then) {
 }
 
 void CCorvaneDlg::OnPreviewSettled() {
-    // A busy machine may need longer than the usual wait: the steps wait on until the player
-    // answers or gives the file up, within a limit, so that a file it cannot open holds nothing up
-    // for long.
-    if (!PlayerAnswers() && PlayerStatus() != CPreviewPlayer::kStatusFailed &&
-        m_nSettleExtraMs < kSettleLimitMs) {
-        m_nSettleExtraMs += kSettlePollMs;
-        m_tmSettle.StartOnce(kSettlePollMs);
-        return;
+    // A busy machine or a slow disk may need longer than the usual wait: the steps wait on until
+    // the player answers or gives the file up. While the file is still opening they wait as long
+    // as the player does (it gives up a file that stops progressing); once it is open, a file
+    // that carries no times never answers, so that wait has a limit.
+    if (!PlayerAnswers()) {
+        const int status = PlayerStatus();
+        const bool opening = status == CPreviewPlayer::kStatusOpening;
+        if (status != CPreviewPlayer::kStatusFailed && (opening || m_nSettleExtraMs < kSettleLimitMs)) {
+            if (!opening) m_nSettleExtraMs += kSettlePollMs;
+            m_tmSettle.StartOnce(kSettlePollMs);
+            return;
+        }
     }
     std::vector<std::function<void()>> steps;
     steps.swap(m_afterSettle);
@@ -154,11 +171,9 @@ void CCorvaneDlg::FollowPlayerStatus() {
     const int status = PlayerStatus();
     const bool changed = status != m_nSeenPlayerStatus;
     m_nSeenPlayerStatus = status;
-    // A demuxer may wait on a damaged file for ever without saying so: a file that has not opened
-    // within its time is given up like one the player refused.
-    const bool stuck = status == CPreviewPlayer::kStatusOpening &&
-                       std::chrono::steady_clock::now() - m_tmPlayerStarted > kOpenLimit;
-    if (status == CPreviewPlayer::kStatusFailed || stuck) {
+    // The player also gives up a file that stops progressing while it opens (a demuxer waiting
+    // for ever on a damaged file); however long a slow open takes, it is not given up here.
+    if (status == CPreviewPlayer::kStatusFailed) {
         StopUnplayableFile();
     } else if (status == CPreviewPlayer::kStatusSound && changed) {
         // The video sink clears the surface to black as the file opens, and nothing draws into it
@@ -179,10 +194,14 @@ void CCorvaneDlg::StopUnplayableFile() {
     m_wndSeekSlider->SetPos(0);
     m_wndSeekSlider->Refresh();
     m_wndPreview->Refresh(true);
-    m_wndStatusBar->SetPaneText(kMessagePane,
-                                FormatStrings(g_SystemSettings.m_LangTable.Lookup("@300"),
-                                              {wxFileName(m_strPlayerFile).GetFullName()}),
-                                true);
+    m_wndStatusBar->SetPaneText(kMessagePane, UnplayableText(m_strPlayerFile), true);
+}
+
+void CCorvaneDlg::WhenPreviewSettled(std::function<void()> then) {
+    if (IsPreviewSettling())
+        m_afterSettle.push_back(std::move(then));
+    else
+        then();
 }
 
 void CCorvaneDlg::CancelPreviewSettle() {
@@ -243,11 +262,14 @@ void CCorvaneDlg::StartPlayerFile(const wxString& path) {
     m_Player.player_stop();
     std::vector<char> buffer = PlayerPath(path);
     m_Player.player_start(buffer.data());
+    // That the file before could not be played no longer applies: the message pane says what it
+    // says when nothing is going on.
+    if (m_wndStatusBar->GetPaneText(kMessagePane) == UnplayableText(m_strPlayerFile))
+        m_wndStatusBar->SetPaneText(kMessagePane, g_SystemSettings.m_LangTable.Lookup("@106"), true);
     m_strPlayerFile = path;
     // What waited on the file that played before no longer applies.
     CancelPreviewSettle();
     m_nSeenPlayerStatus = CPreviewPlayer::kStatusOpening;
-    m_tmPlayerStarted = std::chrono::steady_clock::now();
     AfterPreviewSettles(kStartSettleMs, [this] { FollowPlayerStatus(); });
 }
 
@@ -286,6 +308,7 @@ void CCorvaneDlg::OnPlay() {
             m_Player.player_pause();
         } else {
             StartPlayerFile(path);
+            m_nPreviewTaskId = static_cast<int>(TaskIdOfRow(row));
             m_tmPreview.Start(kTimerPeriodMs);
             started = true;
         }
@@ -303,13 +326,28 @@ void CCorvaneDlg::OnPlay() {
 
 void CCorvaneDlg::OnPause() {
     if (CountSelectedRows() == 0 || !m_bPlayerLoaded) return;
+    const bool pausing = m_nPreviewState == 2;
     try {
-        if (m_nPreviewState == 2) m_Player.player_pause();
+        if (pausing) m_Player.player_pause();
     } catch (...) {
         AppMessageBox("Error preview,player_pause!", MB_OK);
         return;
     }
     if (m_nPreviewState != -1) m_nPreviewState = 3;
+    if (!pausing) return;
+    // The thumb and the label, which the timer left at an earlier tick, take the second the player
+    // reports once the pause has settled, so that a trim set from the thumb is that second.
+    AfterPreviewSettles(kSeekSettleMs, [this] {
+        int position = -1, length = -1;
+        try {
+            m_Player.player_getpos(&position, &length);
+        } catch (...) {
+        }
+        if (m_nPreviewState != 3 || position < 0 || length < 0) return;
+        m_wndSeekSlider->SetPos(position);
+        m_wndSeekSlider->Refresh();
+        ShowPreviewTime(position, length);
+    });
 }
 
 void CCorvaneDlg::OnStop() {
@@ -364,6 +402,7 @@ void CCorvaneDlg::OnPlayConvertedFile() {
         }
         try {
             StartPlayerFile(path);
+            m_nPreviewTaskId = kNoTask;
             m_nPreviewState = 2;
         } catch (...) {
             AppMessageBox("Error preview,player_start!", MB_OK);
@@ -417,9 +456,50 @@ void CCorvaneDlg::OnReleasedCaptureSlider() {
     });
 }
 
+bool CCorvaneDlg::ShowPreviewTaskForTrim() {
+    if (m_nPreviewTaskId != kNoTask && m_nPreviewTaskId == m_nCurTaskId) return true;
+    if (m_nPreviewTaskId != kNoTask && FindTask(static_cast<unsigned>(m_nPreviewTaskId))) {
+        // The time controls hold another task's trim: the picture's task was chosen with the keys,
+        // or clicked before its probe had finished. It is shown now as a click on its row shows it,
+        // its preview going on, unless its probe has still not finished.
+        m_nPrevTaskId = m_nPreviewTaskId;
+        ShowTask(m_nPreviewTaskId);
+        if (m_nCurTaskId == m_nPreviewTaskId) {
+            // Played before its probe had finished, the slider had no range: it takes the task's
+            // duration now, and the thumb the second the player shows.
+            int duration = 0;
+            if (std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(m_nPreviewTaskId))) {
+                std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+                duration = task->m_nDuration;
+            }
+            int position = -1, length = -1;
+            try {
+                m_Player.player_getpos(&position, &length);
+            } catch (...) {
+            }
+            m_wndSeekSlider->SetRange(0, duration, false);
+            if (position >= 0) m_wndSeekSlider->SetPos(position);
+            m_wndSeekSlider->Refresh();
+            return true;
+        }
+    }
+    // Never stored into another task: the user is told why nothing was set.
+    m_wndStatusBar->SetPaneText(kMessagePane, g_SystemSettings.m_LangTable.Lookup("@301"), true);
+    return false;
+}
+
 void CCorvaneDlg::SetTrimFromPreview(CTimeSpanCtrl* control) {
+    if (!m_bPlayerLoaded || (m_nPreviewState != 2 && m_nPreviewState != 3)) return;
+    // A trim belongs to the task whose picture the surface shows.
+    if (!ShowPreviewTaskForTrim()) return;
+    if (m_nPreviewState == 3 && IsPreviewSettling()) {
+        // A pause or a seek has not settled yet: the second is taken once the picture, the thumb
+        // and the label agree.
+        WhenPreviewSettled([this, control] { SetTrimFromPreview(control); });
+        return;
+    }
     int second = 0;
-    if (m_nPreviewState == 2 && m_bPlayerLoaded) {
+    if (m_nPreviewState == 2) {
         int length = -1;
         second = -1;
         try {
@@ -508,13 +588,16 @@ void CCorvaneDlg::LayoutPreviewPane(int cx, int cy) {
 }
 
 void CCorvaneDlg::FitTimeLabel() {
-    // The label's text must fit its place whole: the dialog's font, made smaller while it does not.
-    // Measured against the place the layout gives it, never the size the label had before.
+    // The label's text must fit its place whole, across and from top to bottom (the line of a
+    // Chinese or Japanese face is taller than a Latin one's): the dialog's font, made smaller while
+    // it does not. Measured against the place the layout gives it, never the size the label had
+    // before.
     wxFont font = GetFont();
-    int width = 0;
+    int width = 0, height = 0;
     for (;;) {
-        m_stcTime->GetTextExtent("00:00:00 / 00:00:00", &width, nullptr, nullptr, nullptr, &font);
-        if (font.GetPointSize() <= 6 || width <= m_stcTime->GetSize().x - 4) break;
+        m_stcTime->GetTextExtent("00:00:00 / 00:00:00", &width, &height, nullptr, nullptr, &font);
+        const wxSize place = m_stcTime->GetSize();
+        if (font.GetPointSize() <= 6 || (width <= place.x - 4 && height <= place.y)) break;
         font = font.Scaled(0.9f);
     }
     if (font != m_stcTime->GetFont()) m_stcTime->SetFont(font);

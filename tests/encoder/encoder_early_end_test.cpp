@@ -2,87 +2,25 @@
 // longer be written and a parent that dies leave no partial output behind; an output that lacks
 // the video it asked for is a failure, also when the input's length is unknown.
 #include "encoder_harness.h"
+#include "pipe_feeder.h"
 #include "test_media.h"
 #include "textfile.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <string_view>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Feeds data into a named pipe that the encoder reads as its input: the first part at once, the
-// rest when released, so the encoder waits mid-run for as long as the test likes.
-class CPipeFeeder {
-  public:
-    CPipeFeeder(const std::string& fifo, const std::string& data, size_t firstPart) : m_fifo(fifo) {
-        ::unlink(fifo.c_str());
-        if (::mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
-        m_released = firstPart >= data.size();
-        m_thread = std::thread([this, data, firstPart] { Feed(data, firstPart); });
-    }
-    ~CPipeFeeder() {
-        {
-            std::lock_guard lock(m_lock);
-            m_closing = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-        ::unlink(m_fifo.c_str());
-    }
-    void Release() {
-        {
-            std::lock_guard lock(m_lock);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
-
-  private:
-    void Feed(const std::string& data, size_t firstPart) {
-        // A reader that has gone makes a write fail here instead of ending the test program.
-        sigset_t brokenPipe;
-        sigemptyset(&brokenPipe);
-        sigaddset(&brokenPipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
-        int fd = -1;
-        while ((fd = ::open(m_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
-            std::unique_lock lock(m_lock);
-            if (m_changed.wait_for(lock, 10ms, [this] { return m_closing; })) return;
-        }
-        ::fcntl(fd, F_SETFL, 0);
-        const std::string_view bytes(data);
-        bool ok = WriteAllToFd(fd, bytes.substr(0, firstPart));
-        {
-            std::unique_lock lock(m_lock);
-            m_changed.wait(lock, [this] { return m_released || m_closing; });
-        }
-        if (ok && firstPart < data.size()) WriteAllToFd(fd, bytes.substr(firstPart));
-        ::close(fd);
-    }
-
-    std::string m_fifo;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_released = false;
-    bool m_closing = false;
-    std::thread m_thread;
-};
 
 // The started encoder (or its shell), killed and reaped when the test leaves it running.
 class CStartedEncoder {

@@ -11,6 +11,7 @@
 #include "ini.h"
 #include "ipc.h"
 #include "param_tree.h"
+#include "pipe_feeder.h"
 #include "probe.h"
 #include "profile_list.h"
 #include "startup.h"
@@ -33,6 +34,10 @@ std::ostream& operator<<(std::ostream& out, const ClockTime& time) {
 }
 
 namespace {
+// How long a test waits at most for the player to reach a state: far longer than it takes on a
+// machine busy with other work.
+constexpr int kPlayerWaitMs = 60000;
+
 // Seconds of a time label's position ("HH:MM:SS / HH:MM:SS") or of its length; -1 when it reads
 // otherwise.
 int LabelSeconds(const wxString& label, bool length) {
@@ -105,10 +110,43 @@ class PreviewTest : public MainDialogTest {
     // A task whose probe has given it its duration.
     int AddProbedTask(const wxString& path, int duration) {
         const int id = AddTask(path);
+        FinishProbe(id, duration);
+        return id;
+    }
+
+    // Gives task `id` what its probe learns: its duration.
+    void FinishProbe(int id, int duration) {
         auto info = std::make_unique<CFileInfo>();
         info->m_szDurationSec = wxString::Format("%d.0", duration);
         EXPECT_TRUE(StoreFileInfo(FindTask(id), std::move(info), duration));
-        return id;
+    }
+
+    // A thirty-second clip whose pictures tell their own time, with key frames ten seconds apart:
+    // no second the tests seek to lies on a key frame.
+    wxString MakeClockClip(const wxString& name) {
+        ClipOptions clock;
+        clock.width = 96;
+        clock.height = 64;
+        clock.keyFrameInterval = 250;
+        clock.clock = true;
+        return MakeClip(name, 30, clock);
+    }
+
+    // Waits until the paused picture, the thumb, the label and the player are on one whole second,
+    // the picture on that second's own frame, and gives that second; -1 when they never agree.
+    int PausedSecondAgreed() {
+        int second = -1;
+        PumpUntil(
+            [&] {
+                second = m_dlg->m_wndSeekSlider->GetPos();
+                return m_dlg->m_wndSeekSlider->m_bFollow != 0 && LabelPosition() == second &&
+                       PlayerPosition() == second && SurfaceClock(m_dlg->m_wndPreview) == ClockTime{second, 0};
+            },
+            kPlayerWaitMs);
+        EXPECT_EQ(LabelPosition(), second) << Label();
+        EXPECT_EQ(PlayerPosition(), second);
+        EXPECT_EQ(SurfaceClock(m_dlg->m_wndPreview), (ClockTime{second, 0}));
+        return LabelPosition() == second && PlayerPosition() == second ? second : -1;
     }
 
     // Drops `clip` on the window, the only row, as a user does; waits until the probe has learnt
@@ -125,7 +163,7 @@ class PreviewTest : public MainDialogTest {
                                             std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
                                             return task->m_nDuration == seconds;
                                         },
-                                        20000);
+                                        3 * kPlayerWaitMs);
         EXPECT_TRUE(probed) << clip;
         if (!probed) return nullptr;
         ::ClickRow(m_dlg->m_wndTaskList, 0);
@@ -187,13 +225,13 @@ class PreviewTest : public MainDialogTest {
 
     // Waits until a seek made from the slider has settled.
     bool SeekSettled() {
-        return PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; });
+        return PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }, kPlayerWaitMs);
     }
 
     // Plays and waits until the label shows the file running past `second`.
     bool PlayUntil(int second) {
         m_dlg->m_btnPlay->Click();
-        return PumpUntil([&] { return LabelPosition() >= second; }, 15000);
+        return PumpUntil([&] { return LabelPosition() >= second; }, kPlayerWaitMs);
     }
 };
 } // namespace
@@ -213,18 +251,25 @@ TEST_F(PreviewTest, PlayPauseSeekStopAndTheEndOfTheFile) {
     m_dlg->m_btnPlay->Click();
     EXPECT_EQ(m_dlg->m_nPreviewState, 2);
     EXPECT_EQ(m_dlg->m_wndSeekSlider->GetRangeMax(), 5);
-    ASSERT_TRUE(PumpUntil([&] { return LabelLength() == 5; }, 15000)) << Label();
+    ASSERT_TRUE(PumpUntil([&] { return LabelLength() == 5; }, kPlayerWaitMs)) << Label();
     ticker.Stop();
     EXPECT_GE(ticks, 4);
 
     // The position and the thumb advance.
-    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 1; }, 15000)) << Label();
-    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetPos() >= 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 1; }, kPlayerWaitMs)) << Label();
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetPos() >= 1; }, kPlayerWaitMs));
 
     // Pause holds them.
     m_dlg->m_btnPause->Click();
     EXPECT_EQ(m_dlg->m_nPreviewState, 3);
-    PumpFor(600);
+    // Once the pause has settled, the label and the thumb show the second the player is on.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const int second = PlayerPosition();
+            return second >= 1 && LabelPosition() == second && m_dlg->m_wndSeekSlider->GetPos() == second;
+        },
+        kPlayerWaitMs))
+        << Label();
     const wxString held = Label();
     const int thumb = m_dlg->m_wndSeekSlider->GetPos();
     PumpFor(1100);
@@ -242,20 +287,20 @@ TEST_F(PreviewTest, PlayPauseSeekStopAndTheEndOfTheFile) {
     ClickSlider(0.85);
     EXPECT_EQ(m_dlg->m_wndSeekSlider->GetPos(), 4);
     EXPECT_FALSE(m_dlg->m_wndSeekSlider->m_bFollow);
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }, kPlayerWaitMs));
     EXPECT_EQ(Label(), "00:00:04 / 00:00:05");
 
     // Play resumes from there; at the end the file starts again from its beginning.
     m_dlg->m_btnPlay->Click();
     EXPECT_EQ(m_dlg->m_nPreviewState, 2);
-    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() == 5; }, 15000)) << Label();
-    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 0 && LabelPosition() < 3; }, 15000)) << Label();
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() == 5; }, kPlayerWaitMs)) << Label();
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 0 && LabelPosition() < 3; }, kPlayerWaitMs)) << Label();
 
     // Hiding the pane leaves the file playing.
     ASSERT_TRUE(OpenMenuWith(2, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_VIEW_PREVIEW)); }));
     EXPECT_FALSE(m_dlg->m_wndPreview->IsShown());
     const int before = LabelPosition();
-    EXPECT_TRUE(PumpUntil([&] { return LabelPosition() > before; }, 15000)) << Label();
+    EXPECT_TRUE(PumpUntil([&] { return LabelPosition() > before; }, kPlayerWaitMs)) << Label();
     ASSERT_TRUE(OpenMenuWith(2, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_VIEW_PREVIEW)); }));
     EXPECT_EQ(m_dlg->m_nPreviewState, 2);
 
@@ -289,7 +334,7 @@ TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
     // Set Stop while paused takes the thumb's position, here put there by a seek.
     m_dlg->m_btnPause->Click();
     ClickSlider(0.7);
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }, kPlayerWaitMs));
     const int thumb = m_dlg->m_wndSeekSlider->GetPos();
     m_dlg->m_btnSetStop->Click();
     EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), thumb);
@@ -303,7 +348,7 @@ TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
 
     // The run stops the preview first, then converts the cut.
     m_dlg->m_btnConvertAll->Click();
-    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nPreviewState == 4; }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nPreviewState == 4; }, kPlayerWaitMs));
     ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, 60000));
     EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
     const wxString text = ReadUtf16File(m_dir / "run.log");
@@ -342,7 +387,7 @@ TEST_F(PreviewTest, EveryWayInAndEveryKindOfFileGivesItsTrimToTheEncoder) {
     ASSERT_TRUE(SendIpcMessage(socket, IpcMessageKind::AddFile, mute));
     ASSERT_TRUE(SendIpcMessage(socket, IpcMessageKind::CopyData, song));
     CListCtrlEx* list = m_dlg->m_wndTaskList;
-    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 3; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 3; }, kPlayerWaitMs));
 
     struct Trim {
         int from = 0, to = 0;
@@ -357,7 +402,7 @@ TEST_F(PreviewTest, EveryWayInAndEveryKindOfFileGivesItsTrimToTheEncoder) {
                 std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
                 return task->m_nDuration == 6;
             },
-            20000));
+            kPlayerWaitMs));
         // The click shows the task: its trim is what the time controls edit.
         ::ClickRow(list, row);
         ASSERT_EQ(m_dlg->m_nCurTaskId, id);
@@ -367,7 +412,7 @@ TEST_F(PreviewTest, EveryWayInAndEveryKindOfFileGivesItsTrimToTheEncoder) {
         m_dlg->m_btnSetStart->Click();
         m_dlg->m_btnPause->Click();
         ClickSlider(0.7);
-        ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->m_bFollow != 0; }, kPlayerWaitMs));
         m_dlg->m_btnSetStop->Click();
         const int start = static_cast<int>(m_dlg->m_ctlStartTime->GetTotalSeconds());
         const int stop = static_cast<int>(m_dlg->m_ctlStopTime->GetTotalSeconds());
@@ -420,7 +465,7 @@ TEST_F(PreviewTest, PlayConvertedFilePlaysTheFileTheRunWroteForATaskAddedBeforeA
     EXPECT_EQ(shown, std::vector<wxString>{written});
     ASSERT_TRUE(
         ContextMenuWith(inList, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
-    EXPECT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, 10000)) << Label();
+    EXPECT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, kPlayerWaitMs)) << Label();
     EXPECT_EQ(m_dlg->m_wndSeekSlider->GetRangeMax(), 3);
     EXPECT_TRUE(m_answers->Texts().empty());
 }
@@ -464,7 +509,7 @@ TEST_F(PreviewTest, APausedSeekBetweenSparseKeyFramesShowsTheFrameTheCutStartsWi
         seek.set->Click();
         if (seek.set == m_dlg->m_btnSetStart) {
             // The frame reaches the window once decoded from the key frame before it.
-            PumpUntil([&] { return SurfaceClock(m_dlg->m_wndPreview) == ClockTime{thumb, 0}; }, 5000);
+            PumpUntil([&] { return SurfaceClock(m_dlg->m_wndPreview) == ClockTime{thumb, 0}; }, kPlayerWaitMs);
             shownAtStart = SurfaceClock(m_dlg->m_wndPreview);
             EXPECT_EQ(shownAtStart, (ClockTime{thumb, 0}));
             start = thumb;
@@ -517,10 +562,10 @@ TEST_F(PreviewTest, TheThumbFollowsAPointerThatPressedAnywhereOnIt) {
     // Playing, a click on the left of the thumb leaves the position where it is, and a drag
     // takes it on from there.
     m_dlg->m_btnPlay->Click();
-    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 10 && slider->GetPos() >= 10; }, 15000)) << Label();
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 10 && slider->GetPos() >= 10; }, kPlayerWaitMs)) << Label();
     // Pressed just after the thumb moved on, so that it lies still under the pointer.
     const int moving = slider->GetPos();
-    ASSERT_TRUE(PumpUntil([&] { return slider->GetPos() != moving; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return slider->GetPos() != moving; }, kPlayerWaitMs));
     const int before = slider->GetPos();
     DragThumb(0.2, before);
     EXPECT_EQ(slider->GetPos(), before);
@@ -554,7 +599,7 @@ TEST_F(PreviewTest, ClickingAnotherTaskOrNoneStopsThePreview) {
     ASSERT_TRUE(PlayUntil(1)) << Label();
     m_dlg->m_btnPause->Click();
     ClickBelowRows(list);
-    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }));
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, kPlayerWaitMs));
 
     // A task whose probe has not finished plays on too when its row is clicked again.
     AddTask(clip);
@@ -697,8 +742,8 @@ TEST_F(PreviewTest, PlayConvertedFileFollowsTheLastSelectedRowsStatus) {
         ContextMenuWith(inList, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
     EXPECT_EQ(m_dlg->m_nPreviewState, 2);
     // The slider takes the length the player reports for the converted file.
-    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetRangeMax() == 3; }, 10000));
-    EXPECT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, 10000)) << Label();
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetRangeMax() == 3; }, kPlayerWaitMs));
+    EXPECT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, kPlayerWaitMs)) << Label();
 }
 
 TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
@@ -752,7 +797,7 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
                                 [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
         else
             m_dlg->m_btnPlay->Click();
-        EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, 15000)) << c.name;
+        EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, kPlayerWaitMs)) << c.name;
         EXPECT_EQ(Label(), "00:00:00 / 00:00:00") << c.name;
         const wxString said = g_SystemSettings.m_LangTable.Lookup("@300");
         EXPECT_FALSE(said.empty());
@@ -761,13 +806,19 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
         m_dlg->m_btnStop->Click();
         EXPECT_EQ(m_dlg->m_nPreviewState, 4);
     }
+    // A file that plays, started next, leaves the status bar saying no longer that the one before
+    // could not be played.
+    SelectOnly({0});
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), g_SystemSettings.m_LangTable.Lookup("@106"));
+    m_dlg->m_btnStop->Click();
     m_dlg->ChangeLanguage(0);
 
     // Play pressed again and again starts the file over each time; Stop while paused rewinds.
     SelectOnly({0});
     for (int i = 0; i < 4; ++i)
         m_dlg->m_btnPlay->Click();
-    ASSERT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, 15000)) << Label();
+    ASSERT_TRUE(PumpUntil([&] { return LabelLength() == 3; }, kPlayerWaitMs)) << Label();
     m_dlg->m_btnPause->Click();
     m_dlg->m_btnStop->Click();
     EXPECT_EQ(m_dlg->m_nPreviewState, 4);
@@ -783,24 +834,184 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
     EXPECT_TRUE(m_answers->Texts().empty());
 }
 
-TEST_F(PreviewTest, AFileThatNeverOpensIsGivenUpAndSaidSo) {
-    // A demuxer can wait on a damaged file for ever without an error: the player then keeps
-    // saying the file is opening.
+TEST_F(PreviewTest, AFileThatOpensSlowlyPlaysAndOneThatStopsProgressingIsGivenUp) {
+    using namespace std::chrono;
     if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
     Open();
-    AddProbedTask(MakeClip("clip.mp4", 3), 3);
-    ASSERT_TRUE(m_dlg->m_bPlayerLoaded);
-    m_dlg->m_Player.player_getstatus = [](int* status) { *status = CPreviewPlayer::kStatusOpening; };
-    m_dlg->m_Player.player_getpos = [](int* position, int* length) { *position = *length = -1; };
-    SelectOnly({0});
+    ClipOptions small;
+    small.width = 96;
+    small.height = 64;
+    // AVI plays from a source that cannot seek and tells its length in its header, which (some
+    // kilobytes) must be read whole before the player knows what the file holds.
+    const std::string bytes = ReadBytes(MakeClip("clip.avi", 4, small));
+    const wxString slow = m_dir / "slow mount.avi", stalled = m_dir / "stalled mount.avi";
+    AddProbedTask(slow, 4);
+    AddProbedTask(stalled, 4);
+    AddProbedTask(MakeClip("good.mp4", 3), 3);
+    const wxString cannotPlay = g_SystemSettings.m_LangTable.Lookup("@300");
+
+    // Read a little at a time, as from a slow network mount, the file takes over eight seconds to
+    // open; it plays.
+    {
+        CPipeFeeder feeder(ToUtf8(slow), bytes, 1024, 10s);
+        feeder.Release();
+        SelectOnly({0});
+        const auto started = steady_clock::now();
+        m_dlg->m_btnPlay->Click();
+        ASSERT_TRUE(PumpUntil([&] { return LabelLength() > 0 || m_dlg->m_nPreviewState != 2; }, kPlayerWaitMs))
+            << Label();
+        EXPECT_GT(steady_clock::now() - started, 8s); // the source was as slow as meant
+        EXPECT_EQ(m_dlg->m_nPreviewState, 2);
+        EXPECT_TRUE(PumpUntil([&] { return LabelPosition() >= 1; }, kPlayerWaitMs)) << Label();
+        EXPECT_NE(m_dlg->m_wndStatusBar->GetPaneText(1), wxString::Format(cannotPlay, "slow mount.avi"));
+        m_dlg->m_btnStop->Click();
+    }
+
+    // Part of the header and then nothing, the pipe held open: a demuxer would wait for ever, with
+    // the source stuck in its read. The file is given up and said like one the player cannot play,
+    // and the window never waits on the stuck read.
+    CPipeFeeder feeder(ToUtf8(stalled), bytes, 512);
+    SelectOnly({1});
     m_dlg->m_btnPlay->Click();
-    PumpFor(3000);
-    EXPECT_EQ(m_dlg->m_nPreviewState, 2); // opening takes its time
-    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, 15000));
-    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1),
-              wxString::Format(g_SystemSettings.m_LangTable.Lookup("@300"), "clip.mp4"));
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 4; }, 3 * kPlayerWaitMs));
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), wxString::Format(cannotPlay, "stalled mount.avi"));
     EXPECT_EQ(Label(), "00:00:00 / 00:00:00");
+    // Another file plays while that read is still stuck.
+    SelectOnly({2});
+    EXPECT_TRUE(PlayUntil(1)) << Label();
+    m_dlg->m_btnStop->Click();
     EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+TEST_F(PreviewTest, ATrimGoesToTheTaskWhosePictureIsShownAndNeverToAnother) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    ClipOptions small;
+    small.width = 96;
+    small.height = 64;
+    const wxString clip = MakeClip("clip.mp4", 20, small);
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    auto trimOf = [](int id) {
+        const std::shared_ptr<CTaskItem> task = FindTask(id);
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        return std::vector<int>{task->m_nStartTime, task->m_nStopTime, task->m_nClipLength};
+    };
+    // Task A is shown, trimmed from 3 to 17.
+    const int a = AddProbedTask(clip, 20);
+    {
+        const std::shared_ptr<CTaskItem> task = FindTask(a);
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        task->m_nStartTime = 3;
+        task->m_nStopTime = 17;
+        task->m_nClipLength = 14;
+    }
+    ::ClickRow(list, 0);
+    ASSERT_EQ(m_dlg->m_nCurTaskId, a);
+    const std::vector<int> trimOfA{3, 17, 14};
+
+    // Task Z is clicked, played and paused before its probe has finished: Set Start and Set Stop
+    // store into neither task and say why.
+    const int z = AddTask(clip);
+    ::ClickRow(list, 1);
+    ASSERT_EQ(m_dlg->m_nCurTaskId, a); // the controls still show A's trim
+    ASSERT_TRUE(PlayUntil(2)) << Label();
+    m_dlg->m_btnPause->Click();
+    // Its probe has not given the slider a range yet: only the label follows the player.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const int second = PlayerPosition();
+            return second > 0 && LabelPosition() == second;
+        },
+        kPlayerWaitMs));
+    m_dlg->m_btnSetStart->Click();
+    m_dlg->m_btnSetStop->Click();
+    EXPECT_EQ(trimOf(a), trimOfA);
+    EXPECT_EQ(trimOf(z), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), g_SystemSettings.m_LangTable.Lookup("@301"));
+    EXPECT_EQ(m_dlg->m_nPreviewState, 3);
+
+    // Once Z's probe has finished, Set Start shows Z, whose picture it is, and stores Z's trim;
+    // the preview goes on.
+    FinishProbe(z, 20);
+    const int paused = PlayerPosition();
+    m_dlg->m_btnSetStart->Click();
+    EXPECT_EQ(m_dlg->m_wndSeekSlider->GetRangeMax(), 20);
+    EXPECT_EQ(m_dlg->m_wndSeekSlider->GetPos(), paused);
+    EXPECT_TRUE(PumpUntil([&] { return trimOf(z)[2] != 0; }, kPlayerWaitMs));
+    EXPECT_EQ(m_dlg->m_nCurTaskId, z);
+    EXPECT_EQ(m_dlg->m_nPreviewState, 3);
+    EXPECT_EQ(trimOf(z), (std::vector<int>{paused, 20, 20 - paused}));
+    EXPECT_EQ(trimOf(a), trimOfA);
+
+    // The keys move the selection to task B and Play plays it: a trim set while it plays is B's.
+    const int b = AddProbedTask(clip, 20);
+    m_dlg->m_btnStop->Click();
+    list->SetFocus();
+    PumpFor(50);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_DOWN);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->CountSelectedRows() == 1 && list->GetItemState(2, wxLIST_STATE_SELECTED); }));
+    ASSERT_EQ(m_dlg->m_nCurTaskId, z);
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    m_dlg->m_btnSetStart->Click();
+    EXPECT_EQ(m_dlg->m_nCurTaskId, b);
+    EXPECT_EQ(m_dlg->m_nPreviewState, 2);
+    EXPECT_GE(trimOf(b)[0], 1);
+    EXPECT_EQ(trimOf(b)[1], 20);
+    EXPECT_EQ(trimOf(z), (std::vector<int>{paused, 20, 20 - paused}));
+    EXPECT_EQ(trimOf(a), trimOfA);
+
+    // A converted file's times are not its task's: nothing is set while it plays.
+    m_dlg->m_btnStop->Click();
+    AddTask(m_dir / "converted.avi", clip);
+    list->SetItem(3, 3, "Completed");
+    SelectOnly({3});
+    ASSERT_TRUE(ContextMenuWith(list->ClientToScreen(wxPoint(20, 40)),
+                                [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_PLAY_CONVERTED_FILE)); }));
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 1; }, kPlayerWaitMs)) << Label();
+    m_dlg->m_wndStatusBar->SetPaneText(1, "");
+    m_dlg->m_btnSetStop->Click();
+    EXPECT_EQ(m_dlg->m_nCurTaskId, b);
+    EXPECT_EQ(trimOf(b)[1], 20);
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), g_SystemSettings.m_LangTable.Lookup("@301"));
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+// Disabled until a pause settles the paused picture on the frame of the second it reports: the
+// picture then still shows the frame at which playback stopped.
+TEST_F(PreviewTest, DISABLED_PausedThePictureTheThumbTheLabelAndTheTrimAgreeAlsoAfterKeys) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    UseRealEncoder();
+    Open();
+    const std::shared_ptr<CTaskItem> task = DropAndShow(MakeClockClip("clock.mp4"), 30);
+    ASSERT_TRUE(task);
+    // Paused between two ticks of the timer, Set Start pressed at once.
+    ASSERT_TRUE(PlayUntil(2)) << Label();
+    PumpFor(250);
+    m_dlg->m_btnPause->Click();
+    m_dlg->m_btnSetStart->Click();
+    const int start = PausedSecondAgreed();
+    ASSERT_GE(start, 2);
+    EXPECT_EQ(m_dlg->m_ctlStartTime->GetTotalSeconds(), start);
+
+    // Keys on the slider seek the picture as a click does.
+    m_dlg->m_wndSeekSlider->SetFocus();
+    PumpFor(50);
+    wxUIActionSimulator keys;
+    for (int i = 0; i < 3; ++i) {
+        keys.Char(WXK_RIGHT);
+        PumpFor(50);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetPos() == start + 3; })) << m_dlg->m_wndSeekSlider->GetPos();
+    EXPECT_EQ(PausedSecondAgreed(), start + 3);
+    keys.Char(WXK_PAGEDOWN);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetPos() > start + 3; }));
+    const int stop = PausedSecondAgreed();
+    EXPECT_GT(stop, start + 3);
+    m_dlg->m_btnSetStop->Click();
+    EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), stop);
+    EXPECT_EQ(task->m_nStartTime, start);
+    EXPECT_EQ(task->m_nStopTime, stop);
 }
 
 TEST_F(PreviewTest, AnAudioOnlyFileShowsTheIdlePicture) {
@@ -818,7 +1029,7 @@ TEST_F(PreviewTest, AnAudioOnlyFileShowsTheIdlePicture) {
     // The sound follows a file with a picture, started while that one plays.
     SelectOnly({0});
     ASSERT_TRUE(PlayUntil(1)) << Label();
-    ASSERT_TRUE(PumpUntil([&] { return ScreenBrightness(surface) > idle + 40; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return ScreenBrightness(surface) > idle + 40; }, kPlayerWaitMs));
     SelectOnly({1});
     m_dlg->m_btnPlay->Click();
     ASSERT_TRUE(PumpUntil(
@@ -827,8 +1038,8 @@ TEST_F(PreviewTest, AnAudioOnlyFileShowsTheIdlePicture) {
             m_dlg->m_Player.player_getstatus(&status);
             return status == CPreviewPlayer::kStatusSound;
         },
-        10000));
-    EXPECT_TRUE(PumpUntil(showsIdle, 3000)) << ScreenBrightness(surface);
+        kPlayerWaitMs));
+    EXPECT_TRUE(PumpUntil(showsIdle, kPlayerWaitMs)) << ScreenBrightness(surface);
 
     // A window opened over the surface and closed again, while the sound plays and while it is
     // paused, leaves nothing of itself there.
@@ -839,9 +1050,9 @@ TEST_F(PreviewTest, AnAudioOnlyFileShowsTheIdlePicture) {
                                   wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT | wxBORDER_NONE);
         cover->SetBackgroundColour(*wxWHITE);
         cover->Show();
-        ASSERT_TRUE(PumpUntil([&] { return ScreenBrightness(surface) > 200; }, 3000)) << paused;
+        ASSERT_TRUE(PumpUntil([&] { return ScreenBrightness(surface) > 200; }, kPlayerWaitMs)) << paused;
         cover->Destroy();
-        EXPECT_TRUE(PumpUntil(showsIdle, 3000)) << paused << " " << ScreenBrightness(surface);
+        EXPECT_TRUE(PumpUntil(showsIdle, kPlayerWaitMs)) << paused << " " << ScreenBrightness(surface);
     }
     EXPECT_EQ(m_dlg->m_nPreviewState, 3);
     EXPECT_TRUE(m_answers->Texts().empty());
@@ -911,7 +1122,7 @@ class PlayableKindsTest : public PreviewTest {
                            ((status == CPreviewPlayer::kStatusPicture || status == CPreviewPlayer::kStatusSound) &&
                             (!f.timed || position >= 0));
                 },
-                15000);
+                kPlayerWaitMs);
             EXPECT_EQ(status, f.picture ? CPreviewPlayer::kStatusPicture : CPreviewPlayer::kStatusSound)
                 << f.path;
             if (f.timed) EXPECT_GE(position, 0) << f.path;
@@ -1020,3 +1231,58 @@ TEST_F(PlayableKindsTest, EveryKindOfFileTheOpenDialogOffersPlays) {
 
     ExpectEachPlays(files);
 }
+
+namespace {
+// A cut set from a paused preview, for a clip in each kind of container: the container's extension.
+class CutFromPausedPreviewTest : public PreviewTest, public testing::WithParamInterface<const char*> {};
+} // namespace
+
+// Disabled until a pause settles the paused picture on the frame of the second it reports (see
+// above), and until .ts clips are made with key frames ten seconds apart.
+TEST_P(CutFromPausedPreviewTest, DISABLED_StartsWithThePausedPictureAndLastsTheTrim) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    UseRealEncoder();
+    Open();
+    const wxString extension = GetParam();
+    // A DVD's .vob is an MPEG program stream, as .mpg is.
+    wxString clip = MakeClockClip("clock." + (extension == "vob" ? wxString("mpg") : extension));
+    if (extension == "vob") {
+        ASSERT_TRUE(wxRenameFile(clip, m_dir / "clock.vob"));
+        clip = m_dir / "clock.vob";
+    }
+    const MediaFacts source = InspectMedia(ToUtf8(clip));
+    ASSERT_EQ(source.keyFrameSeconds.size(), 3u) << source.error;
+    const std::shared_ptr<CTaskItem> task = DropAndShow(clip, 30);
+    ASSERT_TRUE(task);
+
+    // The start set after Play and Pause, the stop after a click on the slider: each time the
+    // paused picture is the frame of the second the thumb and the label show.
+    ASSERT_TRUE(PlayUntil(2)) << Label();
+    m_dlg->m_btnPause->Click();
+    const int start = PausedSecondAgreed();
+    ASSERT_GE(start, 2);
+    const ClockTime shown = SurfaceClock(m_dlg->m_wndPreview);
+    m_dlg->m_btnSetStart->Click();
+    ClickSlider(0.6);
+    ASSERT_TRUE(SeekSettled());
+    const int stop = PausedSecondAgreed();
+    ASSERT_GT(stop, start);
+    m_dlg->m_btnSetStop->Click();
+    EXPECT_EQ(task->m_nStartTime, start);
+    EXPECT_EQ(task->m_nStopTime, stop);
+
+    // The converted cut begins with the picture shown at the start, and its video lasts the trim.
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, 120000));
+    ASSERT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
+    const std::string output = ToUtf8(m_dlg->m_wndTaskList->GetItemText(0, 4));
+    std::vector<uint8_t> luma;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadFirstFrameLuma(output, luma, width, height)) << output;
+    EXPECT_EQ(ReadClock(luma, width, height), shown);
+    EXPECT_NEAR(InspectMedia(output).videoSeconds, stop - start, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, CutFromPausedPreviewTest,
+                         testing::Values("mp4", "ts", "mpg", "vob", "webm", "flv", "wmv"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
