@@ -14,19 +14,13 @@ int UsedSlots(const CMpegStructs* node) {
     return std::clamp<int>(node->nChildCount, 0, kMaxChildren);
 }
 
-// The value a list cell gives the encoder. A typed value that is exactly the label of one of the
-// cell's entries means that entry: choosing "same to source" in a property list stores the label,
-// and its entry's empty value part (no size option) is what it stands for.
+// The value a list cell gives the encoder: a typed value that stands for one of the cell's
+// entries gives that entry's value part ("same to source" stands for no size option at all).
 wxString ListCellOption(const CMpegStructs* cell) {
-    const wxString selected = GetSelectedValue(cell);
     if (cell->UsedType == kUsedTypeTypedValue) {
-        const int count = std::min<int>(cell->nStrArraySize, kMaxStrValues);
-        for (int i = 0; i < count; ++i) {
-            if (cell->sValues[i].Find('|') != wxNOT_FOUND && GetValueLabel(cell->sValues[i]) == selected)
-                return GetValuePart(cell->sValues[i]);
-        }
+        if (const int entry = TypedValueEntry(cell); entry >= 0) return GetValuePart(cell->sValues[entry]);
     }
-    return GetValuePart(selected);
+    return GetValuePart(GetSelectedValue(cell));
 }
 
 struct OptionItem {
@@ -71,9 +65,7 @@ wxString DescriptionPiece(const CMpegStructs* root, const wxString& key) {
     wxString text;
     if (node->UsedType != kUsedTypeTypedValue) {
         text = GetValueLabel(GetSelectedValue(node));
-    } else if (const int entry = node->SValue.empty() ? -1 : FindEntryByValuePart(node, node->SValue);
-               entry >= 0) {
-        // A property list stores the chosen entry's value: the description shows its label.
+    } else if (const int entry = TypedValueEntry(node); entry >= 0) {
         text = GetValueLabel(node->sValues[entry]);
     } else {
         text = wxString::Format("%s %s", node->SValue, node->strUnit);
@@ -107,11 +99,22 @@ wxString GetValueLabel(const wxString& entry) {
     return pieces.size() > 1 ? pieces[1] : pieces[0];
 }
 
-int FindEntryByValuePart(const CMpegStructs* cell, const wxString& value) {
-    if (!cell) return -1;
+bool UnitInKilo(const CMpegStructs* cell) {
+    return !cell->strUnit.empty() && (cell->strUnit[0] == 'k' || cell->strUnit[0] == 'K');
+}
+
+int TypedValueEntry(const CMpegStructs* cell) {
+    if (!cell || cell->SValue.empty()) return -1;
     const int count = std::clamp<int>(cell->nStrArraySize, 0, kMaxStrValues);
     for (int i = 0; i < count; ++i)
-        if (cell->sValues[i].Find('|') != wxNOT_FOUND && GetValuePart(cell->sValues[i]) == value) return i;
+        if (cell->sValues[i].Find('|') != wxNOT_FOUND && GetValuePart(cell->sValues[i]) == cell->SValue)
+            return i;
+    if (UnitInKilo(cell)) return -1;
+    for (int i = 0; i < count; ++i) {
+        if (cell->sValues[i].Find('|') == wxNOT_FOUND) continue;
+        wxString label = GetValueLabel(cell->sValues[i]);
+        if (label.Trim(false) == cell->SValue) return i;
+    }
     return -1;
 }
 

@@ -36,10 +36,6 @@ bool KeyIs(const CMpegStructs* cell, const char* key) {
     return cell->strCelltName.CmpNoCase(key) == 0;
 }
 
-bool UnitInKilo(const CMpegStructs* cell) {
-    return !cell->strUnit.empty() && (cell->strUnit[0] == 'k' || cell->strUnit[0] == 'K');
-}
-
 // The number a typed text stores in a list cell: its leading number, times 1000 for a unit in
 // kilo (held at the ends of the range rather than overflowing).
 long long TypedNumber(const CMpegStructs* cell, const wxString& text) {
@@ -100,11 +96,10 @@ CellPresentation PresentCell(const CMpegStructs* cell) {
         if (cell->sDefault >= 0 && cell->sDefault < EntryCount(cell))
             p.value = TrimmedLabel(cell->sValues[cell->sDefault]);
         if (cell->UsedType == kUsedTypeTypedValue) {
-            const int entry = cell->SValue.empty() ? -1 : FindEntryByValuePart(cell, cell->SValue);
+            const int entry = TypedValueEntry(cell);
             if (KeyIs(cell, "s") || KeyIs(cell, "aspect")) {
                 p.value = cell->SValue;
             } else if (entry >= 0) {
-                // A chosen entry is stored by its value; the list shows its label again.
                 p.value = TrimmedLabel(cell->sValues[entry]);
             } else {
                 long long n = ParseLeadingInt64(cell->SValue);

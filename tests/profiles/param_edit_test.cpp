@@ -110,6 +110,42 @@ TEST(ParamEdit, ListEditsStoreTheChosenEntrysValueOrTheTypedNumber) {
         "Video:MPEG-4,size:320x240,BitRate:900000 Kb/s,FrameRate:30,Audio:,BitRate:,Sample Rate:,Channels:");
 }
 
+// A typed bitrate is stored in bits, while the list's labels count Kb/s: a small typed number
+// that reads like a label ("2" stored as 2000 beside the label 2000) is still the rate typed, in
+// the list and on the command line alike.
+TEST(ParamEdit, ATypedBitrateIsShownAsTheRateTheEncoderGets) {
+    struct Case {
+        const char* text;
+        const char* shown;
+        const char* option;
+    } cases[] = {
+        {"2", "2 Kb/s", "2000"},     {"1", "1 Kb/s", "1000"},
+        {"1.5", "1 Kb/s", "1000"},   {"1 500", "1 Kb/s", "1000"},
+        {"2,000", "2 Kb/s", "2000"}, {"1e3", "1 Kb/s", "1000"},
+        {"3", "3 Kb/s", "3000"},     {"2500", "2500 Kb/s", "2500000"},
+        {"2000", "2000", "2000k"}, // a label typed is its entry
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // The labels of the DVD lists: multiples of 1000.
+        CMpegStructs* vb = MakeList("vb", {"1000k|1000", "2000k|2000", "3000k|3000"}, 0, "Kb/s");
+        vb->AlowEdit = 1;
+        ParamTreePtr root = MakeTree({vb});
+        ASSERT_TRUE(IsAcceptableEdit(vb, c.text));
+        ApplyTextToCell(root.get(), vb, c.text);
+        EXPECT_EQ(PresentCell(vb).value, c.shown);
+        EXPECT_EQ(GetParamArgsFromTree(root.get()), (std::vector<wxString>{"-vb", c.option}));
+    }
+
+    // Of a unit not in kilo, a typed value that is a label means that label's entry everywhere.
+    ParamTreePtr rate = MakeTree({MakeList("r", {"30000/1001|29.97", "25|25"}, 1)});
+    CMpegStructs* r = rate->pChildren[0];
+    r->UsedType = kUsedTypeTypedValue;
+    r->SValue = "29.97";
+    EXPECT_EQ(PresentCell(r).value, "29.97");
+    EXPECT_EQ(GetParamArgsFromTree(rate.get()), (std::vector<wxString>{"-r", "30000/1001"}));
+}
+
 TEST(ParamEdit, RefusedTexts) {
     ParamTreePtr root = VideoTree();
     CMpegStructs* vb = FindCellByKey(root.get(), "vb");

@@ -616,6 +616,40 @@ TEST_F(ParamsTest, ATypedBitrateAboveWhatTheEncoderTakesIsRefusedAndTheHighestCo
     EXPECT_TRUE(m_answers->Texts().empty());
 }
 
+// "2" typed in Kb/s is stored as 2000 bits, which reads like the list's label 2000: the list, the
+// command and the converted file all keep to 2 Kb/s, not to the label's 2000 Kb/s.
+TEST_F(ParamsTest, ASmallTypedBitrateIsTheRateTheListShowsAndTheFileGets) {
+    UseRealEncoder();
+    Open();
+    AddTask(MakeClip("small.avi"));
+    wxString shown;
+    CModalDriver<CParamGridDlg> driver([&](CParamGridDlg* dlg) {
+        ASSERT_TRUE(dlg->m_wndPropList->GetPropertyByName("vb")->GetChoices().Index("2000") >= 0);
+        TypeInto(dlg->m_wndPropList, "vb", "2");
+        shown = dlg->m_wndPropList->GetPropertyByName("vb")->GetValueAsString();
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->m_btnDetail->Click();
+    ASSERT_EQ(driver.count, 1);
+    EXPECT_EQ(shown, "2 Kb/s");
+    EXPECT_EQ(PresentCell(CurrentCell("vb")).value, "2 Kb/s");
+    const std::vector<wxString> args = GetParamArgsFromTree(g_pParamRoot);
+    const auto vb = std::find(args.begin(), args.end(), "-vb");
+    ASSERT_TRUE(vb != args.end() && vb + 1 != args.end());
+    EXPECT_EQ(*(vb + 1), "2000");
+
+    ASSERT_TRUE(ConvertAllLogged());
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
+    EXPECT_TRUE(ReadUtf16File(m_dir / "run.log").Contains(" -vb 2000 "));
+    const wxString out = m_dlg->m_wndTaskList->GetItemText(0, 4);
+    const MediaFacts facts = InspectMedia(std::string(out.utf8_str()));
+    ASSERT_TRUE(facts.ok) << facts.error;
+    ASSERT_GT(facts.duration, 0.5);
+    // The whole file, sound included: far below what the label 2000 would have made of it.
+    const double kbits = static_cast<double>(wxFileName(out).GetSize().ToDouble()) * 8 / facts.duration / 1000;
+    EXPECT_LT(kbits, 700) << kbits;
+}
+
 // The picture mode a task with settings of its own converts with is the one its own list shows:
 // the current profile's when its tree is copied from it, the chosen profile's when it takes one.
 TEST_F(ParamsTest, ATaskWithSettingsOfItsOwnConvertsWithThePictureModeItsListShows) {
