@@ -14,15 +14,6 @@ int UsedSlots(const CMpegStructs* node) {
     return std::clamp<int>(node->nChildCount, 0, kMaxChildren);
 }
 
-// The value a list cell gives the encoder: a typed value that stands for one of the cell's
-// entries gives that entry's value part ("same to source" stands for no size option at all).
-wxString ListCellOption(const CMpegStructs* cell) {
-    if (cell->UsedType == kUsedTypeTypedValue) {
-        if (const int entry = TypedValueEntry(cell); entry >= 0) return GetValuePart(cell->sValues[entry]);
-    }
-    return GetValuePart(GetSelectedValue(cell));
-}
-
 struct OptionItem {
     wxString switchText;
     wxString value;
@@ -39,7 +30,7 @@ std::vector<OptionItem> CollectOptions(const CMpegStructs* root) {
         case kValueTypeList: {
             // The picture mode is applied by the conversion itself, not passed to the encoder.
             if (cell->strCelltName.IsSameAs("aspect", false) || cell->UsedType == kUsedTypeNoOption) break;
-            const wxString value = ListCellOption(cell);
+            const wxString value = GetListCellOption(cell);
             if (!value.empty()) items.push_back({cell->strSwitch, value});
             break;
         }
@@ -124,6 +115,16 @@ wxString GetSelectedValue(const CMpegStructs* node) {
     const int count = std::min<int>(node->nStrArraySize, kMaxStrValues);
     if (node->sDefault < 0 || node->sDefault >= count) return wxString();
     return node->sValues[node->sDefault];
+}
+
+wxString GetListCellOption(const CMpegStructs* cell) {
+    if (!cell) return wxString();
+    // A typed value that stands for one of the cell's entries gives that entry's value part
+    // ("same to source" stands for no size option at all).
+    if (cell->UsedType == kUsedTypeTypedValue) {
+        if (const int entry = TypedValueEntry(cell); entry >= 0) return GetValuePart(cell->sValues[entry]);
+    }
+    return GetValuePart(GetSelectedValue(cell));
 }
 
 wxString GetParamFromTree(const CMpegStructs* m_SetParamCells) {

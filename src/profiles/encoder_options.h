@@ -7,9 +7,6 @@
 #include <vector>
 #include <wx/string.h>
 
-// The highest bitrate, in bits per second, that the encoder program takes for "-vb" and "-ab".
-inline constexpr long long kMaxEncoderBitrate = 1000000000;
-
 // The value part of a list entry "value|label": the text before the first "|", trimmed at its
 // right end.
 wxString GetValuePart(const wxString& entry);
@@ -33,6 +30,10 @@ bool UnitInKilo(const CMpegStructs* cell);
 // the entry whose label reads the same: "2" Kb/s stored as 2000 is not the label "2000".
 // The property lists, the encoder options and the description all read a typed value this way.
 int TypedValueEntry(const CMpegStructs* cell);
+
+// The value a list cell gives the encoder: the value part of its selected value, or of the entry
+// its typed value stands for.
+wxString GetListCellOption(const CMpegStructs* cell);
 
 // The encoder options of a tree: " -switch value" for each enabled direct child that gives one,
 // in slot order. Empty for a null root. Shows a message and returns an empty text on failure.
