@@ -1,6 +1,8 @@
 // Parsing of the encoder's command line into CEncodeOptions.
 #include "options.h"
 
+#include "bitrate_limit.h"
+
 extern "C" {
 #include <libavutil/common.h>
 #include <libavutil/parseutils.h>
@@ -65,10 +67,6 @@ std::string FormatCreationTime(int64_t us) {
 
 } // namespace
 
-// The highest bitrate taken, in bits per second. The converter refuses a typed bitrate above it
-// before it reaches a command line (kMaxEncoderBitrate in src/profiles/encoder_options.h).
-constexpr double kMaxBitrate = 1e9;
-
 bool ParseBitrate(const std::string& text, int64_t& bitsPerSecond) {
     if (text.empty()) return false;
     std::string number = text;
@@ -86,7 +84,7 @@ bool ParseBitrate(const std::string& text, int64_t& bitsPerSecond) {
     // The profiles keep bitrates in Kb/s; a bare number this small can only mean kilobits.
     if (scale == 1 && v < 1000) scale = 1000;
     double bits = v * scale;
-    if (bits < 1000 || bits > kMaxBitrate) return false;
+    if (bits < 1000 || bits > static_cast<double>(kMaxEncoderBitrate)) return false;
     bitsPerSecond = static_cast<int64_t>(std::llround(bits));
     return true;
 }

@@ -66,7 +66,9 @@ wxString Quoted(const wxString& arg) {
     return out + "\"";
 }
 
-wxString ShownArgument(const wxString& arg) { return StandsBare(arg) ? arg : Quoted(arg); }
+wxString ShownArgument(const wxString& arg) {
+    return StandsBare(arg) ? arg : Quoted(arg);
+}
 
 // The text of a conversion's argument vector, laid out as the log has always shown it:
 // "PROGRAM -y -i \"IN\"  OPTIONS -qmin 1 -qmax 51 -level 13 \"OUT\"". Both paths always stand in
@@ -86,23 +88,15 @@ wxString ConvertCommandText(const std::vector<wxString>& args) {
 
 void AppendTrimOptions(COptionList* options, int startTime, int stopTime) {
     if (startTime > 0) {
-        options->m_strText = wxString::Format("%s -ss %d", options->m_strText, startTime);
         options->m_Args.push_back("-ss");
         options->m_Args.push_back(wxString::Format("%d", startTime));
     }
     if (stopTime > 0) {
         // In 64 bits: a start below zero must not overflow the difference.
         long long length = static_cast<long long>(stopTime) - startTime;
-        options->m_strText = wxString::Format("%s -t %lld", options->m_strText, length);
         options->m_Args.push_back("-t");
         options->m_Args.push_back(wxString::Format("%lld", length));
     }
-}
-
-COptionList ApplyPictureMode(const wxString& sourceSize, const COptionList& options, int aspectMode) {
-    const wxString& frame = options.m_strFrameAspect;
-    return COptionList{ApplyPictureMode(sourceSize, options.m_strText, aspectMode, frame),
-                       ApplyPictureModeArgs(sourceSize, options.m_Args, aspectMode, frame), frame};
 }
 
 CEncoderCommand BuildConvertCommand(const wxString& appDir, const wxString& srcPath, const wxString& outPath,

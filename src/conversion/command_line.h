@@ -10,10 +10,9 @@
 // The encoder program's file name in the application folder.
 inline constexpr const char* kEncoderProgram = "zarvocore.exe";
 
-// Encoder options in both forms: the option string (for the text) and the same options as
-// separate arguments (for the start), where a value with blanks is one argument.
+// Encoder options as separate arguments, the form the encoder is started with: a value with blanks
+// is one argument. The command's text for the run log is read off the finished arguments.
 struct COptionList {
-    wxString m_strText;
     std::vector<wxString> m_Args;
     // The display aspect the profile's frame is shown at ("4:3"), for the picture mode; empty
     // when its pixels are square.
@@ -27,12 +26,9 @@ struct CEncoderCommand {
     wxString m_strOutPath;        // the output path, trimmed at the left
 };
 
-// Adds the trim: " -ss START" when the start is above 0, then " -t LENGTH" (stop minus start)
-// when the stop is above 0.
+// Adds the trim: "-ss START" when the start is above 0, then "-t LENGTH" (stop minus start) when
+// the stop is above 0.
 void AppendTrimOptions(COptionList* options, int startTime, int stopTime);
-
-// Rewrites the size option of both forms for the picture mode (see picture_mode.h).
-COptionList ApplyPictureMode(const wxString& sourceSize, const COptionList& options, int aspectMode);
 
 // The conversion command of one task: trim, then picture mode, then
 // "<appDir>zarvocore.exe -y -i \"IN\" OPTIONS -qmin 1 -qmax 51 -level 13 \"OUT\"" with both paths

@@ -202,32 +202,6 @@ std::optional<PictureRewrite> ComputePictureRewrite(const wxString& sourceSize, 
     return out;
 }
 
-wxString ApplyPictureMode(const wxString& sourceSize, const wxString& options, int aspectMode,
-                          const wxString& frameAspect) {
-    try {
-        std::vector<wxString> tokens;
-        SplitString(options, &tokens, " ", false);
-        std::optional<size_t> sizeIndex = FindSizeToken(tokens);
-        if (!sizeIndex) return options;
-        std::optional<PictureRewrite> rewrite =
-            ComputePictureRewrite(sourceSize, tokens[*sizeIndex], aspectMode, frameAspect);
-        if (!rewrite) return options;
-
-        tokens[*sizeIndex] = rewrite->sizeText;
-        wxString result;
-        const size_t switchIndex = *sizeIndex - 1;
-        if (switchIndex == 0)
-            result = rewrite->cropText; // empty outside crop mode
-        else
-            tokens[switchIndex - 1] += rewrite->cropText;
-        for (const wxString& token : tokens)
-            result += " " + token;
-        return result;
-    } catch (const std::exception&) {
-        return options;
-    }
-}
-
 std::vector<wxString> ApplyPictureModeArgs(const wxString& sourceSize, const std::vector<wxString>& args,
                                            int aspectMode, const wxString& frameAspect) {
     try {

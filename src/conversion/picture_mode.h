@@ -35,13 +35,9 @@ struct PictureRewrite {
 std::optional<PictureRewrite> ComputePictureRewrite(const wxString& sourceSize, const wxString& sizeToken,
                                                     int mode, const wxString& frameAspect = {});
 
-// Rewrites the option string for a task: the token after the last "-s" in option position (never
-// a value that reads "-s") becomes the new size text (and in crop mode the crop options go before
-// "-s"); the tokens are joined again, each after one blank. Returns `options` exactly as given when no rule applies.
-wxString ApplyPictureMode(const wxString& sourceSize, const wxString& options, int aspectMode,
-                          const wxString& frameAspect = {});
-
-// The same rewrite on options held as separate arguments, the form the encoder is started
-// with: the argument after the last "-s" is replaced by the arguments of the new size text.
+// Rewrites options held as separate arguments, the form the encoder is started with, for a task:
+// the argument after the last "-s" in option position (never a value that reads "-s") is replaced
+// by the arguments of the new size text, and in crop mode the crop options go before "-s".
+// Returns `args` as given when no rule applies.
 std::vector<wxString> ApplyPictureModeArgs(const wxString& sourceSize, const std::vector<wxString>& args,
                                            int aspectMode, const wxString& frameAspect = {});

@@ -86,22 +86,24 @@ wxString GetFileExt(const wxString& path) {
     return dot == wxNOT_FOUND ? wxString() : path.Mid(dot + 1);
 }
 
-wxString CreateFolderPath(const wxString& path) {
-    const auto fail = [&path] {
-        AppMessageBox(wxString::Format("Create  outPut file path %s Failed!", path), MB_OK);
-        return wxString();
-    };
+wxString MakeFolderPath(const wxString& path) {
     // A relative path would name a folder under whatever the working folder happens to be.
-    if (!path.StartsWith("/")) return fail();
+    if (!path.StartsWith("/")) return wxString();
     std::vector<wxString> pieces;
     SplitString(path, &pieces, "/", false);
     wxString working = "/" + pieces[0];
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0) working += "/" + pieces[i];
         // A file in the way is no folder: nothing could be written below it.
-        if (PathExists(working) ? !IsFolder(working) : !MakeFolder(working)) return fail();
+        if (PathExists(working) ? !IsFolder(working) : !MakeFolder(working)) return wxString();
     }
     return working;
+}
+
+wxString CreateFolderPath(const wxString& path) {
+    const wxString folder = MakeFolderPath(path);
+    if (folder.empty()) AppMessageBox(wxString::Format("Create  outPut file path %s Failed!", path), MB_OK);
+    return folder;
 }
 
 wxString PathInFolder(const wxString& folder, const wxString& name) {

@@ -35,6 +35,9 @@ wxString GetFileExt(const wxString& path);
 // file stands in its way, or the path is not absolute (empty included).
 wxString CreateFolderPath(const wxString& path);
 
+// The same without a message, for callers that tell the user in their own words.
+wxString MakeFolderPath(const wxString& path);
+
 // The path of `name` in `folder`: one "/" between them, whether or not the folder ends with one.
 wxString PathInFolder(const wxString& folder, const wxString& name);
 

@@ -14,21 +14,6 @@ int UsedSlots(const CMpegStructs* node) {
     return std::clamp<int>(node->nChildCount, 0, kMaxChildren);
 }
 
-// The value a list cell gives the encoder. A typed value that is exactly the label of one of the
-// cell's entries means that entry: choosing "same to source" in a property list stores the label,
-// and its entry's empty value part (no size option) is what it stands for.
-wxString ListCellOption(const CMpegStructs* cell) {
-    const wxString selected = GetSelectedValue(cell);
-    if (cell->UsedType == kUsedTypeTypedValue) {
-        const int count = std::min<int>(cell->nStrArraySize, kMaxStrValues);
-        for (int i = 0; i < count; ++i) {
-            if (cell->sValues[i].Find('|') != wxNOT_FOUND && GetValueLabel(cell->sValues[i]) == selected)
-                return GetValuePart(cell->sValues[i]);
-        }
-    }
-    return GetValuePart(selected);
-}
-
 struct OptionItem {
     wxString switchText;
     wxString value;
@@ -45,7 +30,7 @@ std::vector<OptionItem> CollectOptions(const CMpegStructs* root) {
         case kValueTypeList: {
             // The picture mode is applied by the conversion itself, not passed to the encoder.
             if (cell->strCelltName.IsSameAs("aspect", false) || cell->UsedType == kUsedTypeNoOption) break;
-            const wxString value = ListCellOption(cell);
+            const wxString value = GetListCellOption(cell);
             if (!value.empty()) items.push_back({cell->strSwitch, value});
             break;
         }
@@ -71,9 +56,7 @@ wxString DescriptionPiece(const CMpegStructs* root, const wxString& key) {
     wxString text;
     if (node->UsedType != kUsedTypeTypedValue) {
         text = GetValueLabel(GetSelectedValue(node));
-    } else if (const int entry = node->SValue.empty() ? -1 : FindEntryByValuePart(node, node->SValue);
-               entry >= 0) {
-        // A property list stores the chosen entry's value: the description shows its label.
+    } else if (const int entry = TypedValueEntry(node); entry >= 0) {
         text = GetValueLabel(node->sValues[entry]);
     } else {
         text = wxString::Format("%s %s", node->SValue, node->strUnit);
@@ -107,11 +90,22 @@ wxString GetValueLabel(const wxString& entry) {
     return pieces.size() > 1 ? pieces[1] : pieces[0];
 }
 
-int FindEntryByValuePart(const CMpegStructs* cell, const wxString& value) {
-    if (!cell) return -1;
+bool UnitInKilo(const CMpegStructs* cell) {
+    return !cell->strUnit.empty() && (cell->strUnit[0] == 'k' || cell->strUnit[0] == 'K');
+}
+
+int TypedValueEntry(const CMpegStructs* cell) {
+    if (!cell || cell->SValue.empty()) return -1;
     const int count = std::clamp<int>(cell->nStrArraySize, 0, kMaxStrValues);
     for (int i = 0; i < count; ++i)
-        if (cell->sValues[i].Find('|') != wxNOT_FOUND && GetValuePart(cell->sValues[i]) == value) return i;
+        if (cell->sValues[i].Find('|') != wxNOT_FOUND && GetValuePart(cell->sValues[i]) == cell->SValue)
+            return i;
+    if (UnitInKilo(cell)) return -1;
+    for (int i = 0; i < count; ++i) {
+        if (cell->sValues[i].Find('|') == wxNOT_FOUND) continue;
+        wxString label = GetValueLabel(cell->sValues[i]);
+        if (label.Trim(false) == cell->SValue) return i;
+    }
     return -1;
 }
 
@@ -121,6 +115,16 @@ wxString GetSelectedValue(const CMpegStructs* node) {
     const int count = std::min<int>(node->nStrArraySize, kMaxStrValues);
     if (node->sDefault < 0 || node->sDefault >= count) return wxString();
     return node->sValues[node->sDefault];
+}
+
+wxString GetListCellOption(const CMpegStructs* cell) {
+    if (!cell) return wxString();
+    // A typed value that stands for one of the cell's entries gives that entry's value part
+    // ("same to source" stands for no size option at all).
+    if (cell->UsedType == kUsedTypeTypedValue) {
+        if (const int entry = TypedValueEntry(cell); entry >= 0) return GetValuePart(cell->sValues[entry]);
+    }
+    return GetValuePart(GetSelectedValue(cell));
 }
 
 wxString GetParamFromTree(const CMpegStructs* m_SetParamCells) {

@@ -7,9 +7,6 @@
 #include <vector>
 #include <wx/string.h>
 
-// The highest bitrate, in bits per second, that the encoder program takes for "-vb" and "-ab".
-inline constexpr long long kMaxEncoderBitrate = 1000000000;
-
 // The value part of a list entry "value|label": the text before the first "|", trimmed at its
 // right end.
 wxString GetValuePart(const wxString& entry);
@@ -22,9 +19,21 @@ wxString GetValueLabel(const wxString& entry);
 // sDefault (empty when sDefault is outside the entries).
 wxString GetSelectedValue(const CMpegStructs* node);
 
-// The index of the first entry of a list cell that has a "|" and whose value part is `value`;
-// -1 when none.
-int FindEntryByValuePart(const CMpegStructs* cell, const wxString& value);
+// Whether a cell's unit is in kilo ("Kb/s"): its labels and shown numbers count thousands of what
+// a typed value stores and the encoder gets.
+bool UnitInKilo(const CMpegStructs* cell);
+
+// The entry of a list cell that its typed value (SValue) stands for, or -1: the first entry with
+// a "|" whose value part is SValue (a property list stores a chosen entry by its value), else,
+// when the unit is not in kilo, the first whose label is SValue (a size such as "same to source"
+// is stored as chosen). A number typed for a unit in kilo is stored in bits, so it never means
+// the entry whose label reads the same: "2" Kb/s stored as 2000 is not the label "2000".
+// The property lists, the encoder options and the description all read a typed value this way.
+int TypedValueEntry(const CMpegStructs* cell);
+
+// The value a list cell gives the encoder: the value part of its selected value, or of the entry
+// its typed value stands for.
+wxString GetListCellOption(const CMpegStructs* cell);
 
 // The encoder options of a tree: " -switch value" for each enabled direct child that gives one,
 // in slot order. Empty for a null root. Shows a message and returns an empty text on failure.

@@ -1,6 +1,7 @@
 // Presentation of tree cells in property lists and the write-back of edited values.
 #include "param_edit.h"
 
+#include "bitrate_limit.h"
 #include "encoder_options.h"
 #include "langtable.h"
 #include "number_text.h"
@@ -34,10 +35,6 @@ wxString TrimmedLabel(const wxString& entry) {
 
 bool KeyIs(const CMpegStructs* cell, const char* key) {
     return cell->strCelltName.CmpNoCase(key) == 0;
-}
-
-bool UnitInKilo(const CMpegStructs* cell) {
-    return !cell->strUnit.empty() && (cell->strUnit[0] == 'k' || cell->strUnit[0] == 'K');
 }
 
 // The number a typed text stores in a list cell: its leading number, times 1000 for a unit in
@@ -100,11 +97,10 @@ CellPresentation PresentCell(const CMpegStructs* cell) {
         if (cell->sDefault >= 0 && cell->sDefault < EntryCount(cell))
             p.value = TrimmedLabel(cell->sValues[cell->sDefault]);
         if (cell->UsedType == kUsedTypeTypedValue) {
-            const int entry = cell->SValue.empty() ? -1 : FindEntryByValuePart(cell, cell->SValue);
+            const int entry = TypedValueEntry(cell);
             if (KeyIs(cell, "s") || KeyIs(cell, "aspect")) {
                 p.value = cell->SValue;
             } else if (entry >= 0) {
-                // A chosen entry is stored by its value; the list shows its label again.
                 p.value = TrimmedLabel(cell->sValues[entry]);
             } else {
                 long long n = ParseLeadingInt64(cell->SValue);
@@ -148,16 +144,44 @@ CMpegStructs* FindCellByKey(CMpegStructs* root, const wxString& key) {
     return nullptr;
 }
 
-bool IsAcceptableEdit(const CMpegStructs* cell, const wxString& text) {
+bool AudioEncoderTakes(const wxString& codec, long long bits, int channels, int sampleRate) {
+    channels = std::max(channels, 1);
+    if (codec == "libopus") return bits >= 500 && bits <= 256000LL * channels;
+    if (codec == "wmav1" || codec == "wmav2") {
+        // A frame's byte offsets take 21 bits: bits per sample and channel times the frame's
+        // length in samples must stay below 2^24.
+        const long long rate = std::max(sampleRate, 1);
+        const long long frame = rate <= 16000 ? 512 : rate <= 22050 ? 1024 : 2048;
+        return bits >= 24000 && bits * frame < (1LL << 24) * channels * rate;
+    }
+    if (codec == "ac3") {
+        static const int kAc3Kbits[] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                        192, 224, 256, 320, 384, 448, 512, 576, 640};
+        return std::find(std::begin(kAc3Kbits), std::end(kAc3Kbits), bits / 1000) != std::end(kAc3Kbits) &&
+               bits % 1000 == 0;
+    }
+    return true;
+}
+
+bool IsAcceptableEdit(const CMpegStructs* root, const CMpegStructs* cell, const wxString& text) {
     if (!cell) return true;
     switch (cell->nValueType) {
-    case kValueTypeList:
+    case kValueTypeList: {
         if (KeyIs(cell, "s") || KeyIs(cell, "aspect")) return true;
         if (FindEntryByLabel(cell, text) >= 0) return true;
         if (ParseLeadingInt64(text) <= 0) return false;
         // A bitrate the encoder would reject fails the task at conversion time: it is refused now.
-        if (KeyIs(cell, "vb") || KeyIs(cell, "ab")) return TypedNumber(cell, text) <= kMaxEncoderBitrate;
-        return true;
+        if (!KeyIs(cell, "vb") && !KeyIs(cell, "ab")) return true;
+        const long long bits = TypedNumber(cell, text);
+        if (bits > kMaxEncoderBitrate) return false;
+        if (!KeyIs(cell, "ab")) return true;
+        // The audio encoder, its channels and sample rate as this tree gives them; stereo at
+        // 44.1 kHz when it says none.
+        const int channels = ParseLeadingInt(GetListCellOption(FindNode(root, "ac")));
+        const int rate = ParseLeadingInt(GetListCellOption(FindNode(root, "ar")));
+        return AudioEncoderTakes(GetListCellOption(FindNode(root, "acodec")), bits, channels > 0 ? channels : 2,
+                                 rate > 0 ? rate : 44100);
+    }
     case kValueTypeNumber:
         if (text.empty()) return true;
         if (KeyIs(cell, "t") || KeyIs(cell, "ss")) return ParseTimeText(text).has_value();

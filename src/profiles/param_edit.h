@@ -40,12 +40,21 @@ CellPresentation PresentCell(const CMpegStructs* cell);
 // shows.
 CMpegStructs* FindCellByKey(CMpegStructs* root, const wxString& key);
 
-// Whether `text` may be stored in `cell`. Refused: a typed text for a number-valued list cell
-// that is not one of its labels and holds no number above 0, a typed bitrate ("vb", "ab") above
-// what the encoder takes (kMaxEncoderBitrate, once a unit in kilo has turned it into bits), a
-// number cell's text that is not a number above 0, and a time ("t", "ss") that is not
-// "HH:MM:SS". Empty texts of number and text cells are accepted: they change nothing.
-bool IsAcceptableEdit(const CMpegStructs* cell, const wxString& text);
+// Whether `text` may be stored in `cell`, a direct child of `root`. Refused: a typed text for a
+// number-valued list cell that is not one of its labels and holds no number above 0, a typed
+// bitrate ("vb", "ab") above what the encoder takes (kMaxEncoderBitrate, once a unit in kilo has
+// turned it into bits), a typed audio bitrate that the tree's audio encoder (its "acodec" cell)
+// refuses (see AudioEncoderTakes), a number cell's text that is not a number above 0, and a time
+// ("t", "ss") that is not "HH:MM:SS". Empty texts of number and text cells are accepted: they
+// change nothing.
+bool IsAcceptableEdit(const CMpegStructs* root, const CMpegStructs* cell, const wxString& text);
+
+// Whether the audio encoder `codec` (the value of an "acodec" cell) opens at `bits` per second
+// with `channels` channels at `sampleRate` Hz: Opus takes 500 up to 256000 a channel, Windows Media
+// Audio 24000 up to what its frame's byte offsets can count (about 8,000 bits a sample and
+// channel at 44.1 kHz), AC-3 only the rates of its table; any other encoder fits the rate it is
+// given.
+bool AudioEncoderTakes(const wxString& codec, long long bits, int channels, int sampleRate);
 
 // What an edit changed besides its cell.
 struct CellEditResult {

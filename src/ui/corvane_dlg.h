@@ -295,7 +295,8 @@ public:
     // The run itself, on the worker thread.
     void ConvertTasks();
     // Output path and options of a task that follows the current profile, in `destination`; the
-    // row is found by the task's id. False when the destination folder cannot be made.
+    // row is found by the task's id. False when the destination folder cannot be made, or when the
+    // output path does not fit a task's record (`output` then holds it).
     bool PrepareTaskOutput(const wxString& source, long taskId, const wxString& destination, wxString* output,
                            COptionList* options);
     // Runs the encoder for one task and records its outcome; false when the run must end.

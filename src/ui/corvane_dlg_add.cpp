@@ -158,6 +158,18 @@ bool SelectionFitsOpenBuffer(const wxArrayString& paths) {
     return chars <= kOpenDialogBufferChars;
 }
 
+// Set when an add met an output path longer than a task holds; said once, when the batch of adds
+// that met it ends (user-interface thread only).
+bool g_outPathTooLongMet = false;
+
+void ReportOutPathTooLong() {
+    if (!g_outPathTooLongMet) return;
+    g_outPathTooLongMet = false;
+    const wxString text = g_SystemSettings.m_LangTable.Lookup("@323");
+    // After the gesture has ended, as the other refusals of an add are said.
+    wxTheApp->CallAfter([text] { AppMessageBox(text, MB_OK | MB_ICONWARNING); });
+}
+
 // The output path of a new task: the global output folder, the input's name without its last
 // extension, the current profile's file type; made unique against existing files.
 wxString MakeTaskOutputPath(const wxString& srcPath) {
@@ -176,7 +188,12 @@ bool CCorvaneDlg::AddTaskForPath(const wxString& path, bool fromAddFile) {
     // A path or extension that does not fit its field is refused: cut, it would name another file.
     if (!CFixedText<1000>::Fits(path) || !CFixedText<11>::Fits(ext)) return false;
     const wxString outPath = MakeTaskOutputPath(path);
-    if (!CFixedText<1000>::Fits(outPath)) return false;
+    if (!CFixedText<1000>::Fits(outPath)) {
+        // Cut, it would name another file: the file is not added, and the user is told why.
+        g_outPathTooLongMet = true;
+        if (m_nAddBatchDepth == 0) ReportOutPathTooLong();
+        return false;
+    }
 
     auto task = std::make_shared<CTaskItem>();
     task->m_szSrcPath = path;
@@ -219,6 +236,7 @@ void CCorvaneDlg::BeginAddBatch() {
 
 void CCorvaneDlg::EndAddBatch() {
     if (m_nAddBatchDepth <= 0 || --m_nAddBatchDepth > 0) return;
+    ReportOutPathTooLong();
     if (m_wndTaskList) {
         m_wndTaskList->Thaw();
         // New rows come selected: the selected count is taken from the list, as after a delete.

@@ -300,29 +300,30 @@ bool HasNoOutputFolder(const CTaskSnapshot& snap) {
 COptionList OptionsOfTree(const CMpegStructs* root) {
     COptionList options;
     if (!root) return options;
-    options.m_strText = GetParamFromTree(root);
     options.m_Args = GetParamArgsFromTree(root);
     options.m_strFrameAspect = GetFrameAspect(root);
     return options;
 }
 
 // Output path and options of a task with settings of its own: its own output path, or its file
-// name in `destination` when it has no folder of its own; made unique, recorded on the task and
-// shown in its row. False when that folder cannot be made: the message has been shown and the
-// task is skipped, as one of the profile is.
+// name in `destination` when it has no folder of its own; made unique and shown in its row. Its
+// folder is made as Destination is for the profile's tasks. False when that folder cannot be made
+// ("@12" has been shown) or when the path does not fit a task's record (`output` then holds it,
+// for the caller to say so): the task is skipped.
 bool PrepareOwnTaskOutput(CCorvaneDlg* dlg, const CTaskSnapshot& snap, long taskId,
                           const wxString& destination, wxString* output, COptionList* options) {
     wxString path = snap.m_strOutPath;
-    if (HasNoOutputFolder(snap)) {
-        const wxString folder = CreateFolderPath(destination);
-        if (folder.empty()) return false;
-        path = PathInFolder(folder, path.AfterLast('/'));
-    } else if (!destination.empty() && !wxDirExists(destination)) {
-        // A folder that cannot be made has shown its message; the task runs all the same.
-        CreateFolderPath(destination);
+    const SplitPathParts parts = SplitPath(path);
+    const wxString folder =
+        MakeFolderPath(HasNoOutputFolder(snap) ? destination : parts.drive + parts.folder);
+    if (folder.empty()) {
+        AppMessageBox(LangText("@12"), MB_OK);
+        return false;
     }
+    path = PathInFolder(folder, path.AfterLast('/'));
     *output = MakeUniqueFileName(path);
-    StoreOutPath(snap.m_pTask, *output);
+    // Cut, the record would name another file.
+    if (!CFixedText<1000>::Fits(*output)) return false;
     // The row shows the file this run writes, as it does for a task of the profile.
     SetTaskCell(dlg, taskId, CCorvaneDlg::kOutPathColumn, *output);
     *options = OptionsOfTree(snap.m_pParamRoot.get());
@@ -344,6 +345,7 @@ bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, const w
         const wxString folder = CreateFolderPath(destination);
         if (folder.empty()) return false;
         *output = MakeUniqueFileName(PathInFolder(folder, parts.name + "." + ext));
+        if (!CFixedText<1000>::Fits(*output)) return false;
         SetTaskCell(this, taskId, kOutPathColumn, *output);
 
         *options = OptionsOfTree(current.root.get());
@@ -378,6 +380,7 @@ void CCorvaneDlg::ConvertTasks() {
         OnUi([this] { m_wndProgress->SetPos(0); });
 
         bool answeredOk = false;
+        bool toldPathTooLong = false;
         met.clear();
         for (;;) {
             const RowView view = NextRow(this, met);
@@ -412,12 +415,22 @@ void CCorvaneDlg::ConvertTasks() {
                 AppMessageBox(LangText("@310"), MB_OK);
                 return;
             }
-            if (ownPath) {
-                if (!PrepareOwnTaskOutput(this, *snap, view.id, dest, &outPath, &options)) continue;
-            } else {
-                if (!PrepareTaskOutput(snap->m_strSrcPath, view.id, dest, &outPath, &options)) continue;
-                if (snap->m_bUseGlobalSetting) aspectMode = SnapshotCurrentProfile().aspectMode;
+            if (needsDestination && MakeFolderPath(dest).empty()) {
+                AppMessageBox(LangText("@12"), MB_OK);
+                return;
             }
+            const bool prepared =
+                ownPath ? PrepareOwnTaskOutput(this, *snap, view.id, dest, &outPath, &options)
+                        : PrepareTaskOutput(snap->m_strSrcPath, view.id, dest, &outPath, &options);
+            if (!prepared) {
+                // An output path that does not fit is said once a run; the task is skipped.
+                if (!outPath.empty() && !toldPathTooLong) {
+                    toldPathTooLong = true;
+                    AppMessageBox(LangText("@323"), MB_OK);
+                }
+                continue;
+            }
+            if (!ownPath && snap->m_bUseGlobalSetting) aspectMode = SnapshotCurrentProfile().aspectMode;
 
             const wxString videoSize = snap->m_FileInfo ? snap->m_FileInfo->m_szVideoSize : wxString();
             const CEncoderCommand command =
@@ -426,8 +439,9 @@ void CCorvaneDlg::ConvertTasks() {
             WriteRunLog(command.m_strText, 0);
             if (IsPrintOnlyRunMode()) continue;
             // The record names the file written, so Play Converted File, the converted files'
-            // folder and the task file find it whatever folder the task was added with.
-            if (!ownPath) StoreOutPath(snap->m_pTask, outPath);
+            // folder and the task file find it whatever folder the task was added with; a run
+            // that only logs its commands writes nothing and records nothing, for either kind.
+            StoreOutPath(snap->m_pTask, outPath);
 
             if (!RunTaskEncoder(view.id, length, &run, command)) return;
         }

@@ -43,8 +43,12 @@ void CCorvaneDlg::BindPropListEvents() {
 void CCorvaneDlg::OnDetail() {
     CParamGridDlg dlg(nullptr);
     dlg.m_pRoot = g_ParamTreeHolder.GetRoot();
-    dlg.m_strCaption =
-        m_cbProfile->GetSelection() == wxNOT_FOUND ? wxString() : m_cbProfile->GetStringSelection();
+    // Named after the profile it edits: the profile box shows a task's own profile since that task
+    // was clicked, while Detail always edits the current one.
+    {
+        auto lock = LockCurrentProfile();
+        dlg.m_strCaption = g_GlobalSetting.m_szProfileName;
+    }
     if (dlg.DoModal() != IDOK) return;
     auto lock = LockCurrentProfile();
     g_GlobalSetting.m_szProfileDesc = GetShowParamFromTree(g_ParamTreeHolder.GetRoot());

@@ -3,8 +3,10 @@
 #include "corvane_dlg.h"
 
 #include "desktop_shell.h"
+#include "fixed_text.h"
 #include "folder_edit.h"
 #include "list_ctrl_ex.h"
+#include "msgbox.h"
 #include "param_prop_list.h"
 #include "profile_list.h"
 #include "settings.h"
@@ -150,10 +152,21 @@ void CCorvaneDlg::RunPendingDestinationCheck() {
 void CCorvaneDlg::OnKillfocusDestination() {
     m_bDestinationCheckPending = false;
     m_bCheckingDestination = true;
-    // Shows its own message when the folder cannot be made; the text stays as typed.
-    const wxString folder = CreateFolderPath(m_edDestination->GetValue());
+    const wxString typed = m_edDestination->GetValue();
+    // A folder too long to hold the shortest output a task can have ("x" and the current profile's
+    // file type) would refuse every file added: it is refused now, before anything is made.
+    const bool roomForAFile = CFixedText<1000>::Fits(
+        PathInFolder(typed, "x." + GetProfileTargetType(g_GlobalSetting.m_szProfileName)));
+    const wxString folder = roomForAFile ? MakeFolderPath(typed) : wxString();
+    if (folder.empty()) {
+        // A refused folder does not stay in the field: a run would take it from there.
+        AppMessageBox(g_SystemSettings.m_LangTable.Lookup(roomForAFile ? "@12" : "@323"), MB_OK);
+        auto lock = LockCurrentProfile();
+        m_edDestination->SetValue(g_GlobalSetting.m_szOutDir);
+        m_bCheckingDestination = false;
+        return;
+    }
     m_bCheckingDestination = false;
-    if (folder.empty()) return;
     g_SystemSettings.SetSavedPath(folder);
     auto lock = LockCurrentProfile();
     g_GlobalSetting.m_szOutDir = folder;

@@ -169,7 +169,7 @@ void CheckPropertyEdit(wxPropertyGridEvent& event, CTaskItem* task) {
     bool acceptable = true;
     {
         EditTarget target = TargetFor(task);
-        acceptable = IsAcceptableEdit(FindCellByKey(target.root, prop->GetName()), text);
+        acceptable = IsAcceptableEdit(target.root, FindCellByKey(target.root, prop->GetName()), text);
     }
     if (acceptable) return;
     event.Veto();

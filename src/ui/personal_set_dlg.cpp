@@ -83,6 +83,8 @@ std::optional<wxString> TargetPathProblem(const wxString& target) {
     if (target.empty()) return std::nullopt;
     if (!wxString(target).Trim(false).StartsWith("/")) return FormatStrings(lang.Lookup("@320"), {target});
     if (!CFixedText<1000>::Fits(target)) return lang.Lookup("@321");
+    // A folder is no file to write: the run would put "_0" beside it.
+    if (target.EndsWith("/") || IsFolder(target)) return FormatStrings(lang.Lookup("@322"), {target});
     return std::nullopt;
 }
 

@@ -11,26 +11,23 @@ using Args = std::vector<wxString>;
 TEST(AppendTrimOptions, StartAndStopBecomeSeekAndLength) {
     struct Case {
         int start, stop;
-        const char* text;
         Args args;
     } cases[] = {
-        {10, 70, " -ss 10 -t 60", {"-ss", "10", "-t", "60"}},
-        {0, 60, " -t 60", {"-t", "60"}},
-        {10, 0, " -ss 10", {"-ss", "10"}},
-        {0, 0, "", {}},
-        {-5, 0, "", {}},
+        {10, 70, {"-ss", "10", "-t", "60"}},
+        {0, 60, {"-t", "60"}},
+        {10, 0, {"-ss", "10"}},
+        {0, 0, {}},
+        {-5, 0, {}},
     };
     for (const Case& c : cases) {
         COptionList options;
         AppendTrimOptions(&options, c.start, c.stop);
-        EXPECT_EQ(options.m_strText, c.text) << c.start << " " << c.stop;
         EXPECT_EQ(options.m_Args, c.args) << c.start << " " << c.stop;
     }
 }
 
 TEST(BuildConvertCommand, TextAndArgumentsComeFromTheSameParts) {
-    COptionList options{" -vcodec mpeg4 -s 320x180 -title My Movie",
-                        {"-vcodec", "mpeg4", "-s", "320x180", "-title", "My Movie"}};
+    COptionList options{{"-vcodec", "mpeg4", "-s", "320x180", "-title", "My Movie"}};
     CEncoderCommand cmd = BuildConvertCommand("/opt/app/", "  /in/a b.avi", "\t/out/\"q\" 1.mp4", options, 10,
                                               70, "640x480 [PAR 1:1 DAR 4:3]", 3);
     EXPECT_EQ(cmd.m_strText,

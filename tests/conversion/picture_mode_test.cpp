@@ -78,14 +78,6 @@ const Case kCases[] = {
     {"640x480", "-s 320x0", 3, nullptr},
 };
 
-TEST(ApplyPictureMode, RewritesTheSizeOptionAsTheModeSays) {
-    for (const Case& c : kCases) {
-        wxString expected = c.expected ? wxString(c.expected) : wxString(c.options);
-        EXPECT_EQ(ApplyPictureMode(c.source, c.options, c.mode), expected)
-            << "source " << c.source << ", options \"" << c.options << "\", mode " << c.mode;
-    }
-}
-
 std::vector<wxString> Words(const wxString& text) {
     std::vector<wxString> words;
     SplitString(text, &words, " ", false);
@@ -93,23 +85,26 @@ std::vector<wxString> Words(const wxString& text) {
     return words;
 }
 
-// Both forms of the options come out as `c` expects.
-void ExpectRewrite(const Case& c) {
-    const wxString expected = c.expected ? wxString(c.expected) : wxString(c.options);
-    EXPECT_EQ(ApplyPictureMode(c.source, c.options, c.mode, c.frame), expected)
-        << "source " << c.source << ", options \"" << c.options << "\", mode " << c.mode << ", frame "
-        << c.frame;
-    EXPECT_EQ(ApplyPictureModeArgs(c.source, Words(c.options), c.mode, c.frame), Words(expected))
-        << "source " << c.source << ", frame " << c.frame;
+// Options written as text, split into the arguments the encoder gets, and rewritten.
+std::vector<wxString> Rewritten(const wxString& source, const wxString& options, int mode,
+                                const wxString& frame = {}) {
+    return ApplyPictureModeArgs(source, Words(options), mode, frame);
 }
 
-TEST(ApplyPictureMode, ArgumentFormGivesTheSameOptions) {
+TEST(ApplyPictureMode, RewritesTheSizeOptionAsTheModeSays) {
     for (const Case& c : kCases) {
-        std::vector<wxString> args = Words(c.options);
-        wxString text = ApplyPictureMode(c.source, c.options, c.mode);
-        EXPECT_EQ(ApplyPictureModeArgs(c.source, args, c.mode), Words(text))
+        wxString expected = c.expected ? wxString(c.expected) : wxString(c.options);
+        EXPECT_EQ(Rewritten(c.source, c.options, c.mode), Words(expected))
             << "source " << c.source << ", options \"" << c.options << "\", mode " << c.mode;
     }
+}
+
+// The options come out as `c` expects.
+void ExpectRewrite(const Case& c) {
+    const wxString expected = c.expected ? wxString(c.expected) : wxString(c.options);
+    EXPECT_EQ(Rewritten(c.source, c.options, c.mode, c.frame), Words(expected))
+        << "source " << c.source << ", options \"" << c.options << "\", mode " << c.mode << ", frame "
+        << c.frame;
 }
 
 TEST(ApplyPictureMode, ArgumentFormKeepsValuesWithBlanksWhole) {
@@ -127,13 +122,6 @@ TEST(ApplyPictureMode, ArgumentFormKeepsValuesWithBlanksWhole) {
     EXPECT_EQ(ApplyPictureModeArgs("1280x720", {"-s", "640x480"}, 2),
               (std::vector<wxString>{"-cropleft", "160", "-cropright", "160", "-s", "640x480", "-aspect",
                                      "1.333"}));
-}
-
-TEST(ApplyPictureMode, BothFormsTogether) {
-    COptionList options{"-vcodec mpeg4 -s 320x180", {"-vcodec", "mpeg4", "-s", "320x180"}};
-    COptionList out = ApplyPictureMode("640x480", options, 3);
-    EXPECT_EQ(out.m_strText, " -vcodec mpeg4 -s 240x180 -aspect 1.778 -padleft 40 -padright 40");
-    EXPECT_EQ(out.m_Args, Words(out.m_strText));
 }
 
 // Pixels that are not square: the size text's note gives the shape shown. A source gets what a
@@ -154,7 +142,7 @@ TEST(ApplyPictureMode, NonSquarePixelsFitAsTheSquareSourceOfTheSameShownShape) {
     for (const auto& source : kSources)
         for (const char* target : kTargets)
             for (int mode : {1, 3, 4, 5, 6, 7})
-                EXPECT_EQ(ApplyPictureMode(source.source, target, mode), ApplyPictureMode(source.square, target, mode))
+                EXPECT_EQ(Rewritten(source.source, target, mode), Rewritten(source.square, target, mode))
                     << source.source << ", " << target << ", mode " << mode;
 }
 
@@ -208,11 +196,12 @@ TEST(ApplyPictureMode, AFrameShownAtItsDisplayAspectIsMarkedSoAndFittedAsShown) 
     for (const Case& c : kFrames)
         ExpectRewrite(c);
 
-    // The option list carries its frame's aspect to both forms.
-    COptionList disc{" -vcodec mpeg2video -s 720x576", {"-vcodec", "mpeg2video", "-s", "720x576"}, "4:3"};
-    COptionList out = ApplyPictureMode("1280x720", disc, 3);
-    EXPECT_EQ(out.m_strText, " -vcodec mpeg2video -s 720x432 -aspect 1.333 -padtop 72 -padbottom 72");
-    EXPECT_EQ(out.m_Args, Words(out.m_strText));
+    // The option list carries its frame's aspect to the command.
+    COptionList disc{{"-vcodec", "mpeg2video", "-s", "720x576"}, "4:3"};
+    const CEncoderCommand cmd = BuildConvertCommand("/a/", "/in.mkv", "/out.mpg", disc, 0, 0, "1280x720", 3);
+    EXPECT_TRUE(
+        cmd.m_strText.Contains(" -vcodec mpeg2video -s 720x432 -aspect 1.333 -padtop 72 -padbottom 72 "))
+        << cmd.m_strText;
 }
 
 } // namespace

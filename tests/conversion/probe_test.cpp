@@ -367,8 +367,7 @@ TEST_F(RealEncoder, ConversionCommandRunsAndItsOutputDrivesTheProgressRule) {
     CFileInfo info;
     ASSERT_TRUE(ParseFileInfo(src, RunInfoProbe(src, "-i"), &info));
     const wxString out = env / "out \"1\" - x.avi";
-    COptionList options{" -vcodec mpeg4 -s 320x180 -title My - Movie",
-                        {"-vcodec", "mpeg4", "-s", "320x180", "-title", "My - Movie"}};
+    COptionList options{{"-vcodec", "mpeg4", "-s", "320x180", "-title", "My - Movie"}};
     CEncoderCommand cmd =
         BuildConvertCommand(env.Dir(), " " + src, out, options, 0, 1, info.m_szVideoSize, 3);
     EXPECT_NE(cmd.m_strText.find("-s 240x180 -aspect 1.778 -padleft 40 -padright 40"), wxString::npos);

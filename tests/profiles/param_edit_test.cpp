@@ -99,7 +99,7 @@ TEST(ParamEdit, ListEditsStoreTheChosenEntrysValueOrTheTypedNumber) {
     };
     for (const Case& c : cases) {
         CMpegStructs* cell = FindCellByKey(root.get(), c.key);
-        ASSERT_TRUE(IsAcceptableEdit(cell, c.text)) << c.text;
+        ASSERT_TRUE(IsAcceptableEdit(root.get(), cell, c.text)) << c.text;
         EXPECT_TRUE(ApplyTextToCell(root.get(), cell, c.text).stored);
         EXPECT_EQ(cell->UsedType, kUsedTypeTypedValue);
         EXPECT_EQ(cell->SValue, c.stored) << c.key;
@@ -110,21 +110,57 @@ TEST(ParamEdit, ListEditsStoreTheChosenEntrysValueOrTheTypedNumber) {
         "Video:MPEG-4,size:320x240,BitRate:900000 Kb/s,FrameRate:30,Audio:,BitRate:,Sample Rate:,Channels:");
 }
 
+// A typed bitrate is stored in bits, while the list's labels count Kb/s: a small typed number
+// that reads like a label ("2" stored as 2000 beside the label 2000) is still the rate typed, in
+// the list and on the command line alike.
+TEST(ParamEdit, ATypedBitrateIsShownAsTheRateTheEncoderGets) {
+    struct Case {
+        const char* text;
+        const char* shown;
+        const char* option;
+    } cases[] = {
+        {"2", "2 Kb/s", "2000"},     {"1", "1 Kb/s", "1000"},
+        {"1.5", "1 Kb/s", "1000"},   {"1 500", "1 Kb/s", "1000"},
+        {"2,000", "2 Kb/s", "2000"}, {"1e3", "1 Kb/s", "1000"},
+        {"3", "3 Kb/s", "3000"},     {"2500", "2500 Kb/s", "2500000"},
+        {"2000", "2000", "2000k"}, // a label typed is its entry
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // The labels of the DVD lists: multiples of 1000.
+        CMpegStructs* vb = MakeList("vb", {"1000k|1000", "2000k|2000", "3000k|3000"}, 0, "Kb/s");
+        vb->AlowEdit = 1;
+        ParamTreePtr root = MakeTree({vb});
+        ASSERT_TRUE(IsAcceptableEdit(root.get(), vb, c.text));
+        ApplyTextToCell(root.get(), vb, c.text);
+        EXPECT_EQ(PresentCell(vb).value, c.shown);
+        EXPECT_EQ(GetParamArgsFromTree(root.get()), (std::vector<wxString>{"-vb", c.option}));
+    }
+
+    // Of a unit not in kilo, a typed value that is a label means that label's entry everywhere.
+    ParamTreePtr rate = MakeTree({MakeList("r", {"30000/1001|29.97", "25|25"}, 1)});
+    CMpegStructs* r = rate->pChildren[0];
+    r->UsedType = kUsedTypeTypedValue;
+    r->SValue = "29.97";
+    EXPECT_EQ(PresentCell(r).value, "29.97");
+    EXPECT_EQ(GetParamArgsFromTree(rate.get()), (std::vector<wxString>{"-r", "30000/1001"}));
+}
+
 TEST(ParamEdit, RefusedTexts) {
     ParamTreePtr root = VideoTree();
     CMpegStructs* vb = FindCellByKey(root.get(), "vb");
     CMpegStructs* t = FindCellByKey(root.get(), "t");
     CMpegStructs* title = FindCellByKey(root.get(), "title");
     for (const char* text : {"", "-500", "abc", "0", "|800"})
-        EXPECT_FALSE(IsAcceptableEdit(vb, text)) << text;
+        EXPECT_FALSE(IsAcceptableEdit(root.get(), vb, text)) << text;
     for (const char* text : {"1:02:03", "aa:bb:cc", "-1"})
-        EXPECT_FALSE(IsAcceptableEdit(t, text)) << text;
-    EXPECT_TRUE(IsAcceptableEdit(t, ""));
+        EXPECT_FALSE(IsAcceptableEdit(root.get(), t, text)) << text;
+    EXPECT_TRUE(IsAcceptableEdit(root.get(), t, ""));
     for (const char* text : {"", "a | b", std::string(300, 'x').c_str()})
-        EXPECT_TRUE(IsAcceptableEdit(title, text));
+        EXPECT_TRUE(IsAcceptableEdit(root.get(), title, text));
     // No cell (a name that matches nothing) is nothing to refuse.
     EXPECT_EQ(FindCellByKey(root.get(), "Video Bitrate"), nullptr);
-    EXPECT_TRUE(IsAcceptableEdit(nullptr, "x"));
+    EXPECT_TRUE(IsAcceptableEdit(root.get(), nullptr, "x"));
 }
 
 // A typed bitrate is stored in bits; one above what the encoder takes would fail its task, so it
@@ -149,7 +185,7 @@ TEST(ParamEdit, TypedBitratesStopAtWhatTheEncoderTakes) {
     };
     for (const Case& c : cases) {
         CMpegStructs* cell = FindCellByKey(root.get(), c.key);
-        EXPECT_EQ(IsAcceptableEdit(cell, c.text), c.stored != nullptr) << c.key << " " << c.text;
+        EXPECT_EQ(IsAcceptableEdit(root.get(), cell, c.text), c.stored != nullptr) << c.key << " " << c.text;
         if (!c.stored) continue;
         ApplyTextToCell(root.get(), cell, c.text);
         EXPECT_EQ(cell->SValue, c.stored) << c.text;
@@ -161,6 +197,37 @@ TEST(ParamEdit, TypedBitratesStopAtWhatTheEncoderTakes) {
         vb->SValue = stored;
         EXPECT_EQ(PresentCell(vb).value, wxString(stored).Left(wxStrlen(stored) - 3) + " Kb/s");
     }
+}
+
+// A typed audio bitrate that the profile's audio encoder would refuse fails its task: it is
+// refused while it is typed, by what the tree's "acodec" and "ac" cells give the encoder.
+TEST(ParamEdit, TypedAudioBitratesStayWithinWhatTheAudioEncoderTakes) {
+    struct Case {
+        const char* codec;
+        const char* channels;
+        const char* text; // in Kb/s
+        bool taken;
+    } cases[] = {
+        {"libopus", "2", "1", true},       {"libopus", "2", "512", true}, {"libopus", "2", "600", false},
+        {"libopus", "2", "1000", false},   {"libopus", "1", "256", true}, {"libopus", "1", "300", false},
+        {"wmav2", "2", "24", true},        {"wmav2", "2", "16", false},   {"wmav2", "2", "320", true},
+        // Its frame's byte offsets at 44.1 kHz: 722,534,400 bit/s in stereo, half of it in mono.
+        {"wmav2", "2", "722000", true},    {"wmav2", "2", "1000000", false}, {"wmav2", "1", "400000", false},
+        {"ac3", "2", "640", true},         {"ac3", "2", "200", false},    {"ac3", "2", "700", false},
+        {"libmp3lame", "2", "1000", true}, // clamped by the encoder itself, never refused
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codec) + " " + c.channels + " " + c.text);
+        ParamTreePtr root = MakeTree({MakeList("acodec", {"x|X"}, 0),
+                                      MakeList("ac", {"1|1", "2|2"}, c.channels[0] == '1' ? 0 : 1),
+                                      MakeList("ab", {"64k|64"}, 0, "Kb/s")});
+        root->pChildren[0]->sValues[0] = wxString(c.codec) + "|" + c.codec;
+        EXPECT_EQ(IsAcceptableEdit(root.get(), root->pChildren[2], c.text), c.taken);
+    }
+    // The video bitrate is not the audio encoder's.
+    ParamTreePtr opus =
+        MakeTree({MakeList("acodec", {"libopus|Opus"}, 0), MakeList("vb", {"800k|800"}, 0, "Kb/s")});
+    EXPECT_TRUE(IsAcceptableEdit(opus.get(), opus->pChildren[1], "1000"));
 }
 
 TEST(ParamEdit, SameToSourceDisablesTheAspectCellAndAnAspectEditSelectsItsEntry) {

@@ -12,6 +12,7 @@
 #include "test_media.h"
 #include "uithread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -434,13 +435,29 @@ TEST_F(ConvertRunTest, PrintOnlyRunModeLogsTheCommandAndStartsNoEncoder) {
     Open();
     g_SystemSettings.m_strRunMode = "PRINT_CMD_NO_RUN";
     const wxString src = m_dir / "logged.avi";
-    AddProbedTask(src);
+    const int id = AddProbedTask(src);
+    const wxString recorded = FindTask(id)->m_szOutPath;
+    // A task of its own whose target exists: the command names a new file, the record keeps its
+    // target, as the task of the profile keeps the path it was added with.
+    const wxString ownTarget = m_dir / "own.avi";
+    WriteBytes(ownTarget, "an earlier result");
+    const int ownId = AddProbedTask(m_dir / "own source.mkv");
+    {
+        std::shared_ptr<CTaskItem> task = FindTask(ownId);
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        task->m_bUseGlobalSetting = 0;
+        task->m_szOutPath = ownTarget;
+        task->m_pParamRoot = SnapshotCurrentProfile().root;
+    }
 
     m_dlg->m_btnConvertAll->Click();
     ASSERT_TRUE(WaitForRunEnd());
 
     CListCtrlEx* list = m_dlg->m_wndTaskList;
     const wxString out = m_dest + "logged." + Extension();
+    EXPECT_EQ(FindTask(id)->m_szOutPath.Get(), recorded);
+    EXPECT_EQ(FindTask(ownId)->m_szOutPath.Get(), ownTarget);
+    EXPECT_EQ(Cell(list, 1, 4), m_dir / "own_0.avi");
     EXPECT_EQ(EncoderStarts(), 0);
     EXPECT_EQ(Cell(list, 0, 3), "");
     EXPECT_EQ(Cell(list, 0, 4), out);
@@ -477,14 +494,42 @@ TEST_F(ConvertRunTest, ADestinationThatCannotBeMadeSkipsTheTask) {
     const wxString dest = m_dir / "file/sub";
     m_dlg->m_edDestination->SetValue(dest);
     AddProbedTask(m_dir / "a.avi");
+    AddProbedTask(m_dir / "b.avi");
 
     m_dlg->m_btnConvertAll->Click();
     ASSERT_TRUE(WaitForRunEnd());
 
-    EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{"Create  outPut file path " + dest + " Failed!"});
+    // Said once, in the user's language: the next task would meet the same folder.
+    EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{g_SystemSettings.m_LangTable.Lookup("@12")});
     EXPECT_EQ(EncoderStarts(), 0);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(Cell(m_dlg->m_wndTaskList, row, 3), "");
+        EXPECT_EQ(Cell(m_dlg->m_wndTaskList, row, 5), m_dlg->m_cbProfile->GetStringSelection());
+    }
+}
+
+// An output path longer than a task's 999 characters is never cut into the record, where Play
+// Converted File would name another file: the run says so once and skips the tasks it meets.
+TEST_F(ConvertRunTest, AnOutputPathTooLongForATaskIsSaidOnceAndNothingIsCut) {
+    UseFakeEncoder(kSucceedingEncoder);
+    Open();
+    wxString dest = m_dir.Path() + "long";
+    while (dest.length() < 995)
+        dest += "/" + wxString('d', std::min<size_t>(200, 995 - dest.length() - 1));
+    ASSERT_EQ(dest.length(), 995u);
+    const int a = AddProbedTask(m_dir / "a.avi");
+    AddProbedTask(m_dir / "b.avi");
+    const wxString recorded = FindTask(a)->m_szOutPath;
+    m_dlg->m_edDestination->SetValue(dest);
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+
+    EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{g_SystemSettings.m_LangTable.Lookup("@323")});
+    EXPECT_EQ(EncoderStarts(), 0);
+    EXPECT_EQ(FindTask(a)->m_szOutPath.Get(), recorded);
+    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 4), recorded);
     EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "");
-    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 5), m_dlg->m_cbProfile->GetStringSelection());
 }
 
 TEST_F(ConvertRunTest, AfterClickingATaskOfItsOwnTheOthersKeepTheCurrentProfilesFileType) {
@@ -656,6 +701,16 @@ TEST_F(ConvertRunTest, ATaskWithSettingsOfItsOwnKeepsItsOutputPathMadeUnique) {
         task->m_nStartTime = 10;
         task->m_nStopTime = 70;
     }
+    // A target in folders that do not exist yet: they are made as Destination is for the others.
+    const wxString fresh = m_dir / "new/deeper/fresh.avi";
+    const int freshId = AddProbedTask(m_dir / "fresh.mkv");
+    {
+        std::shared_ptr<CTaskItem> task = FindTask(freshId);
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        task->m_bUseGlobalSetting = 0;
+        task->m_szOutPath = fresh;
+        task->m_pParamRoot = SnapshotCurrentProfile().root;
+    }
 
     m_dlg->m_btnConvertAll->Click();
     ASSERT_TRUE(WaitForRunEnd());
@@ -665,8 +720,10 @@ TEST_F(ConvertRunTest, ATaskWithSettingsOfItsOwnKeepsItsOutputPathMadeUnique) {
     EXPECT_EQ(ReadBytes(unique), "converted");
     EXPECT_EQ(ReadBytes(own), "an earlier result");
     EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "Completed");
-    // The destination folder is made even though this task does not write there.
-    EXPECT_TRUE(wxDirExists(m_dest));
+    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 1, 3), "Completed");
+    EXPECT_EQ(FindTask(freshId)->m_szOutPath.Get(), fresh);
+    EXPECT_EQ(ReadBytes(fresh), "converted");
+    EXPECT_TRUE(m_answers->Texts().empty());
     const wxString text = ReadUtf16File(m_dir / "run.log");
     EXPECT_TRUE(text.Contains(" -ss 10 -t 60 -qmin 1 -qmax 51 -level 13 \"" + unique + "\"\r\n")) << text;
 }

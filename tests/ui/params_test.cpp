@@ -223,6 +223,43 @@ TEST_F(ParamsTest, DetailEditsTheCurrentProfileAndOkRebuildsItsDescription) {
     EXPECT_TRUE(m_answers->Texts().empty());
 }
 
+// A click on a task of its own puts its profile into the profile box; Detail still edits the
+// current profile, and says so in its title.
+TEST_F(ParamsTest, DetailAfterAClickOnATaskOfItsOwnNamesTheProfileItEdits) {
+    Open();
+    const int own = AddTask(m_dir.Path() + "own.avi");
+    ASSERT_TRUE(StoreFileInfo(FindTask(own), std::make_unique<CFileInfo>(), 10));
+    SelectOnly({0});
+    CModalDriver<CPersonalSetDlg> personal([](CPersonalSetDlg* dlg) {
+        OwnSettingsWithProfile(dlg, "DVD PAL");
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->m_btnTaskInfo->Click();
+    ASSERT_EQ(personal.count, 1);
+    ClickRow(0);
+    ASSERT_TRUE(m_dlg->m_cbProfile->GetStringSelection().StartsWith("DVD PAL"));
+    const wxString current = g_GlobalSetting.m_szProfileName;
+    ASSERT_FALSE(current.StartsWith("DVD PAL"));
+
+    wxString caption;
+    wxArrayString sizes;
+    CModalDriver<CParamGridDlg> driver([&](CParamGridDlg* dlg) {
+        caption = dlg->GetTitle();
+        sizes = dlg->m_wndPropList->GetPropertyByName("s")->GetChoices().GetLabels();
+        EXPECT_TRUE(Choose(dlg->m_wndPropList, "s", "320x240"));
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->m_btnDetail->Click();
+    ASSERT_EQ(driver.count, 1);
+    EXPECT_EQ(caption, current);
+    wxArrayString currentSizes;
+    for (const wxString& label : PresentCell(CurrentCell("s")).options)
+        currentSizes.Add(label);
+    EXPECT_EQ(sizes, currentSizes);
+    EXPECT_EQ(CurrentCell("s")->SValue, "320x240");
+    EXPECT_NE(FindNode(FindTask(own)->m_pParamRoot.get(), "s")->SValue, "320x240");
+}
+
 TEST_F(ParamsTest, SameToSourceDisablesTheAspectPropertyOfTheDialogsOwnList) {
     Open();
     bool disabled = false, enabledAgain = false, mainListTouched = true;
@@ -616,6 +653,66 @@ TEST_F(ParamsTest, ATypedBitrateAboveWhatTheEncoderTakesIsRefusedAndTheHighestCo
     EXPECT_TRUE(m_answers->Texts().empty());
 }
 
+// "2" typed in Kb/s is stored as 2000 bits, which reads like the list's label 2000: the list, the
+// command and the converted file all keep to 2 Kb/s, not to the label's 2000 Kb/s.
+TEST_F(ParamsTest, ASmallTypedBitrateIsTheRateTheListShowsAndTheFileGets) {
+    UseRealEncoder();
+    Open();
+    AddTask(MakeClip("small.avi"));
+    wxString shown;
+    CModalDriver<CParamGridDlg> driver([&](CParamGridDlg* dlg) {
+        ASSERT_TRUE(dlg->m_wndPropList->GetPropertyByName("vb")->GetChoices().Index("2000") >= 0);
+        TypeInto(dlg->m_wndPropList, "vb", "2");
+        shown = dlg->m_wndPropList->GetPropertyByName("vb")->GetValueAsString();
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->m_btnDetail->Click();
+    ASSERT_EQ(driver.count, 1);
+    EXPECT_EQ(shown, "2 Kb/s");
+    EXPECT_EQ(PresentCell(CurrentCell("vb")).value, "2 Kb/s");
+    const std::vector<wxString> args = GetParamArgsFromTree(g_pParamRoot);
+    const auto vb = std::find(args.begin(), args.end(), "-vb");
+    ASSERT_TRUE(vb != args.end() && vb + 1 != args.end());
+    EXPECT_EQ(*(vb + 1), "2000");
+
+    ASSERT_TRUE(ConvertAllLogged());
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
+    EXPECT_TRUE(ReadUtf16File(m_dir / "run.log").Contains(" -vb 2000 "));
+    const wxString out = m_dlg->m_wndTaskList->GetItemText(0, 4);
+    const MediaFacts facts = InspectMedia(std::string(out.utf8_str()));
+    ASSERT_TRUE(facts.ok) << facts.error;
+    ASSERT_GT(facts.duration, 0.5);
+    // The whole file, sound included: far below what the label 2000 would have made of it.
+    const double kbits = static_cast<double>(wxFileName(out).GetSize().ToDouble()) * 8 / facts.duration / 1000;
+    EXPECT_LT(kbits, 700) << kbits;
+}
+
+// Opus takes at most 512 Kb/s in stereo: more is refused as it is typed, with the old value kept,
+// so the task does not fail at conversion time.
+TEST_F(ParamsTest, AnAudioBitrateTheProfilesAudioEncoderRefusesIsRefusedWhenTyped) {
+    Open();
+    const int id = AddTask(m_dir.Path() + "clip.avi");
+    SelectOnly({0});
+    struct Seen {
+        wxString before, afterRefused, afterTaken;
+    } seen;
+    CModalDriver<CPersonalSetDlg> driver([&](CPersonalSetDlg* dlg) {
+        OwnSettingsWithProfile(dlg, "WebM VP9");
+        wxPGProperty* ab = dlg->m_wndPropList->GetPropertyByName("ab");
+        seen.before = ab->GetValueAsString();
+        TypeInto(dlg->m_wndPropList, "ab", "600");
+        seen.afterRefused = ab->GetValueAsString();
+        TypeInto(dlg->m_wndPropList, "ab", "500");
+        seen.afterTaken = ab->GetValueAsString();
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->m_btnTaskInfo->Click();
+    ASSERT_EQ(driver.count, 1);
+    EXPECT_EQ(seen.afterRefused, seen.before);
+    EXPECT_EQ(seen.afterTaken, "500 Kb/s");
+    EXPECT_EQ(FindNode(FindTask(id)->m_pParamRoot.get(), "ab")->SValue, "500000");
+}
+
 // The picture mode a task with settings of its own converts with is the one its own list shows:
 // the current profile's when its tree is copied from it, the chosen profile's when it takes one.
 TEST_F(ParamsTest, ATaskWithSettingsOfItsOwnConvertsWithThePictureModeItsListShows) {
@@ -693,8 +790,8 @@ TEST_F(ParamsTest, ATaskWithSettingsOfItsOwnConvertsWithThePictureModeItsListSho
     }
 }
 
-// A target typed in Personal Set is the task's output path only when it is a full path that fits
-// the record; otherwise Ok says why and keeps the dialog open, and nothing of the dialog is stored.
+// A target typed in Personal Set is the task's output path only when it is a full path of a file
+// that fits the record; otherwise Ok says why and keeps the dialog open, and nothing of the dialog is stored.
 TEST_F(ParamsTest, PersonalSetRefusesARelativeOrOverlongTargetAndStoresNothing) {
     Open();
     const wxString src = m_dir.Path() + "holiday.avi";
@@ -721,6 +818,10 @@ TEST_F(ParamsTest, PersonalSetRefusesARelativeOrOverlongTargetAndStoresNothing) 
         {"out.mp4", FormatStrings(lang.Lookup("@320"), {"out.mp4"})},
         {"videos/out.mp4", FormatStrings(lang.Lookup("@320"), {"videos/out.mp4"})},
         {tooLong, lang.Lookup("@321")},
+        // A folder, with its "/" or without (holiday.avi's own folder exists)
+        {m_dir.Path() + "later/", FormatStrings(lang.Lookup("@322"), {m_dir.Path() + "later/"})},
+        {m_dir.Path(), FormatStrings(lang.Lookup("@322"), {m_dir.Path()})},
+        {wxString(m_dir.Path()).RemoveLast(), FormatStrings(lang.Lookup("@322"), {wxString(m_dir.Path()).RemoveLast()})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.Left(40));

@@ -639,7 +639,8 @@ TEST_F(PreviewTest, TrimRulesOfTheTwoTimeControls) {
         // No stored trim ever gives the encoder a negative length.
         COptionList options;
         AppendTrimOptions(&options, task->m_nStartTime, task->m_nStopTime);
-        EXPECT_EQ(options.m_strText.Find("-t -"), wxNOT_FOUND) << options.m_strText;
+        for (const wxString& arg : options.m_Args)
+            EXPECT_FALSE(arg.StartsWith("-") && arg != "-ss" && arg != "-t") << arg;
     }
     // A task not probed yet has no length to keep: nothing is stored.
     const int unprobed = AddTask(m_dir / "b.avi");

@@ -13,11 +13,13 @@
 #include "ui_services_wx.h"
 #include "work_area.h"
 
+#include <algorithm>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/filename.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -244,8 +246,66 @@ TEST_F(MainDialogTest, ALongDestinationComesBackWholeAtTheNextStart) {
     ExpectAddedFileGoesInto(m_dlg, m_dir.Path() + "clip.avi", folder);
 }
 
+namespace {
+// A folder of `length` characters under `base`, in pieces a file system takes.
+wxString FolderOfLength(const wxString& base, size_t length) {
+    wxString folder = base + "long";
+    for (char c = 'a'; folder.length() + 1 < length; ++c)
+        folder += "/" + wxString(c, std::min<size_t>(200, length - folder.length() - 1));
+    return folder;
+}
+} // namespace
+
+// A path that does not fit the 999 characters of a task is never cut: where it first fails to fit
+// the user is told once, in their language, and nothing is stored.
+TEST_F(MainDialogTest, AnOutputPathTooLongForATaskIsRefusedWhereItFirstFails) {
+    OpenDialog();
+    m_dlg->ChangeLanguage(4); // French
+    const wxString tooLong = g_SystemSettings.m_LangTable.Lookup("@323");
+    ASSERT_TRUE(tooLong.StartsWith("Le chemin du fichier de sortie")) << tooLong;
+    const wxString good = m_dir.Path() + "good";
+    TypeDestination(good);
+    ASSERT_EQ(g_GlobalSetting.m_szOutDir, good);
+    m_answers->Reset();
+
+    // Destination: a folder with no room left for a file name.
+    const wxString folder = FolderOfLength(m_dir.Path(), 995);
+    ASSERT_EQ(folder.length(), 995u);
+    wxTextCtrl* edit = m_dlg->m_edDestination->GetTextCtrl();
+    edit->SetFocus();
+    PumpFor(30);
+    edit->ChangeValue(folder);
+    m_dlg->m_wndTaskList->SetFocus();
+    PumpFor(150);
+    EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{tooLong});
+    EXPECT_EQ(edit->GetValue(), good);
+    EXPECT_EQ(g_GlobalSetting.m_szOutDir, good);
+    EXPECT_EQ(g_SystemSettings.GetSavedPath(), good);
+    EXPECT_FALSE(wxDirExists(m_dir.Path() + "long"));
+    m_answers->Reset();
+
+    // Adding: a folder that holds short names only (remembered from an earlier version, say) takes
+    // a short name and refuses two long ones with one message.
+    const wxString narrow = FolderOfLength(m_dir.Path(), 985);
+    ASSERT_TRUE(wxFileName::Mkdir(narrow, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    g_GlobalSetting.m_szOutDir = narrow;
+    const wxString clips[] = {m_dir.Path() + "a.avi", m_dir.Path() + wxString('b', 20) + ".avi",
+                              m_dir.Path() + wxString('c', 30) + ".avi"};
+    for (const wxString& clip : clips)
+        WriteBytes(clip, "x");
+    m_dlg->OnDropFiles(wxArrayString(std::size(clips), clips), {});
+    PumpUntil([this] { return !m_answers->Texts().empty(); }, 5000);
+    PumpFor(50);
+    EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{tooLong});
+    ASSERT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 1);
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 4).BeforeLast('.'), narrow + "/a");
+}
+
 TEST_F(MainDialogTest, DestinationThatCannotBeMadeIsRefusedAndNothingStored) {
     OpenDialog();
+    m_dlg->ChangeLanguage(4); // French
+    const wxString refused = g_SystemSettings.m_LangTable.Lookup("@12");
+    ASSERT_TRUE(refused.StartsWith("Impossible")) << refused;
     const wxString good = m_dir.Path() + "good";
     WritePrivateProfileString("SYSTEM", "SavedPath", good, g_SystemSettings.m_strIniPath);
     g_SystemSettings.ReadIni();
@@ -272,8 +332,9 @@ TEST_F(MainDialogTest, DestinationThatCannotBeMadeIsRefusedAndNothingStored) {
         m_dlg->m_wndTaskList->SetFocus();
         PumpFor(120);
         ASSERT_EQ(m_answers->Texts().size(), before + 1) << text;
-        EXPECT_EQ(m_answers->Texts().back(), "Create  outPut file path " + text + " Failed!");
-        EXPECT_EQ(edit->GetValue(), text);
+        EXPECT_EQ(m_answers->Texts().back(), refused);
+        // The refused text goes: the field shows the folder in force again.
+        EXPECT_EQ(edit->GetValue(), good) << text;
         EXPECT_EQ(g_GlobalSetting.m_szOutDir, good) << text;
         EXPECT_EQ(g_SystemSettings.GetSavedPath(), good) << text;
         EXPECT_EQ(GetPrivateProfileString("SYSTEM", "SavedPath", "", 250, g_SystemSettings.m_strIniPath),
@@ -282,12 +343,12 @@ TEST_F(MainDialogTest, DestinationThatCannotBeMadeIsRefusedAndNothingStored) {
     EXPECT_FALSE(wxDirExists(m_dir.Path() + "videos"));
     ASSERT_EQ(::chdir(cwd.utf8_str()), 0);
 
-    // Every loss of focus checks again, also with the text unchanged.
+    // Leaving the field again finds the folder in force: nothing more to say.
     edit->SetFocus();
     PumpFor(30);
     m_dlg->m_wndTaskList->SetFocus();
     PumpFor(120);
-    EXPECT_EQ(m_answers->Texts().size(), baseline + std::size(bad) + 1);
+    EXPECT_EQ(m_answers->Texts().size(), baseline + std::size(bad));
 }
 
 TEST_F(MainDialogTest, AMessageAboutALongFolderNameWrapsInsideTheScreen) {
