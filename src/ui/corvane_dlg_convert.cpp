@@ -17,6 +17,7 @@
 #include "image_button.h"
 #include "list_ctrl_ex.h"
 #include "msgbox.h"
+#include "output_check.h"
 #include "output_text.h"
 #include "paths.h"
 #include "probe.h"
@@ -250,7 +251,7 @@ void SetMessagePane(CCorvaneDlg* dlg, const wxString& text) {
 }
 
 // First pass for one task: probes a file that has no duration yet. False after an empty probe.
-bool EnsureFileInfo(const std::shared_ptr<CTaskItem>& task) {
+bool EnsureFileInfo(CCorvaneDlg* dlg, long taskId, const std::shared_ptr<CTaskItem>& task) {
     wxString srcPath;
     std::unique_ptr<CFileInfo> info;
     {
@@ -264,6 +265,13 @@ bool EnsureFileInfo(const std::shared_ptr<CTaskItem>& task) {
     // A probe ended by Stop Convert or the close ends the run without a word.
     if (g_RunProbeStop.Stopped()) return false;
     if (report.empty()) {
+        // The row tells which file could not be read (nor answered at all), as a failed task does.
+        OnUi([&] {
+            const long row = dlg->RowOfTask(taskId);
+            if (row < 0) return;
+            dlg->m_wndTaskList->SetRowColors(row, kRowColourFailed, CListCtrlEx::kKeepColor);
+            dlg->m_wndTaskList->SetItem(row, CCorvaneDlg::kStatusColumn, kStatusFailed);
+        });
         AppMessageBox("Error Reading File info,Converting Stoped!", MB_OK);
         return false;
     }
@@ -297,6 +305,22 @@ bool HasNoOutputFolder(const CTaskSnapshot& snap) {
     return snap.m_strOutDir.empty() && SplitPath(snap.m_strOutPath).folder == "/";
 }
 
+// The unique name of a task's output; with `taken`, taken at once by creating the file, so no
+// other window or program converting into the same folder can choose it too.
+wxString UniqueOutputName(const wxString& path, FileIdentity* taken) {
+    return taken ? TakeUniqueFileName(path, taken) : MakeUniqueFileName(path);
+}
+
+// Holds the empty file that takes a task's output name from its preparation until its encoder
+// step, which answers for it from then on; on any other way out the file goes again.
+struct TakenOutput {
+    wxString path;
+    FileIdentity identity;
+    ~TakenOutput() {
+        if (!path.empty()) RemoveFileIfSame(path, identity);
+    }
+};
+
 COptionList OptionsOfTree(const CMpegStructs* root) {
     COptionList options;
     if (!root) return options;
@@ -311,7 +335,8 @@ COptionList OptionsOfTree(const CMpegStructs* root) {
 // shown in its row. False when that folder cannot be made: the message has been shown and the
 // task is skipped, as one of the profile is.
 bool PrepareOwnTaskOutput(CCorvaneDlg* dlg, const CTaskSnapshot& snap, long taskId,
-                          const wxString& destination, wxString* output, COptionList* options) {
+                          const wxString& destination, wxString* output, COptionList* options,
+                          FileIdentity* taken) {
     wxString path = snap.m_strOutPath;
     if (HasNoOutputFolder(snap)) {
         const wxString folder = CreateFolderPath(destination);
@@ -321,7 +346,7 @@ bool PrepareOwnTaskOutput(CCorvaneDlg* dlg, const CTaskSnapshot& snap, long task
         // A folder that cannot be made has shown its message; the task runs all the same.
         CreateFolderPath(destination);
     }
-    *output = MakeUniqueFileName(path);
+    *output = UniqueOutputName(path, taken);
     StoreOutPath(snap.m_pTask, *output);
     // The row shows the file this run writes, as it does for a task of the profile.
     SetTaskCell(dlg, taskId, CCorvaneDlg::kOutPathColumn, *output);
@@ -331,7 +356,7 @@ bool PrepareOwnTaskOutput(CCorvaneDlg* dlg, const CTaskSnapshot& snap, long task
 } // namespace
 
 bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, const wxString& destination,
-                                    wxString* output, COptionList* options) {
+                                    wxString* output, COptionList* options, FileIdentity* taken) {
     try {
         const SplitPathParts parts = SplitPath(source);
         // The file type comes from the profile whose options convert the task: the profile box
@@ -343,7 +368,7 @@ bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, const w
 
         const wxString folder = CreateFolderPath(destination);
         if (folder.empty()) return false;
-        *output = MakeUniqueFileName(PathInFolder(folder, parts.name + "." + ext));
+        *output = UniqueOutputName(PathInFolder(folder, parts.name + "." + ext), taken);
         SetTaskCell(this, taskId, kOutPathColumn, *output);
 
         *options = OptionsOfTree(current.root.get());
@@ -372,7 +397,7 @@ void CCorvaneDlg::ConvertTasks() {
             if (!view.take) continue;
             std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(view.id));
             if (!task) continue;
-            if (!EnsureFileInfo(task)) return;
+            if (!EnsureFileInfo(this, view.id, task)) return;
             run.total += LengthOf(*task);
         }
         OnUi([this] { m_wndProgress->SetPos(0); });
@@ -412,12 +437,16 @@ void CCorvaneDlg::ConvertTasks() {
                 AppMessageBox(LangText("@310"), MB_OK);
                 return;
             }
+            // A run that only prints its command lines writes nothing, so it takes no names.
+            TakenOutput taken;
+            FileIdentity* take = IsPrintOnlyRunMode() ? nullptr : &taken.identity;
             if (ownPath) {
-                if (!PrepareOwnTaskOutput(this, *snap, view.id, dest, &outPath, &options)) continue;
+                if (!PrepareOwnTaskOutput(this, *snap, view.id, dest, &outPath, &options, take)) continue;
             } else {
-                if (!PrepareTaskOutput(snap->m_strSrcPath, view.id, dest, &outPath, &options)) continue;
+                if (!PrepareTaskOutput(snap->m_strSrcPath, view.id, dest, &outPath, &options, take)) continue;
                 if (snap->m_bUseGlobalSetting) aspectMode = SnapshotCurrentProfile().aspectMode;
             }
+            if (taken.identity.valid) taken.path = outPath;
 
             const wxString videoSize = snap->m_FileInfo ? snap->m_FileInfo->m_szVideoSize : wxString();
             const CEncoderCommand command =
@@ -429,15 +458,19 @@ void CCorvaneDlg::ConvertTasks() {
             // folder and the task file find it whatever folder the task was added with.
             if (!ownPath) StoreOutPath(snap->m_pTask, outPath);
 
-            if (!RunTaskEncoder(view.id, length, &run, command)) return;
+            const FileIdentity written = taken.identity;
+            taken.path.clear(); // the encoder step answers for the file now
+            const double expected = ExpectedOutputSeconds(snap->m_nClipLength, snap->m_nStartTime,
+                                                          snap->m_FileInfo ? &*snap->m_FileInfo : nullptr);
+            if (!RunTaskEncoder(view.id, length, &run, command, written, expected)) return;
         }
     } catch (...) {
         AppMessageBox(LangText("@10"), MB_OK);
     }
 }
 
-bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
-                                 const CEncoderCommand& command) {
+bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run, const CEncoderCommand& command,
+                                 const FileIdentity& taken, double expectedSeconds) {
     const wxString& srcPath = command.m_strSrcPath;
     const wxString& outPath = command.m_strOutPath;
 
@@ -466,6 +499,7 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
         default:
             break; // a program that cannot be started ends the run without a message
         }
+        RemoveFileIfSame(outPath, taken);
         OnUi([this] {
             m_wndTaskList->m_bProgressActive = 0;
             m_wndTaskList->HideProgress();
@@ -514,8 +548,16 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
     process->Terminate();
     OnUi([this] { m_wndTaskList->HideProgress(); });
 
-    const TaskOutcome outcome = progress.Outcome(m_bStopRequested);
-    if (outcome != TaskOutcome::Completed && wxFileExists(outPath)) wxRemoveFile(outPath);
+    TaskOutcome outcome = progress.Outcome(m_bStopRequested);
+    // Completed only with the file this run wrote at its path, whole: another program may have
+    // removed it or its folder, put a file of its own in its place or written over it, and an input
+    // cut short ends the encoder early as if it were done.
+    const wxString problem = outcome == TaskOutcome::Completed
+                                 ? FinishedOutputProblem(outPath, taken, expectedSeconds, &g_RunProbeStop)
+                                 : wxString();
+    if (!problem.empty()) outcome = TaskOutcome::Failed;
+    // Only this run's own file goes: whatever another program has put at the path stays.
+    if (outcome != TaskOutcome::Completed) RemoveFileIfSame(outPath, taken);
     const COLORREF colour = outcome == TaskOutcome::Completed ? kRowColourCompleted : kRowColourFailed;
     OnUi([&] {
         const long row = RowOfTask(taskId);
@@ -526,7 +568,7 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
         OnUi([&] {
             CConvertInfoDlg info(nullptr);
             info.m_strSource = srcPath;
-            info.m_strOutput = progress.Head();
+            info.m_strOutput = problem.empty() ? progress.Head() : progress.Head() + problem + "\r\n";
             info.m_strCmdLine = command.m_strText;
             info.DoModal();
         });
