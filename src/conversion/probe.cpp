@@ -11,6 +11,7 @@
 #include "uithread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,10 @@ bool IsShuttingDown() {
 
 constexpr size_t kProbeChunkBytes = 3000;
 
+// Long enough for a disk that spins up or a busy machine, far below a user's patience.
+constexpr std::chrono::milliseconds kProbeStallBound{10000};
+std::atomic<long long> g_stallBoundForTesting{0};
+
 } // namespace
 
 void CProbeStop::Stop() {
@@ -111,12 +116,35 @@ wxString RunInfoProbe(const wxString& path, const wxString& option, CProbeStop* 
     // Stopped between the check above and the start: the encoder is ended at once.
     ScopedRunningProbe registered(&process, stop);
 
+    const std::chrono::milliseconds bound = ProbeStallBound();
+    const std::chrono::milliseconds poll = std::min<std::chrono::milliseconds>(
+        bound / 4 + std::chrono::milliseconds(1), std::chrono::milliseconds(250));
+    auto lastSign = std::chrono::steady_clock::now();
+    long long ticks = process.ProcessorTicks();
+    bool stalled = false;
+
     wxString report;
     COutputDecoder decoder;
     std::vector<char> buffer(kProbeChunkBytes);
     for (;;) {
-        size_t n = process.Read(buffer.data(), buffer.size());
+        bool waitedOut = false;
+        size_t n = process.ReadWithin(buffer.data(), buffer.size(), poll, &waitedOut);
+        if (waitedOut) {
+            const long long now = process.ProcessorTicks();
+            if (now != ticks) {
+                ticks = now;
+                lastSign = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - lastSign >= bound) {
+                // Its output is dropped, so the pipe's end is not waited for: something the
+                // encoder started may still hold it.
+                stalled = true;
+                process.Terminate();
+                break;
+            }
+            continue;
+        }
         if (n == 0) break; // the output has ended (the read fails once every writer is gone)
+        lastSign = std::chrono::steady_clock::now();
         wxString chunk = decoder.Decode(buffer.data(), n);
         report += chunk;
         // The report is complete: end the encoder, and read on until its pipe breaks.
@@ -124,7 +152,17 @@ wxString RunInfoProbe(const wxString& path, const wxString& option, CProbeStop* 
     }
     report += decoder.Flush();
     process.Wait();
-    return report;
+    // What a probe that never answered printed is no report of the file.
+    return stalled ? wxString() : report;
+}
+
+std::chrono::milliseconds ProbeStallBound() {
+    const long long forTesting = g_stallBoundForTesting.load();
+    return forTesting > 0 ? std::chrono::milliseconds(forTesting) : kProbeStallBound;
+}
+
+void SetProbeStallBoundForTesting(std::chrono::milliseconds bound) {
+    g_stallBoundForTesting = bound.count();
 }
 
 unsigned MaxProbeThreads() {

@@ -1,6 +1,7 @@
 // The media information probe: running the encoder on one file and the probe worker thread.
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <wx/string.h>
 
@@ -30,8 +31,16 @@ class CProbeStop {
 // returns its whole console output; an empty text when the process cannot be started (after
 // "Create   STDOUT   pipe   failed" when no pipe could be made). The encoder is ended once it
 // has printed kProbeDoneMarker. Blocks until the output ends. Safe on any thread. With `stop`,
-// its Stop ends the probe (an empty or partial text then comes back).
+// its Stop ends the probe (an empty or partial text then comes back). An encoder that neither
+// prints nor uses processor time for ProbeStallBound() waits on a file that never answers (a FIFO,
+// a terminal, a stalled mount): it is ended and the text is empty, as for an unreadable file.
 wxString RunInfoProbe(const wxString& path, const wxString& option, CProbeStop* stop = nullptr);
+
+// How long a probe may sit without a sign of life. A slow probe that works uses processor time
+// or prints, so this bounds only a probe that waits; its processor time the encoder bounds itself.
+std::chrono::milliseconds ProbeStallBound();
+// Tests shorten the bound; zero gives back the normal one.
+void SetProbeStallBoundForTesting(std::chrono::milliseconds bound);
 
 // How many probes run side by side: one per processor core.
 unsigned MaxProbeThreads();

@@ -120,6 +120,15 @@ wxString MakeUniqueFileName(const wxString& path) {
     }
 }
 
+wxString TakeUniqueFileName(const wxString& path, FileIdentity* created) {
+    for (;;) {
+        const wxString candidate = MakeUniqueFileName(path);
+        bool exists = false;
+        // Taken by someone else since it was found free: the next free one.
+        if (CreateNewFile(candidate, created, &exists) || !exists) return candidate;
+    }
+}
+
 wxString FormatStrings(const wxString& format, std::initializer_list<wxString> args) {
     wxString out;
     auto next = args.begin();

@@ -1,6 +1,8 @@
 // Text, code-page and path utilities shared by every subsystem; no state, any thread.
 #pragma once
 
+#include "paths.h"
+
 #include <initializer_list>
 #include <vector>
 #include <wx/string.h>
@@ -43,6 +45,11 @@ wxString PathInFolder(const wxString& folder, const wxString& name);
 
 // The path itself when nothing exists there, else the first free "%s%s%s_%d%s" variant.
 wxString MakeUniqueFileName(const wxString& path);
+
+// MakeUniqueFileName's name, taken at once: the file is created empty, so another program or
+// window choosing a name at the same moment gets another one. `*created` names that file; when
+// nothing can be created in the folder, the name comes back untaken and `*created` invalid.
+wxString TakeUniqueFileName(const wxString& path, FileIdentity* created);
 
 // Fills a format that comes from a file (a language text): each "%s" takes the next argument
 // (nothing once they are used up), "%%" gives "%", and every other mark stays as it is, so a

@@ -3,7 +3,9 @@
 
 #include "codepage.h"
 
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +74,39 @@ bool MakeFolder(const wxString& path) { return !path.empty() && ::mkdir(ToUtf8(p
 
 bool RemoveFile(const wxString& path) {
     return !path.empty() && ::unlink(ToUtf8(path).c_str()) == 0;
+}
+
+FileIdentity IdentityOf(const wxString& path) {
+    struct stat st {};
+    FileIdentity identity;
+    if (path.empty() || ::lstat(ToUtf8(path).c_str(), &st) != 0) return identity;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.valid = true;
+    return identity;
+}
+
+bool CreateNewFile(const wxString& path, FileIdentity* created, bool* exists) {
+    *created = FileIdentity();
+    *exists = false;
+    if (path.empty()) return false;
+    const int fd = ::open(ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *exists = errno == EEXIST;
+        return false;
+    }
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!known) return false;
+    created->device = st.st_dev;
+    created->inode = st.st_ino;
+    created->valid = true;
+    return true;
+}
+
+bool RemoveFileIfSame(const wxString& path, const FileIdentity& identity) {
+    return identity.valid && IdentityOf(path) == identity && RemoveFile(path);
 }
 
 long long FileSizeBytes(const wxString& path) {

@@ -28,3 +28,21 @@ bool IsWritable(const wxString& path); // exists and this process may write it
 bool MakeFolder(const wxString& path); // one level, like CreateDirectory
 bool RemoveFile(const wxString& path);
 long long FileSizeBytes(const wxString& path); // -1 when it cannot be read
+
+// Which file a path names: its device and inode. Equal only when both name the same file.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool valid = false;
+    bool operator==(const FileIdentity& other) const {
+        return valid && other.valid && device == other.device && inode == other.inode;
+    }
+};
+// The identity of what the path names itself (a link is not followed); invalid when nothing is there.
+FileIdentity IdentityOf(const wxString& path);
+// Creates `path` as a new empty file, in one step that fails when anything is there already (a
+// dangling link included): `*exists` tells that failure from the others.
+bool CreateNewFile(const wxString& path, FileIdentity* created, bool* exists);
+// Removes `path` only while it still names the file of `identity`: a file another program has
+// put in its place stays.
+bool RemoveFileIfSame(const wxString& path, const FileIdentity& identity);

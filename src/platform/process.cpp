@@ -4,12 +4,17 @@
 #include "codepage.h"
 #include "paths.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <poll.h>
+#include <sstream>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -206,6 +211,45 @@ size_t CChildProcess::Read(char* buffer, size_t size) {
         if (n < 0 && errno == EINTR) continue;
         return n > 0 ? static_cast<size_t>(n) : 0;
     }
+}
+
+size_t CChildProcess::ReadWithin(char* buffer, size_t size, std::chrono::milliseconds wait, bool* waitedOut) {
+    *waitedOut = false;
+    if (m_outRead < 0 || size == 0) return 0;
+    pollfd fd{m_outRead, POLLIN, 0};
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const int rc = ::poll(&fd, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc == 0) {
+            *waitedOut = true;
+            return 0;
+        }
+        // Data, the end of the output or an error: the read tells which.
+        return Read(buffer, size);
+    }
+}
+
+long long CChildProcess::ProcessorTicks() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_pid <= 0 || m_reaped) return -1;
+    std::ifstream file("/proc/" + std::to_string(m_pid) + "/stat");
+    std::string line;
+    if (!std::getline(file, line)) return -1;
+    // The command name in brackets may hold blanks: the fields are counted after its last ")".
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    long long utime = -1, stime = -1;
+    // Fields 3 (state) to 15 (stime): utime is the 14th field, stime the 15th.
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14) utime = std::atoll(field.c_str());
+        if (number == 15) stime = std::atoll(field.c_str());
+    }
+    return utime < 0 || stime < 0 ? -1 : utime + stime;
 }
 
 void CChildProcess::Terminate() {

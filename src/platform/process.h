@@ -1,6 +1,7 @@
 // Child processes started from an argument vector, with their output read through one pipe.
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <sys/types.h>
 #include <vector>
@@ -39,6 +40,14 @@ public:
     // Blocks until output arrives; returns the number of bytes read, 0 when the output has
     // ended (the child and everything it started closed the pipe) or reading failed.
     size_t Read(char* buffer, size_t size);
+
+    // As Read, but waits at most `wait` for output: 0 with `*waitedOut` set when none came in
+    // that time, 0 with it cleared when the output has ended.
+    size_t ReadWithin(char* buffer, size_t size, std::chrono::milliseconds wait, bool* waitedOut);
+
+    // The processor time the child has used so far (its own, in clock ticks of /proc), or -1 when
+    // it cannot be read (not started, or already reaped).
+    long long ProcessorTicks();
 
     // Kills the child. Safe from any thread, also while another thread blocks in Read.
     void Terminate();

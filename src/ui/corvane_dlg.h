@@ -19,6 +19,7 @@
 #include <wx/arrstr.h>
 
 class CConvertWorkers;
+struct FileIdentity;
 class CPendingAdds;
 class CFileIconCache;
 class CHelpViewer;
@@ -296,11 +297,15 @@ public:
     void ConvertTasks();
     // Output path and options of a task that follows the current profile, in `destination`; the
     // row is found by the task's id. False when the destination folder cannot be made, or when the
-    // output path does not fit a task's record (`output` then holds it).
+    // output path does not fit a task's record (`output` then holds it). With `taken`, the
+    // output's name is taken at once by creating the file (see TakeUniqueFileName).
     bool PrepareTaskOutput(const wxString& source, long taskId, const wxString& destination, wxString* output,
-                           COptionList* options);
+                           COptionList* options, FileIdentity* taken = nullptr);
     // Runs the encoder for one task and records its outcome; false when the run must end.
-    bool RunTaskEncoder(long taskId, double length, CRunTotals* run, const CEncoderCommand& command);
+    // `taken` names the file that holds the output's name for this task; `expectedSeconds` is what
+    // the output should last (0 when unknown).
+    bool RunTaskEncoder(long taskId, double length, CRunTotals* run, const CEncoderCommand& command,
+                        const FileIdentity& taken, double expectedSeconds);
     // Waits, dispatching events, until every conversion worker has ended.
     void WaitForConvertWorkers();
     // Stops a run and waits for its worker before the window goes.

@@ -17,6 +17,7 @@
 #include "image_button.h"
 #include "list_ctrl_ex.h"
 #include "msgbox.h"
+#include "output_check.h"
 #include "output_text.h"
 #include "paths.h"
 #include "probe.h"
@@ -250,7 +251,7 @@ void SetMessagePane(CCorvaneDlg* dlg, const wxString& text) {
 }
 
 // First pass for one task: probes a file that has no duration yet. False after an empty probe.
-bool EnsureFileInfo(const std::shared_ptr<CTaskItem>& task) {
+bool EnsureFileInfo(CCorvaneDlg* dlg, long taskId, const std::shared_ptr<CTaskItem>& task) {
     wxString srcPath;
     std::unique_ptr<CFileInfo> info;
     {
@@ -264,6 +265,13 @@ bool EnsureFileInfo(const std::shared_ptr<CTaskItem>& task) {
     // A probe ended by Stop Convert or the close ends the run without a word.
     if (g_RunProbeStop.Stopped()) return false;
     if (report.empty()) {
+        // The row tells which file could not be read (nor answered at all), as a failed task does.
+        OnUi([&] {
+            const long row = dlg->RowOfTask(taskId);
+            if (row < 0) return;
+            dlg->m_wndTaskList->SetRowColors(row, kRowColourFailed, CListCtrlEx::kKeepColor);
+            dlg->m_wndTaskList->SetItem(row, CCorvaneDlg::kStatusColumn, kStatusFailed);
+        });
         AppMessageBox("Error Reading File info,Converting Stoped!", MB_OK);
         return false;
     }
@@ -297,6 +305,32 @@ bool HasNoOutputFolder(const CTaskSnapshot& snap) {
     return snap.m_strOutDir.empty() && SplitPath(snap.m_strOutPath).folder == "/";
 }
 
+// The unique name of a task's output; with `taken`, taken at once by creating the file, so no
+// other window or program converting into the same folder can choose it too.
+// The output's name in `output`, made unique and, with `taken`, taken at once by creating the
+// file. False when the name does not fit a task's record (cut, it would name another file): the
+// name is never taken then, and `output` holds the path that did not fit.
+bool TakeOutputName(const wxString& path, FileIdentity* taken, wxString* output) {
+    if (!CFixedText<1000>::Fits(path)) {
+        *output = path;
+        return false;
+    }
+    *output = taken ? TakeUniqueFileName(path, taken) : MakeUniqueFileName(path);
+    if (CFixedText<1000>::Fits(*output)) return true;
+    if (taken && taken->valid) RemoveFileIfSame(*output, *taken);
+    return false;
+}
+
+// Holds the empty file that takes a task's output name from its preparation until its encoder
+// step, which answers for it from then on; on any other way out the file goes again.
+struct TakenOutput {
+    wxString path;
+    FileIdentity identity;
+    ~TakenOutput() {
+        if (!path.empty()) RemoveFileIfSame(path, identity);
+    }
+};
+
 COptionList OptionsOfTree(const CMpegStructs* root) {
     COptionList options;
     if (!root) return options;
@@ -311,7 +345,8 @@ COptionList OptionsOfTree(const CMpegStructs* root) {
 // ("@12" has been shown) or when the path does not fit a task's record (`output` then holds it,
 // for the caller to say so): the task is skipped.
 bool PrepareOwnTaskOutput(CCorvaneDlg* dlg, const CTaskSnapshot& snap, long taskId,
-                          const wxString& destination, wxString* output, COptionList* options) {
+                          const wxString& destination, wxString* output, COptionList* options,
+                          FileIdentity* taken) {
     wxString path = snap.m_strOutPath;
     const SplitPathParts parts = SplitPath(path);
     const wxString folder =
@@ -320,10 +355,7 @@ bool PrepareOwnTaskOutput(CCorvaneDlg* dlg, const CTaskSnapshot& snap, long task
         AppMessageBox(LangText("@12"), MB_OK);
         return false;
     }
-    path = PathInFolder(folder, path.AfterLast('/'));
-    *output = MakeUniqueFileName(path);
-    // Cut, the record would name another file.
-    if (!CFixedText<1000>::Fits(*output)) return false;
+    if (!TakeOutputName(PathInFolder(folder, path.AfterLast('/')), taken, output)) return false;
     // The row shows the file this run writes, as it does for a task of the profile.
     SetTaskCell(dlg, taskId, CCorvaneDlg::kOutPathColumn, *output);
     *options = OptionsOfTree(snap.m_pParamRoot.get());
@@ -332,7 +364,7 @@ bool PrepareOwnTaskOutput(CCorvaneDlg* dlg, const CTaskSnapshot& snap, long task
 } // namespace
 
 bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, const wxString& destination,
-                                    wxString* output, COptionList* options) {
+                                    wxString* output, COptionList* options, FileIdentity* taken) {
     try {
         const SplitPathParts parts = SplitPath(source);
         // The file type comes from the profile whose options convert the task: the profile box
@@ -344,8 +376,7 @@ bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, const w
 
         const wxString folder = CreateFolderPath(destination);
         if (folder.empty()) return false;
-        *output = MakeUniqueFileName(PathInFolder(folder, parts.name + "." + ext));
-        if (!CFixedText<1000>::Fits(*output)) return false;
+        if (!TakeOutputName(PathInFolder(folder, parts.name + "." + ext), taken, output)) return false;
         SetTaskCell(this, taskId, kOutPathColumn, *output);
 
         *options = OptionsOfTree(current.root.get());
@@ -374,7 +405,7 @@ void CCorvaneDlg::ConvertTasks() {
             if (!view.take) continue;
             std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(view.id));
             if (!task) continue;
-            if (!EnsureFileInfo(task)) return;
+            if (!EnsureFileInfo(this, view.id, task)) return;
             run.total += LengthOf(*task);
         }
         OnUi([this] { m_wndProgress->SetPos(0); });
@@ -419,9 +450,12 @@ void CCorvaneDlg::ConvertTasks() {
                 AppMessageBox(LangText("@12"), MB_OK);
                 return;
             }
+            // A run that only prints its command lines writes nothing, so it takes no names.
+            TakenOutput taken;
+            FileIdentity* take = IsPrintOnlyRunMode() ? nullptr : &taken.identity;
             const bool prepared =
-                ownPath ? PrepareOwnTaskOutput(this, *snap, view.id, dest, &outPath, &options)
-                        : PrepareTaskOutput(snap->m_strSrcPath, view.id, dest, &outPath, &options);
+                ownPath ? PrepareOwnTaskOutput(this, *snap, view.id, dest, &outPath, &options, take)
+                        : PrepareTaskOutput(snap->m_strSrcPath, view.id, dest, &outPath, &options, take);
             if (!prepared) {
                 // An output path that does not fit is said once a run; the task is skipped.
                 if (!outPath.empty() && !toldPathTooLong) {
@@ -430,6 +464,7 @@ void CCorvaneDlg::ConvertTasks() {
                 }
                 continue;
             }
+            if (taken.identity.valid) taken.path = outPath;
             if (!ownPath && snap->m_bUseGlobalSetting) aspectMode = SnapshotCurrentProfile().aspectMode;
 
             const wxString videoSize = snap->m_FileInfo ? snap->m_FileInfo->m_szVideoSize : wxString();
@@ -443,15 +478,19 @@ void CCorvaneDlg::ConvertTasks() {
             // that only logs its commands writes nothing and records nothing, for either kind.
             StoreOutPath(snap->m_pTask, outPath);
 
-            if (!RunTaskEncoder(view.id, length, &run, command)) return;
+            const FileIdentity written = taken.identity;
+            taken.path.clear(); // the encoder step answers for the file now
+            const double expected = ExpectedOutputSeconds(snap->m_nClipLength, snap->m_nStartTime,
+                                                          snap->m_FileInfo ? &*snap->m_FileInfo : nullptr);
+            if (!RunTaskEncoder(view.id, length, &run, command, written, expected)) return;
         }
     } catch (...) {
         AppMessageBox(LangText("@10"), MB_OK);
     }
 }
 
-bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
-                                 const CEncoderCommand& command) {
+bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run, const CEncoderCommand& command,
+                                 const FileIdentity& taken, double expectedSeconds) {
     const wxString& srcPath = command.m_strSrcPath;
     const wxString& outPath = command.m_strOutPath;
 
@@ -480,6 +519,7 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
         default:
             break; // a program that cannot be started ends the run without a message
         }
+        RemoveFileIfSame(outPath, taken);
         OnUi([this] {
             m_wndTaskList->m_bProgressActive = 0;
             m_wndTaskList->HideProgress();
@@ -528,8 +568,16 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
     process->Terminate();
     OnUi([this] { m_wndTaskList->HideProgress(); });
 
-    const TaskOutcome outcome = progress.Outcome(m_bStopRequested);
-    if (outcome != TaskOutcome::Completed && wxFileExists(outPath)) wxRemoveFile(outPath);
+    TaskOutcome outcome = progress.Outcome(m_bStopRequested);
+    // Completed only with the file this run wrote at its path, whole: another program may have
+    // removed it or its folder, put a file of its own in its place or written over it, and an input
+    // cut short ends the encoder early as if it were done.
+    const wxString problem = outcome == TaskOutcome::Completed
+                                 ? FinishedOutputProblem(outPath, taken, expectedSeconds, &g_RunProbeStop)
+                                 : wxString();
+    if (!problem.empty()) outcome = TaskOutcome::Failed;
+    // Only this run's own file goes: whatever another program has put at the path stays.
+    if (outcome != TaskOutcome::Completed) RemoveFileIfSame(outPath, taken);
     const COLORREF colour = outcome == TaskOutcome::Completed ? kRowColourCompleted : kRowColourFailed;
     OnUi([&] {
         const long row = RowOfTask(taskId);
@@ -540,7 +588,7 @@ bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run,
         OnUi([&] {
             CConvertInfoDlg info(nullptr);
             info.m_strSource = srcPath;
-            info.m_strOutput = progress.Head();
+            info.m_strOutput = problem.empty() ? progress.Head() : progress.Head() + problem + "\r\n";
             info.m_strCmdLine = command.m_strText;
             info.DoModal();
         });

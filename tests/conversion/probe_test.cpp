@@ -10,6 +10,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -130,6 +131,42 @@ TEST(RunInfoProbe, PipeFailureShowsItsMessage) {
         EXPECT_EQ(report, "");
         ASSERT_EQ(answerer.Texts().size(), 1u) << c.message;
         EXPECT_EQ(answerer.Texts()[0], c.message);
+    }
+}
+
+// Shortens the bound on a probe that shows no sign of life for one test.
+struct ScopedStallBound {
+    explicit ScopedStallBound(std::chrono::milliseconds bound) { SetProbeStallBoundForTesting(bound); }
+    ~ScopedStallBound() { SetProbeStallBoundForTesting(0ms); }
+};
+
+TEST(RunInfoProbe, AProbeWithoutASignOfLifeIsEndedAndOnlyThen) {
+    ScopedConversionEnv env;
+    ScopedStallBound bound(1s);
+    const std::string report(kFakeReport);
+    const struct {
+        const char* what;
+        std::string body;
+        bool answers;
+    } cases[] = {
+        {"blocked in opening a FIFO", "exec cat \"$2\"", false},
+        {"silent after a first line", "printf 'Input #0, avi\\r\\n'\nexec sleep 600", false},
+        // Three times the bound of work before a word, and words further apart than nothing.
+        {"working without a word", "i=0; while [ $i -lt 3000000 ]; do i=$((i+1)); done\n" + report, true},
+        {"printing slowly", "for i in 1 2 3 4 5 6; do printf 'x\\r\\n'; sleep 0.4; done\n" + report, true},
+    };
+    const wxString fifo = env / "never.mp4";
+    ASSERT_EQ(::mkfifo(fifo.utf8_str(), 0600), 0);
+    for (const auto& c : cases) {
+        env.InstallFakeEncoder(c.body);
+        const auto start = std::chrono::steady_clock::now();
+        const wxString text = RunInfoProbe(fifo, "-i ");
+        if (c.answers) {
+            EXPECT_TRUE(text.EndsWith("Must supply at least one output file\r\n")) << c.what << ": " << text;
+        } else {
+            EXPECT_EQ(text, "") << c.what;
+            EXPECT_GE(std::chrono::steady_clock::now() - start, 1s) << c.what;
+        }
     }
 }
 
@@ -285,6 +322,30 @@ TEST(ProbeThread, ShutdownEndsRunningProbesAndSkipsTheRest) {
     // Probes run normally afterwards.
     WriteBytes(env / "go", "");
     EXPECT_NE(RunInfoProbe(env / "three.avi", "-i "), "");
+}
+
+TEST(ProbeThread, FilesThatNeverAnswerGiveTheirSlotsBackAndReadAsUnreadable) {
+    ScopedConversionEnv env;
+    ScopedStallBound bound(1s);
+    // Blocks in opening a FIFO as a program reading it would; answers for every other file.
+    env.InstallFakeEncoder("[ -p \"$2\" ] && exec cat \"$2\"\n" + std::string(kFakeReport));
+    std::vector<std::shared_ptr<CTaskItem>> fifos;
+    const unsigned count = MaxProbeThreads() + 1;
+    for (unsigned id = 1; id <= count; ++id) {
+        const wxString fifo = env / wxString::Format("fifo%u.mp4", id);
+        ASSERT_EQ(::mkfifo(fifo.utf8_str(), 0600), 0);
+        fifos.push_back(AddQueuedTask(id, fifo));
+    }
+    auto good = AddQueuedTask(count + 1, env / "good.mp4");
+    StartProbeThread();
+    WaitForProbeThreads();
+    ASSERT_TRUE(good->m_pFileInfo);
+    EXPECT_EQ(good->m_nDuration, 2);
+    for (const auto& task : fifos) {
+        ASSERT_TRUE(task->m_pFileInfo);
+        EXPECT_EQ(task->m_pFileInfo->m_szDurationSec, "");
+        EXPECT_EQ(task->m_nDuration, 0);
+    }
 }
 
 // --- The real encoder program on generated clips -------------------------------------------

@@ -3,7 +3,11 @@
 #include "test_support.h"
 #include "utils.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <set>
+#include <thread>
+#include <vector>
 #include <wx/datetime.h>
 #include <wx/filefn.h>
 
@@ -140,6 +144,49 @@ TEST(MakeUniqueFileNameTest, Cases) {
     EXPECT_EQ(MakeUniqueFileName(dir / "a"), dir / "a_0");
     WriteBytes(dir / "x.tar.gz", "");
     EXPECT_EQ(MakeUniqueFileName(dir / "x.tar.gz"), dir / "x.tar_0.gz");
+}
+
+TEST(TakeUniqueFileNameTest, TakersAtTheSameMomentEachGetANameOfTheirOwn) {
+    TempDir dir;
+    WriteBytes(dir / "a.mp4", "there before");
+    constexpr int kTakers = 8;
+    std::vector<wxString> names(kTakers);
+    std::vector<FileIdentity> taken(kTakers);
+    std::vector<std::thread> takers;
+    for (int i = 0; i < kTakers; ++i)
+        takers.emplace_back([&, i] { names[i] = TakeUniqueFileName(dir / "a.mp4", &taken[i]); });
+    for (std::thread& t : takers)
+        t.join();
+    std::set<wxString> distinct(names.begin(), names.end());
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kTakers));
+    EXPECT_EQ(distinct.count(dir / "a.mp4"), 0u);
+    for (int i = 0; i < kTakers; ++i) {
+        EXPECT_TRUE(taken[i].valid) << names[i];
+        EXPECT_TRUE(IdentityOf(names[i]) == taken[i]) << names[i];
+        EXPECT_EQ(FileSizeBytes(names[i]), 0);
+    }
+
+    // Where nothing can be created the name comes back untaken.
+    FileIdentity none;
+    EXPECT_EQ(TakeUniqueFileName(dir / "no folder/a.mp4", &none), dir / "no folder/a.mp4");
+    EXPECT_FALSE(none.valid);
+}
+
+TEST(RemoveFileIfSameTest, AnotherFileInThePlaceStays) {
+    TempDir dir;
+    FileIdentity mine;
+    bool exists = false;
+    ASSERT_TRUE(CreateNewFile(dir / "out.mp4", &mine, &exists));
+    EXPECT_FALSE(CreateNewFile(dir / "out.mp4", &mine, &exists));
+    EXPECT_TRUE(exists);
+    ASSERT_TRUE(CreateNewFile(dir / "mine.mp4", &mine, &exists));
+    WriteBytes(dir / "theirs", "theirs");
+    ASSERT_EQ(::rename((dir / "theirs").utf8_str(), (dir / "mine.mp4").utf8_str()), 0);
+    EXPECT_FALSE(RemoveFileIfSame(dir / "mine.mp4", mine));
+    EXPECT_EQ(ReadBytes(dir / "mine.mp4"), "theirs");
+    EXPECT_FALSE(RemoveFileIfSame(dir / "mine.mp4", FileIdentity()));
+    EXPECT_TRUE(RemoveFileIfSame(dir / "mine.mp4", IdentityOf(dir / "mine.mp4")));
+    EXPECT_FALSE(PathExists(dir / "mine.mp4"));
 }
 
 } // namespace

@@ -44,6 +44,30 @@ TEST(ProcessTest, TerminateEndsABlockedRead) {
     EXPECT_EQ(child.Wait(), -1);
 }
 
+TEST(ProcessTest, AWaitingReadTellsSilenceFromTheEndAndProcessorTimeIsRead) {
+    using namespace std::chrono_literals;
+    CChildProcess child;
+    // Silent and busy for a while, then a word and the end.
+    ASSERT_TRUE(child.Start({"sh", "-c", "i=0; while [ $i -lt 500000 ]; do i=$((i+1)); done; echo done"},
+                            ProcessPriority::Normal));
+    const long long first = child.ProcessorTicks();
+    EXPECT_GE(first, 0);
+    char buf[16];
+    bool waitedOut = false;
+    EXPECT_EQ(child.ReadWithin(buf, sizeof buf, 50ms, &waitedOut), 0u);
+    EXPECT_TRUE(waitedOut);
+    size_t n = 0;
+    long long busy = first;
+    while ((n = child.ReadWithin(buf, sizeof buf, 50ms, &waitedOut)) == 0 && waitedOut)
+        busy = child.ProcessorTicks();
+    EXPECT_EQ(std::string(buf, n), "done\n");
+    EXPECT_GT(busy, first);
+    EXPECT_EQ(child.ReadWithin(buf, sizeof buf, 5s, &waitedOut), 0u);
+    EXPECT_FALSE(waitedOut);
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(child.ProcessorTicks(), -1);
+}
+
 TEST(ProcessTest, AMissingProgramFailsWithAReason) {
     CChildProcess child;
     wxString error;

@@ -506,6 +506,32 @@ TEST_F(AddFilesTest, NewRowsCountAsSelectedAndALargeDropComesInSlices) {
     EXPECT_EQ(m_dlg->m_nTaskCount, 603);
 }
 
+TEST_F(AddFilesTest, FilesThatNeverAnswerDoNotKeepLaterFilesFromBeingProbed) {
+    SetProbeStallBoundForTesting(std::chrono::seconds(1));
+    OpenDialog();
+    // One FIFO more than probes run side by side, sent by another program, then a good clip.
+    const int fifos = static_cast<int>(MaxProbeThreads()) + 1;
+    for (int i = 0; i < fifos; ++i) {
+        const wxString fifo = m_media + wxString::Format("fifo%d.mp4", i);
+        ASSERT_EQ(::mkfifo(fifo.utf8_str(), 0600), 0);
+        EXPECT_TRUE(SendIpcMessage(m_socket, IpcMessageKind::AddFile, fifo));
+    }
+    EXPECT_TRUE(SendIpcMessage(m_socket, IpcMessageKind::AddFile, Clip("good.mp4")));
+    ASSERT_TRUE(PumpUntil([&] { return Rows() == fifos + 1; }, 10000));
+    const bool probed = PumpUntil(
+        [&] {
+            for (int id = 1; id <= fifos + 1; ++id)
+                if (!Probed(id)) return false;
+            return true;
+        },
+        120000);
+    SetProbeStallBoundForTesting(std::chrono::milliseconds(0));
+    ASSERT_TRUE(probed);
+    EXPECT_EQ(Duration(fifos + 1), 2);
+    for (int id = 1; id <= fifos; ++id)
+        EXPECT_EQ(Duration(id), 0) << id; // as a file that cannot be read
+}
+
 TEST_F(AddFilesTest, PathMessagesAddFilesThroughTheSocket) {
     const wxString a = Clip(wxString::FromUTF8("ä \"b\" c.avi"));
     const wxString b = Clip("b.mp4");

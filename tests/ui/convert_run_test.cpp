@@ -2,9 +2,12 @@
 // process with its progress and outcome, and the Convert Info dialog of a failed task.
 #include "dialog_fixture.h"
 
+#include "codepage.h"
 #include "convert_info_dlg.h"
 #include "convert_run.h"
+#include "file_info.h"
 #include "ini.h"
+#include "paths.h"
 #include "probe.h"
 #include "profile_list.h"
 #include "startup.h"
@@ -17,8 +20,10 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <wx/uiaction.h>
 #include <wx/app.h>
 #include <wx/dir.h>
@@ -82,10 +87,18 @@ class CInfoDialogCloser : public wxTimer {
 };
 
 // Fake encoders: shell scripts standing in for "zarvocore.exe" in the test's application folder.
-// Each appends a line to "calls.txt" per start, so tests can count the encoders started.
-const char* const kScriptHead = "here=$(dirname \"$0\")\n"
-                                "echo start >> \"$here/calls.txt\"\n"
-                                "for a; do out=\"$a\"; done\n";
+// Each appends a line to "calls.txt" per start, so tests can count the encoders started. The run
+// reads back what it converted: a probe of what a stand-in wrote ("converted") answers with a
+// report without a duration, and is not counted.
+const char* const kScriptHead =
+    "here=$(dirname \"$0\")\n"
+    "if [ \"$#\" -eq 2 ] && [ -f \"$2\" ] && [ \"$(head -c 9 \"$2\")\" = converted ]; then\n"
+    "  printf '  Duration: N/A, start: 0.000000, bitrate: N/A\\r\\n'\n"
+    "  printf 'Must supply at least one output file\\r\\n'\n"
+    "  exit 0\n"
+    "fi\n"
+    "echo start >> \"$here/calls.txt\"\n"
+    "for a; do out=\"$a\"; done\n";
 
 // Succeeds quickly: writes the output and prints the statistics line.
 const char* const kSucceedingEncoder = "printf 'Output #0\\r\\n'\n"
@@ -409,6 +422,126 @@ TEST_F(ConvertRunTest, StopConvertEndsTheRunningTaskAsStoppedAndTheRun) {
     EXPECT_TRUE(closer.shown.empty());
 }
 
+// Another program acting on the output while the task converts.
+void PutFileInPlace(const wxString& path, const std::string& content) {
+    const wxString theirs = path + ".theirs";
+    WriteBytes(theirs, content);
+    ASSERT_EQ(::rename(theirs.utf8_str(), path.utf8_str()), 0);
+}
+
+TEST_F(ConvertRunTest, StopRemovesOnlyTheFileThisRunWrote) {
+    UseFakeEncoder(kSlowEncoder);
+    Open();
+    AddProbedTask(m_dir / "slow.avi");
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForEncoder());
+    const wxString out = m_dest + "slow." + Extension();
+    ASSERT_TRUE(PumpUntil([&] { return ReadBytes(out) == "partial"; }, 10000));
+    // Another program renames a file of its own onto the output's name; then the user stops.
+    std::thread other([&] { PutFileInPlace(out, "another program's file"); });
+    other.join();
+    ClickMiddleOf(m_dlg->m_btnStopConvert);
+    ASSERT_TRUE(WaitForRunEnd(20000));
+    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "Stoped");
+    EXPECT_EQ(ReadBytes(out), "another program's file");
+}
+
+TEST_F(ConvertRunTest, SuccessReportedOverAnOutputGoneOrReplacedFailsWithTheReason) {
+    // Writes the output, then reports success once the test lets it.
+    UseFakeEncoder("printf 'converted' > \"$out\"\n"
+                   "printf 'frame= 1 time=1.00 bitrate= 1.0kbits/s\\r\\n'\n"
+                   "while [ ! -e \"$here/go\" ]; do sleep 0.02; done\n"
+                   "printf 'video:1kB global headers:0kB\\r\\n'\n");
+    Open();
+    const struct {
+        const char* what;
+        std::function<void(const wxString& out)> act;
+        const char* reason;
+        const char* left; // what the output path holds afterwards
+    } cases[] = {
+        {"the folder removed", [this](const wxString&) { std::filesystem::remove_all(ToUtf8(m_dest)); },
+         "is gone", nullptr},
+        {"a file renamed onto the name", [](const wxString& out) { PutFileInPlace(out, "theirs"); },
+         "was replaced by another file", "theirs"},
+        {"the file written over in place", [](const wxString& out) { WriteBytes(out, "garbage"); },
+         "cannot be read back", nullptr},
+        {"nothing", [](const wxString&) {}, nullptr, "converted"},
+    };
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(ToUtf8(m_dir / "go"));
+        AddProbedTask(m_dir / wxString::Format("clip%d.avi", row), "1.0");
+        SelectOnly({row});
+        CInfoDialogCloser closer;
+        m_dlg->m_btnConvertSelected->Click();
+        ASSERT_TRUE(WaitForEncoder());
+        const wxString out = Cell(list, row, 4);
+        ASSERT_TRUE(PumpUntil([&] { return ReadBytes(out) == "converted"; }, 10000));
+        std::thread other([&] { c.act(out); });
+        other.join();
+        WriteBytes(m_dir / "go", "");
+        ASSERT_TRUE(WaitForRunEnd());
+        if (!c.reason) {
+            EXPECT_EQ(Cell(list, row, 3), "Completed");
+            EXPECT_TRUE(closer.shown.empty());
+        } else {
+            EXPECT_EQ(Cell(list, row, 3), "Failed");
+            ASSERT_EQ(closer.shown.size(), 1u);
+            EXPECT_TRUE(closer.shown[0].output.Contains(c.reason)) << closer.shown[0].output;
+            EXPECT_TRUE(closer.shown[0].output.Contains(out)) << closer.shown[0].output;
+        }
+        if (c.left)
+            EXPECT_EQ(ReadBytes(out), c.left);
+        else
+            EXPECT_FALSE(PathExists(out));
+        ++row;
+    }
+}
+
+TEST_F(ConvertRunTest, AnInputCutShortAfterItsProbeFailsWithTheSecondsConverted) {
+    UseRealEncoder();
+    Open();
+    const wxString clip = MakeClip("ten seconds.mkv", 10);
+    const int id = AddTask(clip);
+    // Probed whole when it was added; then another program cuts it to a third.
+    auto info = std::make_unique<CFileInfo>();
+    ParseFileInfo(clip, RunInfoProbe(clip, "-i "), info.get());
+    ASSERT_EQ(info->m_szDurationSec, "10.0");
+    ASSERT_TRUE(StoreFileInfo(FindTask(id), std::move(info)));
+    ASSERT_EQ(::truncate(clip.utf8_str(), FileSizeBytes(clip) / 3), 0);
+    CInfoDialogCloser closer;
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    EXPECT_EQ(Cell(list, 0, 3), "Failed");
+    ASSERT_EQ(closer.shown.size(), 1u);
+    EXPECT_TRUE(closer.shown[0].output.Contains(" of the 10.0 s asked for")) << closer.shown[0].output;
+    EXPECT_FALSE(PathExists(Cell(list, 0, 4)));
+}
+
+TEST_F(ConvertRunTest, TheOutputNameIsTakenBeforeTheEncoderStarts) {
+    // Records whether the name was held when it started: another window choosing a name for the
+    // same clip in the same folder meanwhile must see it taken.
+    const std::string body = "[ -f \"$out\" ] && [ ! -s \"$out\" ] && echo held >> \"$here/held.txt\"\n" +
+                             std::string(kSucceedingEncoder);
+    UseFakeEncoder(body.c_str());
+    Open();
+    AddProbedTask(m_dir / "clip.avi");
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(ReadBytes(m_dir / "held.txt"), "held\n");
+    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "Completed");
+
+    // A run that only prints its command lines takes no name.
+    g_SystemSettings.m_strRunMode = "PRINT_CMD_NO_RUN";
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_FALSE(PathExists(Cell(m_dlg->m_wndTaskList, 0, 4)));
+}
+
 TEST_F(ConvertRunTest, ASecondStartWhileRunningChangesNothing) {
     UseFakeEncoder(kSlowEncoder);
     Open();
@@ -480,7 +613,8 @@ TEST_F(ConvertRunTest, AnEmptyProbeEndsTheRunBeforeAnythingConverts) {
 
     EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{"Error Reading File info,Converting Stoped!"});
     EXPECT_EQ(EncoderStarts(), 1); // the probe only
-    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "");
+    // The row tells which file could not be read.
+    EXPECT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "Failed");
     // With no run active, closing asks nothing.
     m_dlg->Close();
     PumpFor(20);
@@ -844,6 +978,27 @@ TEST_F(ConvertRunTest, StopConvertAndClosingEndAFirstPassProbeThatNeverAnswers) 
     EXPECT_FALSE(m_dlg->IsShown());
     EXPECT_TRUE(RunEnded());
     EXPECT_TRUE(g_TaskMap.empty());
+}
+
+TEST_F(ConvertRunTest, AFirstPassProbeThatNeverAnswersEndsTheRunAndSaysSoOnItsRow) {
+    UseFakeEncoder(kReadingEncoder);
+    SetProbeStallBoundForTesting(std::chrono::seconds(1));
+    Open();
+    const wxString fifo = m_dir / "x.mp4";
+    ASSERT_EQ(::mkfifo(fifo.utf8_str(), 0600), 0);
+    AddTask(fifo);
+    AddProbedTask(m_dir / "after.avi");
+
+    ClickMiddleOf(m_dlg->m_btnConvertAll);
+    const bool ended = PumpUntil([&] { return EncoderStarts() == 1; }, 10000) && WaitForRunEnd();
+    SetProbeStallBoundForTesting(std::chrono::milliseconds(0));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{"Error Reading File info,Converting Stoped!"});
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    EXPECT_EQ(Cell(list, 0, 3), "Failed");
+    EXPECT_EQ(list->GetRowTextColor(0), std::optional<COLORREF>(0xFF0000));
+    EXPECT_EQ(Cell(list, 1, 3), "");
+    EXPECT_EQ(EncoderStarts(), 1); // the probe alone
 }
 
 TEST_F(ConvertRunTest, ClosingWaitsForProbeThreadsWhileTheirMessagesAreAnswered) {

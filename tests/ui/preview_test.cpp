@@ -360,8 +360,13 @@ TEST_F(PreviewTest, TrimFromThePlayersPositionReachesTheEncoderAndTheOutput) {
 
 TEST_F(PreviewTest, EveryWayInAndEveryKindOfFileGivesItsTrimToTheEncoder) {
     if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
-    // The real encoder probes; a conversion writes the arguments it was given beside its output.
+    // The real encoder probes; a conversion writes the arguments it was given beside its output,
+    // and the probe of what it wrote, which the run reads back, answers with a report.
     WriteScript(m_dir / "zarvocore.exe",
+                "if [ \"$#\" -eq 2 ] && [ -f \"$2.args\" ]; then\n"
+                "  printf '  Duration: N/A, start: 0.000000, bitrate: N/A\\r\\n'\n"
+                "  exit 0\n"
+                "fi\n"
                 "if [ \"$1\" = -y ]; then\n"
                 "  for a; do out=\"$a\"; done\n"
                 "  printf '%s\\n' \"$@\" > \"$out.args\"\n"

@@ -387,8 +387,9 @@ TEST_F(SecondaryDialogsTest, OptionsIdleLevelReachesTheSettingsFileAndTheEncoder
     EXPECT_EQ(Setting("PROCSEE_LEVEL"), "3");
     EXPECT_EQ(g_SystemSettings.GetProcessLevel(), 3);
 
-    // The next encoder runs at the idle priority.
-    WriteScript(m_dir / "zarvocore.exe", "here=$(dirname \"$0\")\nnice > \"$here/nice.txt\"\n"
+    // The next encoder runs at the idle priority. The run's read-back of its output is answered.
+    WriteScript(m_dir / "zarvocore.exe", "[ \"$1\" = -i ] && { printf '  Duration: N/A\\r\\n'; exit 0; }\n"
+                                         "here=$(dirname \"$0\")\nnice > \"$here/nice.txt\"\n"
                                          "for a; do out=\"$a\"; done\nprintf 'x' > \"$out\"\n"
                                          "printf 'video:1kB global headers:0kB\\r\\n'\n");
     const wxString input = m_dir / "in.avi";
