@@ -17,6 +17,7 @@ extern "C" {
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace zarvo {
 
@@ -65,7 +66,10 @@ std::string VideoLine(AVFormatContext* fmt, AVStream* st) {
         av_reduce(&sar.num, &sar.den, sar.num, sar.den, 1024 * 1024);
         line += Format(" [PAR %d:%d DAR %d:%d]", sar.num, sar.den, dar.num, dar.den);
     }
-    int64_t bitrate = par->bit_rate > 0 ? par->bit_rate : BitrateBesideOthers(fmt, st);
+    // A transport stream's packets and tables take 10-30 % of it beside the streams: what the
+    // others leave of its bitrate is not the video's, and no bitrate is shown rather than a guess.
+    const bool transportStream = std::strcmp(fmt->iformat->name, "mpegts") == 0;
+    int64_t bitrate = par->bit_rate > 0 ? par->bit_rate : transportStream ? 0 : BitrateBesideOthers(fmt, st);
     if (bitrate > 0) line += Format(", %" PRId64 " kb/s", bitrate / 1000);
     AVRational rate = StreamFrameRate(fmt, st);
     double fps = rate.num ? av_q2d(rate) : 0;
@@ -131,8 +135,7 @@ std::string FormatRate(double value) {
 
 int RunProbe(const std::string& path) {
     std::string error;
-    // The file protocol is named so that a name like "http:x" stays a local file name.
-    InputFormatPtr fmt = OpenMediaInput("file:" + path, error);
+    InputFormatPtr fmt = OpenMediaInput(path, EInputUse::Probe, error);
     if (!fmt) {
         PrintLine(DefuseText(path + ": " + error));
         return 1;

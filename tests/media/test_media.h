@@ -7,7 +7,8 @@
 
 // What a generated clip looks like. The container (and with it the codecs) follows the path's
 // extension: mp4/mov H.264+AAC, mkv H.264+Vorbis, avi MPEG-4+MP3, mpg MPEG-1+MP2, webm VP8+Vorbis,
-// flv FLV1+MP3, wmv WMV2+WMA, ogg/ogv Theora+Vorbis, 3gp H.263+AAC, ts MPEG-2+MP2, mp3 and wav audio.
+// flv FLV1+MP3, wmv WMV2+WMA, ogg/ogv Theora+Vorbis, 3gp H.263+AAC, ts MPEG-2+MP2, mp3 and wav audio,
+// jpg one JPEG picture; any other container the libraries write, with its own usual codecs.
 struct ClipOptions {
     int width = 160, height = 120;
     double fps = 25;
@@ -26,6 +27,12 @@ struct ClipOptions {
     // gives the second, that of its lower half the frame within the second (whole rates of at most
     // 30 frames and clips of at most 30 seconds; read back with ClockFromLuma).
     bool clock = false;
+    std::string format;      // muxer name in place of the one the extension implies
+    std::string pixelFormat; // the video's pixel format in place of the encoder's usual one, e.g. rgb24
+    // MP4/MOV: written in fragments, one from each key frame, as recorders and downloads write them.
+    bool fragmented = false;
+    // Matroska: a font attached to the file of this many bytes, as subtitled releases carry them.
+    int64_t attachmentBytes = 0;
 };
 
 // Writes the clip; on failure returns false and, when error is given, the reason.
