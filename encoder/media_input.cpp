@@ -1,6 +1,8 @@
 // Opening an input file and finding its first video and audio streams.
 #include "media_input.h"
 
+#include "console.h"
+
 extern "C" {
 #include <libavutil/display.h>
 }
@@ -32,6 +34,7 @@ struct CInputFile {
     int64_t mediaEnd = -1;
     int64_t memoryBound = 0; // resident bytes a probe may reach; 0: no bound
     bool boundReached = false;
+    bool endAtBound = false; // the probe program ends at the bound, as an unreadable file does
 
     ~CInputFile() {
         if (fd >= 0) ::close(fd);
@@ -69,10 +72,21 @@ int64_t InputEnd(const CInputFile& file) {
     return st.st_size;
 }
 
+std::string BoundText() {
+    return "reading it would take more than " + std::to_string(kProbeMemoryBound >> 20) + " MiB of memory";
+}
+
 int ReadInput(void* opaque, uint8_t* buf, int size) {
     auto* reader = static_cast<CInputReader*>(opaque);
     CInputFile& file = *reader->file;
     if (file.memoryBound > 0 && (file.boundReached || ResidentBytes() + size > file.memoryBound)) {
+        // A read refused here counts as the end of the file, and at the end the libraries hand
+        // on all a parser has kept (hundreds of megabytes) as one packet and decode it: the copy
+        // and the decoding would double the memory and take seconds. The probe program ends at once.
+        if (file.endAtBound) {
+            PrintLine(DefuseText(file.url + ": " + BoundText()));
+            std::_Exit(1);
+        }
         file.boundReached = true;
         return AVERROR_EXIT;
     }
@@ -204,10 +218,6 @@ bool OpenRegularFile(const std::string& path, CInputFile& file, std::string& err
     return true;
 }
 
-std::string BoundText() {
-    return "reading it would take more than " + std::to_string(kProbeMemoryBound >> 20) + " MiB of memory";
-}
-
 // Whether the analysis found anything to show of a stream: a picture size or a sound's rate.
 bool HasReadableStream(const AVFormatContext* fmt) {
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
@@ -235,7 +245,8 @@ InputFormatPtr OpenMediaInput(const std::string& path, EInputUse use, std::strin
     if (!OpenRegularFile(path, *file, error)) return nullptr;
     // The name only tells the demuxers the file's extension; it is never opened as an address.
     file->url = path;
-    if (use == EInputUse::Probe) file->memoryBound = kProbeMemoryBound;
+    if (use != EInputUse::Conversion) file->memoryBound = kProbeMemoryBound;
+    file->endAtBound = use == EInputUse::ProbeProgram;
 
     AVFormatContext* raw = avformat_alloc_context();
     AVIOContext* pb = raw ? NewReader(file.get()) : nullptr;

@@ -10,13 +10,15 @@ namespace zarvo {
 
 // What the opening of an input may cost. A probe (run for every file the user adds, one per core)
 // must end whatever the file holds; a conversion reads what a legitimate file needs.
-enum class EInputUse { Probe, Conversion };
+// The probe program ends at once, as an unreadable file, when its bound is reached; a probe run in
+// another program fails like any unreadable file.
+enum class EInputUse { Probe, ProbeProgram, Conversion };
 
 // The resident memory a probe may reach while it opens and analyses a file. A stream parser
 // that never finds a frame (a file of zeros named .mp3) keeps everything it reads while it looks
 // for one; a legitimate file needs far less (one uncompressed 8K picture is 66-100 MB, the fonts
 // attached to a subtitled release some 70 MiB).
-inline constexpr int64_t kProbeMemoryBound = int64_t{384} << 20;
+inline constexpr int64_t kProbeMemoryBound = int64_t{256} << 20;
 
 // Opens and analyses the one file `path` names; on failure returns null and the reason. Only a
 // regular file is taken (a pipe or a device could keep the reading waiting for ever), and the

@@ -101,6 +101,8 @@ std::string AudioLine(const AVStream* st) {
 
 // The line a probe that ran out of processor time ends with, made before the limit can strike.
 std::string g_outOfTimeLine;
+// Set in the probe program, which also ends at once at its memory bound.
+bool g_probeProgram = false;
 
 void OnOutOfTime(int) {
     // Only async-signal-safe calls: one write of the line made beforehand, and the end.
@@ -111,6 +113,7 @@ void OnOutOfTime(int) {
 } // namespace
 
 void LimitProbeTime(const std::string& path) {
+    g_probeProgram = true;
     g_outOfTimeLine = DefuseText(path + ": the file could not be read within " +
                                  std::to_string(kProbeProcessorSeconds) + " seconds") +
                       "\r\n";
@@ -135,7 +138,7 @@ std::string FormatRate(double value) {
 
 int RunProbe(const std::string& path) {
     std::string error;
-    InputFormatPtr fmt = OpenMediaInput(path, EInputUse::Probe, error);
+    InputFormatPtr fmt = OpenMediaInput(path, g_probeProgram ? EInputUse::ProbeProgram : EInputUse::Probe, error);
     if (!fmt) {
         PrintLine(DefuseText(path + ": " + error));
         return 1;
