@@ -13,8 +13,10 @@ extern "C" {
 
 namespace zarvo {
 
+// An input context reads through the file OpenMediaInput opened for it, which goes with it
+// (media_input.cpp).
 struct CInputFormatDeleter {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+    void operator()(AVFormatContext* ctx) const;
 };
 
 // An output context owns its AVIOContext only while the file is open; CloseOutputFile closes it first.

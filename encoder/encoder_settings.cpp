@@ -36,6 +36,24 @@ const AVCodec* PreferredEncoder(AVCodecID id) {
     return avcodec_find_encoder(id);
 }
 
+// The containers the installed profiles write, by their "f" values and by their files' extensions
+// (.mpg gives mpeg, .ogv ogg, .wmv asf, .mkv matroska), each one file at the output's path. The
+// libraries hold other muxers that write playlists with segment files beside them (hls, dash,
+// segment), several files at once (tee, image2) or nothing (null): none of them is taken.
+const char* const kOutputFormats[] = {"3gp",  "asf", "avi",  "dvd", "flv",  "ipod", "matroska", "mov",
+                                      "mp3",  "mp4", "mpeg", "ogg", "psp",  "vcd",  "webm"};
+
+const AVOutputFormat* TakenFormat(const AVOutputFormat* f, const std::string& asked, std::string& error) {
+    for (const char* name : kOutputFormats)
+        if (std::strcmp(f->name, name) == 0) return f;
+    std::string names;
+    for (const char* name : kOutputFormats)
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    error = "The output format '" + asked + "' is not one the converter writes; it writes a single file as " +
+            names + ".";
+    return nullptr;
+}
+
 // Levels 1 to 5.2 (level 1b left out); maximum bitrate and buffer are the Baseline/Main figures,
 // which also hold for High.
 const CH264LevelLimits kH264Levels[] = {
@@ -67,7 +85,7 @@ const AVOutputFormat* ChooseMuxer(const std::string& forcedName, const std::stri
             error = "Unknown output format '" + forcedName + "'.";
             return nullptr;
         }
-        return f;
+        return TakenFormat(f, forcedName, error);
     }
     std::string ext = Extension(path);
     if (ext.empty()) {
@@ -77,11 +95,11 @@ const AVOutputFormat* ChooseMuxer(const std::string& forcedName, const std::stri
     // A .vob is a DVD program stream; guessing by extension alone would pick a plain MPEG muxer.
     if (ext == "vob") return av_guess_format("dvd", nullptr, nullptr);
     const AVOutputFormat* f = av_guess_format(nullptr, ("x." + ext).c_str(), nullptr);
-    if (!f || std::strcmp(f->name, "image2") == 0) {
+    if (!f) {
         error = "No output format is known for the extension '." + ext + "'.";
         return nullptr;
     }
-    return f;
+    return TakenFormat(f, f->name, error);
 }
 
 bool IsAudioOnlyOutput(const AVOutputFormat* muxer, const std::string& path) {

@@ -11,7 +11,8 @@ extern "C" {
 
 namespace zarvo {
 
-// The muxer for an output: the named one (-f), else the one the file's extension implies.
+// The muxer for an output: the named one (-f), else the one the file's extension implies. Only the
+// single-file containers the profiles write are taken; any other is refused with a message.
 const AVOutputFormat* ChooseMuxer(const std::string& forcedName, const std::string& path, std::string& error);
 
 // True when the output keeps audio only (-vn aside): audio-only containers, and the cover-art-only

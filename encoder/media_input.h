@@ -8,13 +8,23 @@
 
 namespace zarvo {
 
-// What opening and analysing an input may read of it, at most. The analysis of a sound file
-// reads a few megabytes; demuxers that look at the file's end read up to some 16 MiB more.
-inline constexpr int64_t kOpenReadBound = int64_t{64} << 20;
+// What the opening of an input may cost. A probe (run for every file the user adds, one per core)
+// must end whatever the file holds; a conversion reads what a legitimate file needs.
+// The probe program ends at once, as an unreadable file, when its bound is reached; a probe run in
+// another program fails like any unreadable file.
+enum class EInputUse { Probe, ProbeProgram, Conversion };
 
-// Opens and analyses a media file; on failure returns null and the reason. A file in which nothing
-// readable was found within kOpenReadBound bytes fails like any unreadable file.
-InputFormatPtr OpenMediaInput(const std::string& path, std::string& error);
+// The resident memory a probe may reach while it opens and analyses a file. A stream parser
+// that never finds a frame (a file of zeros named .mp3) keeps everything it reads while it looks
+// for one; a legitimate file needs far less (one uncompressed 8K picture is 66-100 MB, the fonts
+// attached to a subtitled release some 70 MiB).
+inline constexpr int64_t kProbeMemoryBound = int64_t{256} << 20;
+
+// Opens and analyses the one file `path` names; on failure returns null and the reason. Only a
+// regular file is taken (a pipe or a device could keep the reading waiting for ever), and the
+// libraries open no other file or address on its behalf: playlists, lists of files and numbered
+// picture sequences read nothing beyond the named file.
+InputFormatPtr OpenMediaInput(const std::string& path, EInputUse use, std::string& error);
 
 // Index of the first video stream (cover pictures do not count), or -1.
 int FirstVideoStream(const AVFormatContext* fmt);

@@ -17,6 +17,7 @@ extern "C" {
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace zarvo {
 
@@ -65,7 +66,10 @@ std::string VideoLine(AVFormatContext* fmt, AVStream* st) {
         av_reduce(&sar.num, &sar.den, sar.num, sar.den, 1024 * 1024);
         line += Format(" [PAR %d:%d DAR %d:%d]", sar.num, sar.den, dar.num, dar.den);
     }
-    int64_t bitrate = par->bit_rate > 0 ? par->bit_rate : BitrateBesideOthers(fmt, st);
+    // A transport stream's packets and tables take 10-30 % of it beside the streams: what the
+    // others leave of its bitrate is not the video's, and no bitrate is shown rather than a guess.
+    const bool transportStream = std::strcmp(fmt->iformat->name, "mpegts") == 0;
+    int64_t bitrate = par->bit_rate > 0 ? par->bit_rate : transportStream ? 0 : BitrateBesideOthers(fmt, st);
     if (bitrate > 0) line += Format(", %" PRId64 " kb/s", bitrate / 1000);
     AVRational rate = StreamFrameRate(fmt, st);
     double fps = rate.num ? av_q2d(rate) : 0;
@@ -97,6 +101,8 @@ std::string AudioLine(const AVStream* st) {
 
 // The line a probe that ran out of processor time ends with, made before the limit can strike.
 std::string g_outOfTimeLine;
+// Set in the probe program, which also ends at once at its memory bound.
+bool g_probeProgram = false;
 
 void OnOutOfTime(int) {
     // Only async-signal-safe calls: one write of the line made beforehand, and the end.
@@ -107,6 +113,7 @@ void OnOutOfTime(int) {
 } // namespace
 
 void LimitProbeTime(const std::string& path) {
+    g_probeProgram = true;
     g_outOfTimeLine = DefuseText(path + ": the file could not be read within " +
                                  std::to_string(kProbeProcessorSeconds) + " seconds") +
                       "\r\n";
@@ -131,8 +138,7 @@ std::string FormatRate(double value) {
 
 int RunProbe(const std::string& path) {
     std::string error;
-    // The file protocol is named so that a name like "http:x" stays a local file name.
-    InputFormatPtr fmt = OpenMediaInput("file:" + path, error);
+    InputFormatPtr fmt = OpenMediaInput(path, g_probeProgram ? EInputUse::ProbeProgram : EInputUse::Probe, error);
     if (!fmt) {
         PrintLine(DefuseText(path + ": " + error));
         return 1;

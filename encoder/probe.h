@@ -9,8 +9,8 @@ namespace zarvo {
 int RunProbe(const std::string& path);
 
 // For the probe program only: a probe that has used kProbeProcessorSeconds of processor time
-// (opening is bounded, so this backs the bound up) prints "PATH: reason" and ends with status 1,
-// as an unreadable file does.
+// (its opening bounds its memory; this bounds its time) prints "PATH: reason" and ends with status 1,
+// as an unreadable file does. It also makes the probe end so at its memory bound (kProbeMemoryBound).
 inline constexpr int kProbeProcessorSeconds = 15;
 void LimitProbeTime(const std::string& path);
 

@@ -29,7 +29,7 @@ namespace zarvo {
 
 namespace {
 
-// Local files are opened through the file protocol explicitly, so that a name such as
+// The output is opened through the file protocol explicitly, so that a name such as
 // "http:x" or "concat:a|b" is only ever a file name.
 std::string LocalUrl(const std::string& path) {
     return "file:" + path;
@@ -166,7 +166,7 @@ bool CTranscoder::Fail(const std::string& message) {
 
 bool CTranscoder::OpenInput() {
     std::string error;
-    m_input = OpenMediaInput(LocalUrl(m_options.input), error);
+    m_input = OpenMediaInput(m_options.input, EInputUse::Conversion, error);
     if (!m_input) return Fail(Quoted(m_options.input) + ": " + error);
     PrintLine("Input #0, " + std::string(m_input->iformat->name) + ", from " + Quoted(m_options.input) + ":");
     return true;

@@ -2,12 +2,11 @@
 // longer be written and a parent that dies leave no partial output behind; an output that lacks
 // the video it asked for is a failure, also when the input's length is unknown.
 #include "encoder_harness.h"
-#include "pipe_feeder.h"
 #include "test_media.h"
-#include "textfile.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,12 +14,74 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// A named pipe in place of the output file, read by the test: the first bytes at once, the rest
+// when released, so the encoder waits mid-run in a write for as long as the test likes (an input
+// must be a regular file, so the waiting is done on the output side).
+class COutputHolder {
+  public:
+    explicit COutputHolder(const std::string& fifo) : m_fifo(fifo) {
+        ::unlink(fifo.c_str());
+        if (::mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+        // Open at once, so the encoder's open for writing does not wait; the smallest pipe fills
+        // with the output's first bytes.
+        m_fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0) ADD_FAILURE() << "open: " << std::strerror(errno);
+        ::fcntl(m_fd, F_SETPIPE_SZ, 4096);
+        m_thread = std::thread([this] { Hold(); });
+    }
+    ~COutputHolder() {
+        Release();
+        m_thread.join();
+        ::close(m_fd);
+        ::unlink(m_fifo.c_str());
+    }
+    void Release() {
+        {
+            std::lock_guard lock(m_lock);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+    // Whether the encoder has written to it.
+    bool Written() {
+        std::lock_guard lock(m_lock);
+        return m_bytes > 0;
+    }
+
+  private:
+    void Hold() {
+        char buffer[4096];
+        while (true) {
+            pollfd ready{m_fd, POLLIN, 0};
+            ::poll(&ready, 1, 10);
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            // No writer yet, or none any more: a pipe without writers is always ready.
+            if (got == 0) std::this_thread::sleep_for(5ms);
+            std::unique_lock lock(m_lock);
+            if (got > 0) m_bytes += got;
+            // Nothing more is read until the release; the writer then fills the pipe and waits.
+            if (m_bytes > 0 && !m_released) m_changed.wait(lock, [this] { return m_released; });
+            if (m_released && got == 0) return; // every writer has gone
+        }
+    }
+
+    std::string m_fifo;
+    int m_fd = -1;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    int64_t m_bytes = 0;
+    std::thread m_thread;
+};
 
 // The started encoder (or its shell), killed and reaped when the test leaves it running.
 class CStartedEncoder {
@@ -37,16 +98,11 @@ class CStartedEncoder {
     }
     pid_t Pid() const { return m_process.pid; }
 
-    // Reads its output until the output file has its header and the run is under way.
-    bool WaitUntilWriting(const std::string& output) {
+    // Reads its output until the encoder has begun to write the held output.
+    bool WaitUntilWriting(COutputHolder& output) {
         const auto deadline = std::chrono::steady_clock::now() + 60s;
-        struct stat st {};
         while (std::chrono::steady_clock::now() < deadline) {
-            if (m_log.find("Output #0") != std::string::npos && ::stat(output.c_str(), &st) == 0 &&
-                st.st_size > 0) {
-                std::this_thread::sleep_for(200ms);
-                return true;
-            }
+            if (m_log.find("Output #0") != std::string::npos && output.Written()) return true;
             if (!ReadSome(100)) return false;
         }
         return false;
@@ -97,12 +153,13 @@ class EarlyEndTest : public ::testing::Test {
         ASSERT_TRUE(MakeTestClip(s_dir->Path("clip.mkv"), clipOptions, &error)) << error;
         clipOptions.seconds = 3;
         ASSERT_TRUE(MakeTestClip(s_dir->Path("clip.ts"), clipOptions, &error)) << error;
+        clipOptions.audio = false;
+        ASSERT_TRUE(MakeTestClip(s_dir->Path("clip.h264"), clipOptions, &error)) << error;
     }
     static void TearDownTestSuite() { s_dir.reset(); }
 
-    std::string Fifo() const { return m_dir.Path("input.mkv"); }
-    std::string Out() const { return m_dir.Path("out.mp4"); }
-    static std::string Clip(const char* name) { return ReadFile(s_dir->Path(name)); }
+    std::string Out() const { return m_dir.Path("out.mkv"); }
+    static std::string Clip(const char* name) { return s_dir->Path(name); }
 
     static std::unique_ptr<TempDir> s_dir;
     TempDir m_dir;
@@ -112,12 +169,11 @@ std::unique_ptr<TempDir> EarlyEndTest::s_dir;
 } // namespace
 
 TEST_F(EarlyEndTest, EndingSignalsRemoveThePartialOutput) {
-    const std::string clip = Clip("clip.mkv");
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
-        CPipeFeeder feeder(Fifo(), clip, clip.size() * 4 / 10);
-        CStartedEncoder encoder({"-y", "-i", Fifo(), Out()});
-        ASSERT_TRUE(encoder.WaitUntilWriting(Out())) << encoder.Log();
+        COutputHolder output(Out());
+        CStartedEncoder encoder({"-y", "-i", Clip("clip.mkv"), Out()});
+        ASSERT_TRUE(encoder.WaitUntilWriting(output)) << encoder.Log();
         ::kill(encoder.Pid(), sig);
         const int status = encoder.Wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
@@ -126,17 +182,16 @@ TEST_F(EarlyEndTest, EndingSignalsRemoveThePartialOutput) {
 }
 
 TEST_F(EarlyEndTest, AConsoleThatCannotBeWrittenEndsTheRunWithoutItsOutput) {
-    const std::string clip = Clip("clip.mkv");
     // A closed pipe raises SIGPIPE; with the signal blocked, the write fails instead.
     for (bool blocked : {false, true}) {
         SCOPED_TRACE(blocked ? "write error" : "SIGPIPE");
-        CPipeFeeder feeder(Fifo(), clip, clip.size() * 4 / 10);
+        COutputHolder output(Out());
         EncoderStart how;
         how.blockBrokenPipe = blocked;
-        CStartedEncoder encoder({"-y", "-i", Fifo(), Out()}, how);
-        ASSERT_TRUE(encoder.WaitUntilWriting(Out())) << encoder.Log();
+        CStartedEncoder encoder({"-y", "-i", Clip("clip.mkv"), Out()}, how);
+        ASSERT_TRUE(encoder.WaitUntilWriting(output)) << encoder.Log();
         encoder.CloseOutput();
-        feeder.Release();
+        output.Release();
         const int status = encoder.Wait();
         if (blocked)
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
@@ -147,17 +202,16 @@ TEST_F(EarlyEndTest, AConsoleThatCannotBeWrittenEndsTheRunWithoutItsOutput) {
 }
 
 TEST_F(EarlyEndTest, TheEncoderEndsWithItsParentAndRemovesItsOutput) {
-    const std::string clip = Clip("clip.mkv");
-    CPipeFeeder feeder(Fifo(), clip, clip.size() * 4 / 10);
+    COutputHolder output(Out());
     EncoderStart how;
     how.underShell = true;
-    CStartedEncoder shell({"-y", "-i", Fifo(), Out()}, how);
-    ASSERT_TRUE(shell.WaitUntilWriting(Out())) << shell.Log();
+    CStartedEncoder shell({"-y", "-i", Clip("clip.mkv"), Out()}, how);
+    ASSERT_TRUE(shell.WaitUntilWriting(output)) << shell.Log();
     ::kill(shell.Pid(), SIGKILL);
     shell.Wait();
-    // The orphan would wait for its input for ever; it must end by itself.
+    // The orphan would wait for its output's reader for ever; it must end by itself.
     const bool ended = shell.WaitForOutputEnd(20s);
-    if (!ended) feeder.Release(); // let an orphan finish rather than linger
+    if (!ended) output.Release(); // let an orphan finish rather than linger
     EXPECT_TRUE(ended) << "the encoder outlived its parent";
     EXPECT_FALSE(FileExists(Out())) << "a partial output was left behind";
 }
@@ -165,23 +219,20 @@ TEST_F(EarlyEndTest, TheEncoderEndsWithItsParentAndRemovesItsOutput) {
 TEST_F(EarlyEndTest, AnOutputWithoutTheVideoItAskedForFails) {
     // 3 s at 0.1 fps: the nearest frame step lies beyond the end, so no frame falls within it.
     // Read from a file, the input's length is known: the rate is refused before anything is written.
-    EncoderRun run = RunEncoder({"-y", "-i", s_dir->Path("clip.ts"), "-r", "0.1", Out()});
+    const std::string out = m_dir.Path("out.mp4");
+    EncoderRun run = RunEncoder({"-y", "-i", Clip("clip.ts"), "-r", "0.1", out});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("choose a higher frame rate"), std::string::npos) << run.output;
-    EXPECT_FALSE(FileExists(Out()));
+    EXPECT_FALSE(FileExists(out));
 
-    // Through a pipe a transport stream has no known length: only the end of the run can tell.
-    const std::string clip = Clip("clip.ts");
-    {
-        CPipeFeeder feeder(m_dir.Path("input.ts"), clip, clip.size());
-        run = RunEncoder({"-y", "-i", m_dir.Path("input.ts"), "-r", "0.1", Out()});
-    }
+    // A raw H.264 stream tells no length: only the end of the run can tell.
+    run = RunEncoder({"-y", "-i", Clip("clip.h264"), "-r", "0.1", out});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(run.output.find("global headers:"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("No video frame was converted"), std::string::npos) << run.output;
-    EXPECT_FALSE(FileExists(Out())) << "a partial output was left behind";
+    EXPECT_NE(run.output.find("was converted"), std::string::npos) << run.output;
+    EXPECT_FALSE(FileExists(out)) << "a partial output was left behind";
 
     // Without video asked for, the same rate is no fault.
-    run = RunEncoder({"-y", "-i", s_dir->Path("clip.ts"), "-vn", "-r", "0.1", Out()});
+    run = RunEncoder({"-y", "-i", Clip("clip.ts"), "-vn", "-r", "0.1", out});
     EXPECT_TRUE(run.Succeeded()) << run.output;
 }

@@ -227,3 +227,21 @@ TEST_F(FaultTest, UsageWithoutArguments) {
     EXPECT_GT(run.exitCode, 0);
     EXPECT_NE(run.output.find("Usage"), std::string::npos) << run.output;
 }
+
+// A profile's container cell names the muxer: one that writes playlists and segment files beside
+// the output, or nothing at all, is refused before anything is written, and the user's files of
+// the same names in the folder stay as they were.
+TEST_F(FaultTest, OnlySingleFileContainersAreWritten) {
+    const std::vector<std::string> theirs = {"short0.ts", "init-stream0.m4s", "chunk-stream0-00001.m4s"};
+    for (const std::string& name : theirs)
+        WriteFile(m_dir.Path(name), "the user's own " + name);
+    for (const char* format : {"hls", "dash", "segment", "null"}) {
+        SCOPED_TRACE(format);
+        const std::string out = m_dir.Path("short.mp4");
+        EncoderRun run = RunEncoder({"-y", "-i", Clip(), "-f", format, out});
+        ExpectCleanFailure(run, out);
+        EXPECT_NE(run.output.find("not one the converter writes"), std::string::npos) << run.output;
+        for (const std::string& name : theirs)
+            EXPECT_EQ(ReadFile(m_dir.Path(name)), "the user's own " + name) << name;
+    }
+}

@@ -216,7 +216,17 @@ TEST(EncoderChoices, MuxerFromNameOrExtension) {
                                                           {"", "/o.d/noext"},
                                                           {"", "/o/a.xyz"},
                                                           {"nosuchformat", "/o/a.mp4"},
-                                                          {"", "/o/a.png"}}) {
+                                                          {"", "/o/a.png"},
+                                                          // Playlists with segments, several
+                                                          // files, or none at all
+                                                          {"hls", "/o/a.mp4"},
+                                                          {"dash", "/o/a.mp4"},
+                                                          {"segment", "/o/a.mp4"},
+                                                          {"tee", "/o/a.mp4"},
+                                                          {"image2", "/o/a.mp4"},
+                                                          {"null", "/o/a.mp4"},
+                                                          {"", "/o/a.m3u8"},
+                                                          {"", "/o/a.mpd"}}) {
         std::string error;
         EXPECT_EQ(ChooseMuxer(forced, path, error), nullptr) << path;
         EXPECT_FALSE(error.empty());
@@ -260,7 +270,7 @@ TEST(EncoderChoices, EncoderNamesAliasesAndContainerFit) {
 
 TEST(EncoderChoices, AudioOnlyOutputs) {
     std::string error;
-    for (const char* path : {"a.mp3", "a.wav", "a.m4a", "a.wma", "a.flac", "a.mka"})
+    for (const char* path : {"a.mp3", "a.m4a", "a.wma", "a.mka"})
         EXPECT_TRUE(IsAudioOnlyOutput(ChooseMuxer("", path, error), path)) << path;
     for (const char* path : {"a.mp4", "a.avi", "a.ogg", "a.wmv", "a.mkv"})
         EXPECT_FALSE(IsAudioOnlyOutput(ChooseMuxer("", path, error), path)) << path;

@@ -269,6 +269,9 @@ TEST(EncoderProbe, VideoBitrateIsWhatTheFileTellsAndLeftOutWhenItTellsNothing) {
     mp3Audio.audioCodec = "libmp3lame";
     ClipOptions silent;
     silent.audio = false;
+    // A transport stream's own packets take a share of its bitrate beside the streams'.
+    ClipOptions h264;
+    h264.videoCodec = "libx264";
     const struct {
         const char* file;
         ClipOptions clip;
@@ -278,6 +281,7 @@ TEST(EncoderProbe, VideoBitrateIsWhatTheFileTellsAndLeftOutWhenItTellsNothing) {
         {"vorbis.mkv", {}, false, false},
         {"silent.mkv", silent, false, true},
         {"stated.mp4", {}, true, true},
+        {"h264.ts", h264, true, false},
     };
     TempDir dir;
     auto kbps = [](const std::string& text) { return std::atoi(text.c_str()); };

@@ -228,12 +228,27 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
         {"ts", {"mpeg2video", "mp2"}},       {"m2ts", {"libx264", "ac3"}},
         {"vob", {"mpeg2video", "mp2"}},      {"mp3", {nullptr, "libmp3lame"}},
         {"wav", {nullptr, "pcm_s16le"}},     {"m4a", {nullptr, "aac"}},
+        {"jpg", {"mjpeg", nullptr}},
     };
+    const char* formatName = clipOptions.format.empty() ? nullptr : clipOptions.format.c_str();
+    AVFormatContext* raw = nullptr;
+    int ret = avformat_alloc_output_context2(&raw, nullptr, formatName, path.c_str());
+    if (ret < 0 || !raw) return Fail(error, "no muxer for " + path + ": " + Err(ret));
+    m_out.reset(raw);
+
+    // Without a recipe, the container's own usual codecs.
     std::string ext = Ext(path);
     auto choice = kCodecs.find(ext);
-    if (choice == kCodecs.end()) return Fail(error, "no test clip recipe for '." + ext + "'");
-    const char* videoName = clipOptions.videoCodec.empty() ? choice->second.video : clipOptions.videoCodec.c_str();
-    const char* audioName = clipOptions.audioCodec.empty() ? choice->second.audio : clipOptions.audioCodec.c_str();
+    Choice codecs{nullptr, nullptr};
+    if (choice != kCodecs.end() && !formatName) {
+        codecs = choice->second;
+    } else {
+        const AVCodec* v = avcodec_find_encoder(m_out->oformat->video_codec);
+        const AVCodec* a = avcodec_find_encoder(m_out->oformat->audio_codec);
+        codecs = {v ? v->name : nullptr, a ? a->name : nullptr};
+    }
+    const char* videoName = clipOptions.videoCodec.empty() ? codecs.video : clipOptions.videoCodec.c_str();
+    const char* audioName = clipOptions.audioCodec.empty() ? codecs.audio : clipOptions.audioCodec.c_str();
     bool wantVideo = clipOptions.video && videoName;
     bool wantAudio = clipOptions.audio && audioName;
     if (!wantVideo && !wantAudio) return Fail(error, "a clip needs video or audio");
@@ -241,11 +256,6 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
     if (clipOptions.seconds <= 0 || clipOptions.width <= 0 || clipOptions.height <= 0 || clipOptions.fps <= 0 || clipOptions.channels <= 0 ||
         clipOptions.pixelAspectNum <= 0 || clipOptions.pixelAspectDen <= 0 || clipOptions.keyFrameInterval < 0)
         return Fail(error, "impossible clip settings");
-
-    AVFormatContext* raw = nullptr;
-    int ret = avformat_alloc_output_context2(&raw, nullptr, nullptr, path.c_str());
-    if (ret < 0 || !raw) return Fail(error, "no muxer for " + path + ": " + Err(ret));
-    m_out.reset(raw);
 
     Track video, audio;
     char buf[512];
@@ -257,7 +267,8 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
         if (std::fabs(clipOptions.fps - 24000.0 / 1001) < 0.01) rate = {24000, 1001};
         const char* pix = codec->pix_fmts ? av_get_pix_fmt_name(codec->pix_fmts[0]) : "yuv420p";
         for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
-            if (*p == AV_PIX_FMT_YUV420P) pix = "yuv420p";
+            if (*p == AV_PIX_FMT_YUV420P && codec->id != AV_CODEC_ID_MJPEG) pix = "yuv420p";
+        if (!clipOptions.pixelFormat.empty()) pix = clipOptions.pixelFormat.c_str();
         if (clipOptions.clock)
             // Flat halves survive any encoder; the values are those ClockFromLuma reads back.
             std::snprintf(buf, sizeof buf,
@@ -293,9 +304,28 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
         if (!AddTrack(audio, codec, buf, clipOptions, error)) return false;
     }
     if (clipOptions.muxDelay && std::strcmp(m_out->oformat->name, "mpegts") == 0) m_out->max_delay = 700000;
-    ret = avio_open(&m_out->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (ret < 0) return Fail(error, "cannot write " + path + ": " + Err(ret));
-    ret = avformat_write_header(m_out.get(), nullptr);
+    if (clipOptions.attachmentBytes > 0) {
+        AVStream* font = avformat_new_stream(m_out.get(), nullptr);
+        if (!font || av_reallocp(&font->codecpar->extradata,
+                                 clipOptions.attachmentBytes + AV_INPUT_BUFFER_PADDING_SIZE) < 0)
+            return Fail(error, "out of memory");
+        std::memset(font->codecpar->extradata, 0, clipOptions.attachmentBytes + AV_INPUT_BUFFER_PADDING_SIZE);
+        font->codecpar->extradata_size = static_cast<int>(clipOptions.attachmentBytes);
+        font->codecpar->codec_type = AVMEDIA_TYPE_ATTACHMENT;
+        font->codecpar->codec_id = AV_CODEC_ID_TTF;
+        av_dict_set(&font->metadata, "filename", "font.ttf", 0);
+        av_dict_set(&font->metadata, "mimetype", "application/x-truetype-font", 0);
+    }
+    if (!(m_out->oformat->flags & AVFMT_NOFILE)) {
+        ret = avio_open(&m_out->pb, path.c_str(), AVIO_FLAG_WRITE);
+        if (ret < 0) return Fail(error, "cannot write " + path + ": " + Err(ret));
+    }
+    AVDictionary* muxerOptions = nullptr;
+    if (clipOptions.fragmented) av_dict_set(&muxerOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    // A picture is written to the very name given, whatever pattern it may look like.
+    if (std::strcmp(m_out->oformat->name, "image2") == 0) av_dict_set(&muxerOptions, "update", "1", 0);
+    ret = avformat_write_header(m_out.get(), &muxerOptions);
+    av_dict_free(&muxerOptions);
     if (ret < 0) return Fail(error, "writing header: " + Err(ret));
     video.done = !wantVideo;
     audio.done = !wantAudio;
@@ -306,6 +336,7 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
     }
     ret = av_write_trailer(m_out.get());
     if (ret < 0) return Fail(error, "writing trailer: " + Err(ret));
+    if (!m_out->pb) return true;
     ret = avio_closep(&m_out->pb);
     return ret >= 0 || Fail(error, "closing: " + Err(ret));
 }

@@ -8,7 +8,8 @@
 // What a generated clip looks like. The container (and with it the codecs) follows the path's
 // extension: mp4/mov H.264+AAC, mkv H.264+Vorbis, avi MPEG-4+MP3, mpg MPEG-1+MP2, webm VP8+Vorbis,
 // flv FLV1+MP3, wmv WMV2+WMA, ogg/ogv Theora+Vorbis, 3gp H.263+AAC, ts MPEG-2+MP2, m2ts H.264+AC-3,
-// vob MPEG-2+MP2 (an MPEG-2 program stream), mp3 and wav audio.
+// vob MPEG-2+MP2 (an MPEG-2 program stream), mp3 and wav audio, jpg one JPEG picture; any other
+// container the libraries write, with its own usual codecs.
 struct ClipOptions {
     int width = 160, height = 120;
     double fps = 25;
@@ -35,6 +36,12 @@ struct ClipOptions {
     // A transport stream (ts, m2ts) as muxing tools write it: its timestamps begin 1.4 s in, and
     // the clock reference leads the first of them by 0.7 s. Other containers are left as they are.
     bool muxDelay = false;
+    std::string format;      // muxer name in place of the one the extension implies
+    std::string pixelFormat; // the video's pixel format in place of the encoder's usual one, e.g. rgb24
+    // MP4/MOV: written in fragments, one from each key frame, as recorders and downloads write them.
+    bool fragmented = false;
+    // Matroska: a font attached to the file of this many bytes, as subtitled releases carry them.
+    int64_t attachmentBytes = 0;
 };
 
 // Writes the clip; on failure returns false and, when error is given, the reason.

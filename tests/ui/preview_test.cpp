@@ -1177,44 +1177,45 @@ TEST_F(PlayableKindsTest, EveryProfilesOutputPlays) {
 TEST_F(PlayableKindsTest, EveryKindOfFileTheOpenDialogOffersPlays) {
     if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
     Open();
-    const wxString source = Source();
-    // Written by the encoder program. Left out: Flash movies (no demuxer for them exists), raw H.261
-    // (no parser), raw YUV pictures (no header gives their size) and RealAudio metafiles (a text
-    // naming a stream).
+    // Written by the tests' clip generator (the encoder writes only the profiles' containers).
+    // Left out: Flash movies (no demuxer for them exists), raw H.261 (no parser), raw YUV pictures
+    // (no header gives their size) and RealAudio metafiles (a text naming a stream).
     struct Made {
         const char* name;
-        std::vector<wxString> options;
-        bool picture;
+        const char* format = ""; // muxer in place of the one the extension implies
+        bool picture = true;
         bool timed = true;
+        bool dv = false; // PAL DV's one size and sound rate
+        const char* audioCodec = "";
     };
     std::vector<Playable> files;
     const std::vector<Made> made = {
-        {"clip.avi", {}, true},
-        {"clip.3gp", {"-acodec", "aac"}, true},
-        {"clip.3g2", {"-acodec", "aac"}, true},
-        {"clip.gif", {}, true, false},
-        {"clip.dv", {"-s", "720x576", "-ar", "48000"}, true},
-        {"clip.dif", {"-f", "dv", "-s", "720x576", "-ar", "48000"}, true},
-        {"clip.mov", {}, true},
-        {"clip.qt", {"-f", "mov"}, true},
-        {"clip.mjpg", {}, true, false},
-        {"clip.mjpeg", {}, true, false},
-        {"clip.nut", {}, true},
-        {"clip.h264", {}, true},
-        {"clip.m4v", {}, true},
-        {"clip.mp4", {}, true},
-        {"clip.rm", {}, true},
-        {"clip.rmvb", {"-f", "rm"}, true},
-        {"clip.ra", {"-vn"}, false},
-        {"clip.asf", {}, true},
-        {"clip.wmv", {}, true},
-        {"clip.vob", {}, true},
-        {"clip.mpg", {}, true},
-        {"clip.mpeg", {}, true},
-        {"clip.dat", {"-f", "vcd"}, true},
-        {"clip.mpa", {}, false},
-        {"clip.flv", {}, true},
-        {"clip.mkv", {}, true},
+        {"clip.avi"},
+        {"clip.3gp", "", true, true, false, "aac"},
+        {"clip.3g2", "", true, true, false, "aac"},
+        {"clip.gif", "", true, false},
+        {"clip.dv", "", true, true, true},
+        {"clip.dif", "dv", true, true, true},
+        {"clip.mov"},
+        {"clip.qt", "mov"},
+        {"clip.mjpg", "", true, false},
+        {"clip.mjpeg", "", true, false},
+        {"clip.nut"},
+        {"clip.h264"},
+        {"clip.m4v"},
+        {"clip.mp4"},
+        {"clip.rm"},
+        {"clip.rmvb", "rm"},
+        {"clip.ra", "", false},
+        {"clip.asf"},
+        {"clip.wmv"},
+        {"clip.vob"},
+        {"clip.mpg"},
+        {"clip.mpeg"},
+        {"clip.dat", "vcd"},
+        {"clip.mpa", "", false},
+        {"clip.flv"},
+        {"clip.mkv"},
     };
     wxArrayString offered = wxSplit(wxString(g_pszOpenFilter[1]), ';');
     for (const wxString& pattern : offered) {
@@ -1226,11 +1227,16 @@ TEST_F(PlayableKindsTest, EveryKindOfFileTheOpenDialogOffersPlays) {
             << pattern;
     }
     for (const Made& m : made) {
-        std::vector<wxString> argv{m_dir / "zarvocore.exe", "-y", "-i", source};
-        argv.insert(argv.end(), m.options.begin(), m.options.end());
-        argv.push_back(m_out + m.name);
-        const ProgramRun run = RunProgram(argv, 120);
-        ASSERT_NE(run.output.find("global headers:"), std::string::npos) << m.name << "\n" << run.output;
+        ClipOptions clip; // a size every container's usual video codec takes
+        clip.width = m.dv ? 720 : 176;
+        clip.height = m.dv ? 576 : 144;
+        clip.sampleRate = m.dv ? 48000 : 44100;
+        clip.seconds = 1;
+        clip.video = m.picture;
+        clip.format = m.format;
+        clip.audioCodec = m.audioCodec;
+        std::string error;
+        ASSERT_TRUE(MakeTestClip(std::string((m_out + m.name).utf8_str()), clip, &error)) << m.name << ": " << error;
         AddProbedTask(m_out + m.name, 1);
         files.push_back({m_out + m.name, false, m.picture, m.timed});
     }
