@@ -348,21 +348,6 @@ TEST_F(MainDialogTest, F1OpensTheHelpInFrontOfTheModalMainWindowAndUsableBesideI
 }
 
 namespace {
-// Asks a window to close as a window manager does for its close box, Alt+F4 or its own menu.
-void SendWindowManagerClose(wxWindow* window) {
-    GdkWindow* gdk = gtk_widget_get_window(static_cast<GtkWidget*>(window->GetHandle()));
-    Display* display = GDK_WINDOW_XDISPLAY(gdk);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = GDK_WINDOW_XID(gdk);
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
 // The windows that map while it lives standing over `owner` (as its transient children, popups
 // aside), and whether each shared the owner's GTK and X window groups.
 class CTransientMapRecorder {
@@ -435,7 +420,7 @@ TEST_F(MainDialogTest, TheHelpWindowSearchesInFrontAndClosesBesideTheModalMainWi
             seen.searchWindows = recorder->mapped;
             recorder.reset();
             // Then the window manager's close, as the close box and Alt+F4 ask for it.
-            SendWindowManagerClose(frame);
+            PressCloseBox(frame);
             seen.step = 2;
             poll.Start(50);
         } else if (seen.step == 2 && !viewer->IsShown()) {

@@ -29,6 +29,9 @@ class CModalRecorder : public wxTimer {
         for (wxWindow* window : wxTopLevelWindows) {
             auto* dlg = dynamic_cast<wxDialog*>(window);
             if (!dlg || !dlg->IsModal() || !dlg->IsShownOnScreen() || dlg->GetClientData()) continue;
+            // The window manager places a window after it maps: the place it settles at counts.
+            if (++m_shownTicks < 6) continue;
+            m_shownTicks = 0;
             dlg->SetClientData(this);
             OpenedDialog seen{dlg->GetScreenRect(), {}};
             for (wxWindow* child : dlg->GetChildren())
@@ -38,6 +41,9 @@ class CModalRecorder : public wxTimer {
         }
     }
     std::vector<OpenedDialog> opened;
+
+  private:
+    int m_shownTicks = 0;
 };
 
 // A message box as GTK showed it once it had settled: its frame, its OK button and its text.
