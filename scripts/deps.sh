@@ -12,7 +12,8 @@ packages=(
     fonts-dejavu-core fonts-noto-cjk libfontconfig-dev
 )
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(libgtest-dev xvfb xauth dbus-daemon)
+    # openbox and x11-utils (xprop): the window manager of the small-screen suites (docs/ui-main-dialog.md).
+    packages+=(libgtest-dev xvfb xauth dbus-daemon openbox x11-utils)
 fi
 
 missing=()

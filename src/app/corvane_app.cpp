@@ -41,7 +41,7 @@ bool CCorvaneApp::InitInstance() {
     InitProductStrings();
     g_SystemSettings.Load();
     SelectStartupLanguage(&g_SystemSettings);
-    if (const wxString unreadable = UnreadableArgumentsMessage(g_UnreadableArgs); !unreadable.empty())
+    if (const wxString unreadable = UnreadableNamesMessage(g_UnreadableArgs); !unreadable.empty())
         AppMessageBox(unreadable, MB_OK | MB_ICONWARNING);
     g_strWindowTitle = g_strProductTitle;
 

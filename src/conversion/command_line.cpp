@@ -84,6 +84,62 @@ wxString ConvertCommandText(const std::vector<wxString>& args) {
     return text;
 }
 
+// Characters a POSIX shell takes as themselves in a bare word, wherever the word stands.
+bool IsShellPlain(wxUint32 u) {
+    if (u >= 'a' && u <= 'z') return true;
+    if (u >= 'A' && u <= 'Z') return true;
+    if (u >= '0' && u <= '9') return true;
+    if (wxString("-_./:,+@%").Find(wxUniChar(u)) != wxNOT_FOUND) return true;
+    // Letters beyond ASCII are word characters to the shell; control characters and line ends
+    // are quoted so that the line shows where they stand.
+    return u >= 0xA0 && !IsOtherLineEnd(u);
+}
+
+// Characters that keep their meaning inside double quotes ("$", "`", "\\", "\"") or that an
+// interactive shell expands there ("!").
+bool IsSpecialInDoubleQuotes(wxUint32 u) {
+    return u == '$' || u == '`' || u == '\\' || u == '"' || u == '!';
+}
+
+// An argument in single quotes, where a shell takes every character as it is; a single quote
+// inside ends the quotes, stands escaped and opens them again.
+wxString ShellSingleQuoted(const wxString& arg) {
+    wxString out = "'";
+    for (wxUniChar c : arg) out += c == '\'' ? wxString("'\\''") : wxString(c);
+    return out + "'";
+}
+
+// A path in double quotes, as the log has always shown paths, where double quotes read it back
+// as itself; in single quotes otherwise.
+wxString ShellPath(const wxString& arg) {
+    for (wxUniChar c : arg) {
+        const wxUint32 u = c.GetValue();
+        if (IsControl(u) || IsOtherLineEnd(u) || IsSpecialInDoubleQuotes(u)) return ShellSingleQuoted(arg);
+    }
+    return "\"" + arg + "\"";
+}
+
+wxString ShellWord(const wxString& arg) {
+    if (arg.empty()) return "''";
+    for (wxUniChar c : arg)
+        if (!IsShellPlain(c.GetValue())) return ShellSingleQuoted(arg);
+    return arg;
+}
+
+// The run log's form of a conversion's argument vector: the layout of ConvertCommandText, each
+// word quoted so that a POSIX shell reads the line back as exactly these arguments and expands
+// nothing in it. A line end inside a name stays a line end inside its quotes: no quoting that
+// every shell reads keeps it on the line.
+wxString ConvertLogText(const std::vector<wxString>& args) {
+    wxString text = ShellWord(args.front());
+    for (size_t i = 1; i < args.size(); ++i) {
+        const bool path = i == 3 || i + 1 == args.size();
+        text += i == 4 ? "  " : " ";
+        text += path ? ShellPath(args[i]) : ShellWord(args[i]);
+    }
+    return text;
+}
+
 } // namespace
 
 void AppendTrimOptions(COptionList* options, int startTime, int stopTime) {
@@ -117,6 +173,7 @@ CEncoderCommand BuildConvertCommand(const wxString& appDir, const wxString& srcP
     cmd.m_Args.push_back(PathArgument(cmd.m_strOutPath));
     // The text is read off the arguments themselves, so the log shows what the encoder gets.
     cmd.m_strText = ConvertCommandText(cmd.m_Args);
+    cmd.m_strLogText = ConvertLogText(cmd.m_Args);
     return cmd;
 }
 

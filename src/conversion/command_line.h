@@ -20,7 +20,9 @@ struct COptionList {
 };
 
 struct CEncoderCommand {
-    wxString m_strText;           // the command line as the run log and the dialog show it
+    wxString m_strText;           // the command line as the Convert Info dialog shows it
+    // The command line as the run log holds it: a POSIX shell reads it back as m_Args.
+    wxString m_strLogText;
     std::vector<wxString> m_Args; // what the encoder is started with; no shell ever splits it
     wxString m_strSrcPath;        // the input path, trimmed at the left
     wxString m_strOutPath;        // the output path, trimmed at the left
@@ -37,7 +39,11 @@ void AppendTrimOptions(COptionList* options, int startTime, int stopTime);
 // empty or holds a blank, a double quote, a backslash or a control character, and then quoted
 // too; inside quotes a double quote or backslash takes a backslash before it and a line end or
 // other control character is written as an escape ("\n", "\r", "\t", "\xHH"), so the text is
-// one line that reads back as exactly the arguments.
+// one line that reads back as exactly the arguments. The log text keeps that layout in the
+// quoting of a POSIX shell: a path in double quotes unless it holds a character that double
+// quotes do not keep ("$", "`", "\\", "\"", "!", control characters, line ends) and then in
+// single quotes, any other argument bare when it holds only plain word characters and in single
+// quotes otherwise, a single quote written as '\''.
 CEncoderCommand BuildConvertCommand(const wxString& appDir, const wxString& srcPath, const wxString& outPath,
                                     const COptionList& options, int startTime, int stopTime,
                                     const wxString& videoSize, int aspectMode);

@@ -5,6 +5,8 @@
 #include "paths.h"
 #include "utils.h"
 
+#include <algorithm>
+
 const wxString g_strSeparator = "$";
 wxString g_strProductTitle;
 wxString g_strWindowTitle;
@@ -78,22 +80,21 @@ void DecodeProgramArguments(int argc, char** argv, std::vector<wxString>* args,
             args->push_back(*text);
             continue;
         }
-        wxString shown;
-        for (unsigned char c : bytes) {
-            if (c >= 0x20 && c < 0x7F)
-                shown += wxUniChar(c);
-            else
-                shown += wxString::Format("\\x%02X", c);
-        }
-        unreadable->push_back(shown);
+        unreadable->push_back(ReadableFileName(bytes, kUnreadableNameChars));
     }
 }
 
-wxString UnreadableArgumentsMessage(const std::vector<wxString>& unreadable) {
-    if (unreadable.empty()) return wxString();
-    wxString text = "These names on the command line are not valid UTF-8, so their files are not added:";
-    for (const wxString& name : unreadable)
-        text += "\n" + name;
+wxString UnreadableNamesMessage(const std::vector<wxString>& names) {
+    if (names.empty()) return wxString();
+    const CLangTable& lang = g_SystemSettings.m_LangTable;
+    wxString text = lang.Lookup("@331") + "\n" + lang.Lookup("@333") + "\n";
+    // A drop or a command line may bring thousands: the box names the first few and counts the
+    // rest, so it fits the screen with its button.
+    const size_t shown = std::min(names.size(), kUnreadableNamesShown);
+    for (size_t i = 0; i < shown; ++i)
+        text += "\n" + names[i];
+    if (names.size() > shown)
+        text += "\n\n" + FormatStrings(lang.Lookup("@334"), {wxString::Format("%zu", names.size() - shown)});
     return text;
 }
 

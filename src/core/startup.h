@@ -31,13 +31,21 @@ wxString BuildCommandLine(const std::vector<wxString>& args);
 // run of other text between quoted paths; entries are trimmed and empty ones dropped.
 void ParseCommandLineText(const wxString& commandLine, std::vector<wxString>* files);
 
+// A name that is not UTF-8 shows at most this many characters in the message that names it.
+inline constexpr size_t kUnreadableNameChars = 80;
+// The message names at most this many of them and counts the rest.
+inline constexpr size_t kUnreadableNamesShown = 8;
+
 // Decodes the process's arguments as UTF-8 whatever the locale says. The program's name (the
 // first) is always kept; another argument that is not valid UTF-8 goes to `unreadable` instead,
-// shown with its other bytes as \xNN.
+// in its readable form (ReadableFileName, shortened to kUnreadableNameChars).
 void DecodeProgramArguments(int argc, char** argv, std::vector<wxString>* args,
                             std::vector<wxString>* unreadable);
-// The start-up message naming unreadable arguments; empty when there are none.
-wxString UnreadableArgumentsMessage(const std::vector<wxString>& unreadable);
+// The message, in the current language, naming files that cannot be added because their names
+// are not UTF-8 (from the command line, the open dialog or a drop), given in their readable form:
+// what happened, how to read the names, the first kUnreadableNamesShown of them and how many more
+// there are. Empty when there are none.
+wxString UnreadableNamesMessage(const std::vector<wxString>& names);
 // Arguments left out by DecodeProgramArguments, for the start-up message.
 extern std::vector<wxString> g_UnreadableArgs;
 // The program's arguments after its own name, as DecodeProgramArguments read them. Every one is

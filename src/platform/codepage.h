@@ -20,4 +20,9 @@ inline wxString FromUtf8Lenient(std::string_view bytes) { return wxString(Decode
 // The text of valid UTF-8 only: nothing when the text would not encode back to the same bytes,
 // as a path read this way must name the same file as the bytes.
 std::optional<wxString> FromUtf8Strict(std::string_view bytes);
+// A file name's bytes as the user reads them: its text where it is valid UTF-8, each byte that is
+// not (and each byte of a control character) as \xHH, and a backslash as \\, so a name holding
+// U+FFFD or the text \xFF never reads like one holding a bad byte. A name of more than `maxShown`
+// characters and escapes keeps its start and its end around an ellipsis.
+wxString ReadableFileName(std::string_view bytes, size_t maxShown = std::string_view::npos);
 inline std::string ToUtf8(const wxString& text) { return EncodeUtf8(text.ToStdWstring()); }

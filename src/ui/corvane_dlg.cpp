@@ -39,6 +39,9 @@ namespace {
 constexpr int kMenuBarId = 0xE806;
 constexpr int kStatusBarId = 0xE801;
 const wxSize kMinWindowSize(740, 600);
+// Room for the window manager's title bar and borders, which are not known before the window
+// first maps: a window whose frame would not fit the work area is squeezed by the window manager.
+const wxSize kFrameAllowance(16, 48);
 
 // The template ids whose controls are the image buttons of the window.
 bool IsImageButtonId(int id) {
@@ -107,8 +110,9 @@ bool CCorvaneDlg::CreateDialog() {
                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxMINIMIZE_BOX |
                               wxMAXIMIZE_BOX))
         return false;
-    // The window opens inside the screen's work area, on a small screen below its usual minimum.
-    const wxSize area = GetWorkArea(this).GetSize();
+    // The window opens inside the screen's work area, its frame included, on a small screen below
+    // its usual minimum.
+    const wxSize area = GetWorkArea(this).GetSize() - kFrameAllowance;
     SetMinSize(wxSize(std::min(kMinWindowSize.x, area.x), std::min(kMinWindowSize.y, area.y)));
     wxSize size = ConvertDialogToPixels(wxSize(tpl.cx, tpl.cy));
     SetClientSize(wxSize(std::max(size.x, kMinWindowSize.x), std::max(size.y, kMinWindowSize.y)));

@@ -81,7 +81,7 @@ void SortNamesByEncoding(const std::vector<std::string>& names, wxArrayString* p
         if (std::optional<wxString> path = FromUtf8Strict(name))
             paths->push_back(*path);
         else
-            refused->push_back(FromUtf8Lenient(name));
+            refused->push_back(ReadableFileName(name, kUnreadableNameChars));
     }
 }
 
@@ -334,12 +334,7 @@ void CCorvaneDlg::OnAddFile() {
 
 void CCorvaneDlg::ReportRefusedNames(const std::vector<wxString>& names) {
     if (names.empty()) return;
-    // A drop may bring thousands: the box names the first few.
-    constexpr size_t kNamesShown = 10;
-    wxString text = g_SystemSettings.m_LangTable.Lookup("@331") + "\n";
-    for (size_t i = 0; i < names.size() && i < kNamesShown; ++i)
-        text += "\n" + names[i];
-    if (names.size() > kNamesShown) text += wxString::FromUTF8("\n\u2026");
+    const wxString text = UnreadableNamesMessage(names);
     // After the gesture has ended: a drop's source waits for its answer until then.
     CallAfter([text] { AppMessageBox(text, MB_OK | MB_ICONWARNING); });
 }

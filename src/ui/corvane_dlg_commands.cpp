@@ -153,6 +153,11 @@ bool CCorvaneDlg::IsFocusInTextEntry() {
 
 void CCorvaneDlg::LayoutControls(int cx, int cy) {
     Refresh(true);
+    // While the window manager places a new window its client may be a few pixels for a moment:
+    // the controls keep to the least size the window takes, so none is asked for a negative size.
+    const wxSize least = GetMinClientSize();
+    cx = std::max(cx, least.x);
+    cy = std::max(cy, least.y);
 
     m_stcMenuBarPlace->SetSize(0, 0, cx, 25);
     PlaceOver(m_wndMenuBar, m_stcMenuBarPlace);

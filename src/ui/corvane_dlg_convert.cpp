@@ -471,7 +471,7 @@ void CCorvaneDlg::ConvertTasks() {
             const CEncoderCommand command =
                 BuildConvertCommand(g_strAppDir, snap->m_strSrcPath, outPath, options, snap->m_nStartTime,
                                     snap->m_nStopTime, videoSize, aspectMode);
-            WriteRunLog(command.m_strText, 0);
+            WriteRunLog(command.m_strLogText, 0);
             if (IsPrintOnlyRunMode()) continue;
             // The record names the file written, so Play Converted File, the converted files'
             // folder and the task file find it whatever folder the task was added with; a run

@@ -15,18 +15,59 @@
 #include <wx/toplevel.h>
 
 namespace {
+// Marks the GTK window that leads window groups of its own.
+constexpr const char* kOwnGroupsKey = "corvane-help-groups";
+
+// The window leading groups of its own that `window` stands over through its transient parents.
+GtkWindow* GroupLeaderOver(GtkWindow* window) {
+    for (GtkWindow* parent = gtk_window_get_transient_for(window); parent;
+         parent = gtk_window_get_transient_for(parent)) {
+        if (g_object_get_data(G_OBJECT(parent), kOwnGroupsKey)) return parent;
+    }
+    return nullptr;
+}
+
+// Puts a realised `window` into the GTK and X window groups that `leader` leads; before it maps,
+// so the window manager reads the group from its first showing.
+void JoinWindowGroups(GtkWindow* window, GtkWindow* leader) {
+    gtk_window_group_add_window(gtk_window_get_group(leader), window);
+    GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window));
+    GdkWindow* lead = gtk_widget_get_window(GTK_WIDGET(leader));
+    if (own && lead) gdk_window_set_group(own, lead);
+}
+
+// A window that the help window opens (the progress of a search, its options, a choice of topics)
+// shows over it in its groups: in the program's default groups the window manager would raise the
+// modal main window over it and over the help window with it. Realised is not yet mapped: the
+// window manager reads the group when the window maps.
+gboolean JoinHelpGroupsOnRealize(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+    GObject* realized = static_cast<GObject*>(g_value_get_object(&params[0]));
+    if (!realized || !GTK_IS_WINDOW(realized) || g_object_get_data(realized, kOwnGroupsKey)) return TRUE;
+    if (gtk_window_get_window_type(GTK_WINDOW(realized)) != GTK_WINDOW_TOPLEVEL) return TRUE;
+    if (GtkWindow* leader = GroupLeaderOver(GTK_WINDOW(realized))) JoinWindowGroups(GTK_WINDOW(realized), leader);
+    return TRUE; // stays for every window
+}
+
 // Window managers keep a modal window without a parent above every window of its window group,
 // and GTK confines input to the window group of a modal window. The modal main window belongs to
 // the program's default groups; the help window leads groups of its own, set before it maps, so
-// it can come up in front and be used beside the main window.
+// it can come up in front and be used beside the main window, and so do the windows it opens.
 void LeadOwnWindowGroups(wxWindow* frame) {
     GtkWidget* widget = static_cast<GtkWidget*>(frame->GetHandle());
     if (!widget || !GTK_IS_WINDOW(widget)) return;
     GtkWindowGroup* group = gtk_window_group_new();
     gtk_window_group_add_window(group, GTK_WINDOW(widget));
     g_object_unref(group);
+    g_object_set_data(G_OBJECT(widget), kOwnGroupsKey, widget);
     gtk_widget_realize(widget);
     if (GdkWindow* window = gtk_widget_get_window(widget)) gdk_window_set_group(window, window);
+
+    static bool hooked = false;
+    if (!hooked) {
+        g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, JoinHelpGroupsOnRealize,
+                                   nullptr, nullptr);
+        hooked = true;
+    }
 }
 
 void EnsureZipHandler() {
@@ -53,7 +94,12 @@ class CHelpController : public wxHtmlHelpController {
   protected:
     wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override {
         wxHtmlHelpFrame* frame = wxHtmlHelpController::CreateHelpFrame(data);
-        if (frame) LeadOwnWindowGroups(frame);
+        if (!frame) return frame;
+        LeadOwnWindowGroups(frame);
+        // wx lets the close box, Alt+F4 and the window manager's close reach a frame while a
+        // modal window is up only when it is marked as a dialog; the help window lives beside the
+        // modal main window and must close like any window.
+        frame->SetExtraStyle(frame->GetExtraStyle() | wxTOPLEVEL_EX_DIALOG);
         return frame;
     }
 };

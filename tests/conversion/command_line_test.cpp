@@ -120,6 +120,39 @@ TEST(BuildConvertCommand, TheTextReadsBackAsTheArgumentsThatRun) {
                              "\"/out/a.mp4\"");
 }
 
+TEST(BuildConvertCommand, TheLogTextIsReadByAShellAsTheArgumentsThatRun) {
+    // What a shell would take for other text or run: a bare single quote, control characters, a
+    // command substitution and backquotes, expansions, comments and operators.
+    struct Case {
+        const char* name;
+        wxString src, out, appDir;
+        std::vector<wxString> options;
+    } cases[] = {
+        {"a copyright of Don't", "/in/a.avi", "/out/a.mp4", "/app/", {"-copyright", "Don't"}},
+        {"quotes in names", "/in/it's \"q\".avi", "/out/'.mp4", "/app/", {}},
+        {"tab, line feed, carriage return and a control character", "/in/t\tb.avi", "/out/a\r\nb.mp4",
+         "/app/", {"-comment", "one\ntwo\x01\x7F"}},
+        {"command substitution and backquotes", "/in/$(touch x).avi", "/out/`id`.mp4", "/app/",
+         {"-title", "$(touch x) `id` ${HOME} $HOME"}},
+        {"backslashes and history", "/in/a\\b!.avi", "/out/c\\.mp4", "/app/", {"-author", "\\!x\\"}},
+        {"globs, a comment, a tilde and operators", "/in/*.avi", "/out/~a#b.mp4", "/my apps;rm/",
+         {"-title", "~ #c *?[a] {a,b} a=b;c&d|e<f>g (h)", "-genre", "#"}},
+        {"empty value and line separators", wxString::FromUTF8("/in/\u00e9\u2028\u0085.avi"), "/out/a.mp4",
+         "/app/", {"-author", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptionList options;
+        options.m_Args = c.options;
+        const CEncoderCommand cmd = BuildConvertCommand(c.appDir, c.src, c.out, options, 5, 9, "", -1);
+        EXPECT_EQ(ShellWords(cmd.m_strLogText), std::optional<Args>(cmd.m_Args)) << cmd.m_strLogText;
+    }
+
+    // Plain names keep the line as it has always read.
+    const CEncoderCommand plain = BuildConvertCommand("/a/", "/in/my clip.avi", "/out.mp4", COptionList{}, 0, 0, "", -1);
+    EXPECT_EQ(plain.m_strLogText, "/a/zarvocore.exe -y -i \"/in/my clip.avi\"  -qmin 1 -qmax 51 -level 13 \"/out.mp4\"");
+}
+
 TEST(BuildProbeCommand, ProgramByItsBareNameAndThePathAsOneArgument) {
     CEncoderCommand probe = BuildProbeCommand("/v/my \"clip\".avi", "-i ");
     EXPECT_EQ(probe.m_strText, "zarvocore.exe -i  \"/v/my \"clip\".avi\"");

@@ -353,8 +353,46 @@ TEST(CommandLineTest, ArgumentsAreUtf8WhateverTheLocale) {
     EXPECT_EQ(args[1], wxString::FromUTF8("/v/été.avi"));
     // The program's own name is kept even when it is not UTF-8; a file name is reported instead.
     EXPECT_EQ(unreadable, (std::vector<wxString>{"/v/Vid\\xE9os.avi"}));
-    EXPECT_TRUE(UnreadableArgumentsMessage(unreadable).Contains("/v/Vid\\xE9os.avi"));
-    EXPECT_EQ(UnreadableArgumentsMessage({}), "");
+}
+
+TEST(ReadableFileNameTest, BadBytesStandApartFromTheTextOfAName) {
+    const struct {
+        std::string bytes;
+        const char* shown; // UTF-8
+    } cases[] = {
+        {"/v/Vid\xE9os.avi", "/v/Vid\\xE9os.avi"},
+        // A name that holds U+FFFD, or the text "\xE9", is not taken for one with a bad byte.
+        {"/v/\xEF\xBF\xBD.avi", "/v/\xEF\xBF\xBD.avi"},
+        {"/v/a\\xE9.avi", "/v/a\\\\xE9.avi"},
+        // Control characters would break the list's lines; a cut or overlong sequence is bytes.
+        {"/v/a\nb\x7F\xC2\x85.avi", "/v/a\\x0Ab\\x7F\\xC2\\x85.avi"},
+        {"/v/\xE6\x96.avi \xC0\xAF", "/v/\\xE6\\x96.avi \\xC0\\xAF"},
+        {"/v/\xE6\x96\x87.avi", "/v/\xE6\x96\x87.avi"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadableFileName(c.bytes), wxString::FromUTF8(c.shown)) << c.shown;
+    // A long name keeps its start and its end; an escape is never cut in two.
+    const std::string longName = "/v/" + std::string(100, 'a') + "\xFF\xFF.avi";
+    EXPECT_EQ(ReadableFileName(longName, 10), wxString::FromUTF8("/v/aa\u2026\\xFF.avi"));
+    EXPECT_EQ(ReadableFileName("/v/\xFF", 7), "/v/\\xFF");
+}
+
+TEST_F(SettingsTest, UnreadableNamesAreNamedInTheLanguageWithTheFirstFewAndACount) {
+    WriteSettings("DefauitLan=en.ini\nINIMODE=1\n");
+    WriteLanguage("en.ini", "@331=Not added:\n@333=How to read them.\n@334=And %s more.\n");
+    g_SystemSettings.Load();
+    std::vector<wxString> names;
+    for (size_t i = 0; i < kUnreadableNamesShown; ++i)
+        names.push_back(wxString::Format("/v/%zu\\xFF.avi", i));
+    wxString expected = "Not added:\nHow to read them.\n";
+    for (const wxString& name : names) expected += "\n" + name;
+    EXPECT_EQ(UnreadableNamesMessage(names), expected);
+
+    // Past the first few, the rest are counted.
+    std::vector<wxString> many = names;
+    for (int i = 0; i < 92; ++i) many.push_back("/v/more\\xFF.avi");
+    EXPECT_EQ(UnreadableNamesMessage(many), expected + "\n\nAnd 92 more.");
+    EXPECT_EQ(UnreadableNamesMessage({}), "");
 }
 
 TEST(ProductStringsTest, Values) {

@@ -66,6 +66,18 @@ ProgramRun RunProgram(const std::vector<wxString>& argv, int timeoutSeconds) {
     return result;
 }
 
+std::optional<std::vector<wxString>> ShellWords(const wxString& line) {
+    const ProgramRun run = RunProgram({"/bin/sh", "-c", "set -- " + line + "\nprintf '%s\\0' \"$@\""}, 120);
+    if (run.exitCode != 0) return std::nullopt;
+    std::vector<wxString> words;
+    size_t start = 0;
+    for (size_t end; (end = run.output.find('\0', start)) != std::string::npos; start = end + 1)
+        words.push_back(wxString::FromUTF8(run.output.substr(start, end - start)));
+    // Anything after the last word is the shell's complaint, not an argument.
+    if (start != run.output.size()) return std::nullopt;
+    return words;
+}
+
 void WriteBytes(const wxString& path, const std::string& bytes) {
     std::ofstream out(ToUtf8(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

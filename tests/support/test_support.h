@@ -60,6 +60,10 @@ private:
 // "\\uHHHH"). Nothing when the text is not of that form.
 std::optional<std::vector<wxString>> ReadCommandText(const wxString& text);
 
+// The arguments "/bin/sh" reads a command line as, its first word included: the line is given to
+// the shell's "set --" and never run. Nothing when the shell fails on it or prints an error.
+std::optional<std::vector<wxString>> ShellWords(const wxString& line);
+
 // What a program run by RunProgram printed (standard output and error) and its exit status (-1
 // when it could not start or was killed).
 struct ProgramRun {

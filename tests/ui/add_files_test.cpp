@@ -409,10 +409,12 @@ TEST_F(AddFilesTest, ADroppedFileWhoseNameIsNotUtf8IsRefusedWithAMessage) {
     // The file is not taken for another name: no task but the good one, and a message naming it.
     EXPECT_EQ(SourcePaths(), std::vector<wxString>{good});
     ASSERT_TRUE(PumpUntil([this] { return !m_answers->Texts().empty(); }, 5000));
-    EXPECT_EQ(m_answers->Texts(),
-              std::vector<wxString>{g_SystemSettings.m_LangTable.Lookup("@331") + "\n\n" + m_media +
-                                    wxString::FromUTF8("caf\uFFFD \uFFFD.avi")});
-    EXPECT_FALSE(g_SystemSettings.m_LangTable.Lookup("@331").empty());
+    // Its bad bytes read as such, not as the U+FFFD that a valid name may hold.
+    const CLangTable& lang = g_SystemSettings.m_LangTable;
+    EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{lang.Lookup("@331") + "\n" + lang.Lookup("@333") + "\n\n" +
+                                                        m_media + "caf\\xE9 \\xFF.avi"});
+    EXPECT_FALSE(lang.Lookup("@331").empty());
+    EXPECT_FALSE(lang.Lookup("@333").empty());
 }
 
 TEST_F(AddFilesTest, TheOpenDialogNamesAChosenFileWhoseNameIsNotUtf8) {
@@ -473,9 +475,9 @@ TEST_F(AddFilesTest, TheOpenDialogNamesAChosenFileWhoseNameIsNotUtf8) {
 
     EXPECT_EQ(SourcePaths(), std::vector<wxString>{good});
     ASSERT_TRUE(PumpUntil([this] { return !m_answers->Texts().empty(); }, 5000));
-    EXPECT_EQ(m_answers->Texts(),
-              std::vector<wxString>{g_SystemSettings.m_LangTable.Lookup("@331") + "\n\n" + m_media +
-                                    wxString::FromUTF8("caf\uFFFD.avi")});
+    const CLangTable& lang = g_SystemSettings.m_LangTable;
+    EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{lang.Lookup("@331") + "\n" + lang.Lookup("@333") + "\n\n" +
+                                                        m_media + "caf\\xE9.avi"});
 }
 
 TEST_F(AddFilesTest, NewRowsCountAsSelectedAndALargeDropComesInSlices) {

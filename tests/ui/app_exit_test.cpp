@@ -21,20 +21,6 @@
 
 namespace {
 // The window manager's close box: WM_DELETE_WINDOW sent to the window through the X server.
-void PressCloseBox(wxWindow* window) {
-    GdkWindow* gdkWindow = gtk_widget_get_window(static_cast<GtkWidget*>(window->GetHandle()));
-    ASSERT_TRUE(gdkWindow && GDK_IS_X11_WINDOW(gdkWindow));
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gdkWindow));
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = GDK_WINDOW_XID(gdkWindow);
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-    XFlush(display);
-}
 
 enum class Way { MenuItem, ExitButton, CloseBox };
 

@@ -11,6 +11,10 @@
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpwnd.h>
+#include <wx/listbox.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -342,6 +346,115 @@ TEST_F(MainDialogTest, F1OpensTheHelpInFrontOfTheModalMainWindowAndUsableBesideI
     EXPECT_FALSE(seen.helpShadowed);
 }
 
+namespace {
+// The windows that map while it lives standing over `owner` (as its transient children, popups
+// aside), and whether each shared the owner's GTK and X window groups.
+class CTransientMapRecorder {
+  public:
+    explicit CTransientMapRecorder(wxWindow* owner) : m_owner(GTK_WINDOW(owner->GetHandle())) {
+        m_hook = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, &OnMap, this, nullptr);
+    }
+    ~CTransientMapRecorder() { g_signal_remove_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), m_hook); }
+    struct Mapped {
+        bool sameGtkGroup, sameXGroup;
+    };
+    std::vector<Mapped> mapped;
+
+  private:
+    static gboolean OnMap(GSignalInvocationHint*, guint, const GValue* params, gpointer data) {
+        auto* self = static_cast<CTransientMapRecorder*>(data);
+        GObject* object = static_cast<GObject*>(g_value_get_object(&params[0]));
+        if (!object || !GTK_IS_WINDOW(object) || GTK_WINDOW(object) == self->m_owner) return TRUE;
+        GtkWindow* window = GTK_WINDOW(object);
+        // Tooltips and popups stand outside the window manager's stacking.
+        if (gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL) return TRUE;
+        bool over = false;
+        for (GtkWindow* up = gtk_window_get_transient_for(window); up && !over; up = gtk_window_get_transient_for(up))
+            over = up == self->m_owner;
+        if (!over) return TRUE;
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+        self->mapped.push_back({gtk_window_get_group(window) == gtk_window_get_group(self->m_owner),
+                                gdk && gdk_window_get_group(gdk) == gtk_widget_get_window(GTK_WIDGET(self->m_owner))});
+        return TRUE;
+    }
+    GtkWindow* m_owner;
+    gulong m_hook = 0;
+};
+} // namespace
+
+TEST_F(MainDialogTest, TheHelpWindowSearchesInFrontAndClosesBesideTheModalMainWindow) {
+    if (!wxFileExists(m_dir.Path() + "z-clipshift.chm")) GTEST_SKIP() << "the help book was not built";
+    OpenDialog();
+    m_dlg->Hide();
+    struct Seen {
+        int step = 0;
+        int found = 0;
+        std::vector<CTransientMapRecorder::Mapped> searchWindows;
+        bool closed = false;
+    } seen;
+    std::unique_ptr<CTransientMapRecorder> recorder;
+    // The main window runs modally, as the application runs it; each step waits for the last.
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CHelpViewer* viewer = m_dlg->GetHelpViewer();
+        wxWindow* frame = viewer && viewer->GetController() ? viewer->GetController()->GetFrame() : nullptr;
+        if (seen.step == 0 && frame && frame->IsShownOnScreen()) {
+            // Search "trim" as a user does: the Search page, the word, a click on its button.
+            seen.step = 1;
+            poll.Stop();
+            recorder = std::make_unique<CTransientMapRecorder>(frame);
+            auto* pages = dynamic_cast<wxNotebook*>(frame->FindWindow(wxID_HTML_NOTEBOOK));
+            auto* word = dynamic_cast<wxTextCtrl*>(frame->FindWindow(wxID_HTML_SEARCHTEXT));
+            wxWindow* button = frame->FindWindow(wxID_HTML_SEARCHBUTTON);
+            auto* results = dynamic_cast<wxListBox*>(frame->FindWindow(wxID_HTML_SEARCHLIST));
+            if (pages && word && button && results) {
+                for (size_t page = 0; page < pages->GetPageCount(); ++page)
+                    if (pages->GetPage(page)->FindWindow(wxID_HTML_SEARCHBUTTON)) pages->SetSelection(page);
+                PumpFor(50);
+                word->ChangeValue("trim");
+                ClickMiddleOf(button);
+                PumpUntil([&] { return results->GetCount() > 0 && button->IsEnabled(); });
+                seen.found = static_cast<int>(results->GetCount());
+            }
+            seen.searchWindows = recorder->mapped;
+            recorder.reset();
+            // Then the window manager's close, as the close box and Alt+F4 ask for it.
+            PressCloseBox(frame);
+            seen.step = 2;
+            poll.Start(50);
+        } else if (seen.step == 2 && !viewer->IsShown()) {
+            seen.closed = true;
+            poll.Stop();
+            m_dlg->EndModal(wxID_OK);
+        }
+    });
+    wxTheApp->CallAfter([&] {
+        m_dlg->m_wndTaskList->SetFocus();
+        PumpFor(50);
+        wxUIActionSimulator().Char(WXK_F1);
+        poll.Start(50);
+    });
+    // Should a step never come, the modal run ends all the same.
+    wxTimer giveUp;
+    giveUp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (m_dlg->IsModal()) m_dlg->EndModal(wxID_CANCEL);
+    });
+    giveUp.StartOnce(60000);
+    m_dlg->ShowModal();
+    poll.Stop();
+    ASSERT_GE(seen.step, 2);
+    EXPECT_GT(seen.found, 0);
+    // The search's progress window shows in the help window's groups, where the window manager
+    // keeps the modal main window from rising over it.
+    ASSERT_FALSE(seen.searchWindows.empty());
+    for (const CTransientMapRecorder::Mapped& window : seen.searchWindows) {
+        EXPECT_TRUE(window.sameGtkGroup);
+        EXPECT_TRUE(window.sameXGroup);
+    }
+    EXPECT_TRUE(seen.closed);
+    if (CHelpViewer* viewer = m_dlg->GetHelpViewer()) viewer->Close();
+}
+
 TEST_F(MainDialogTest, HelpViewerCopesWithAMissingBookOrTopic) {
     OpenDialog();
     const size_t messages = m_answers->Texts().size();
@@ -352,7 +465,7 @@ TEST_F(MainDialogTest, HelpViewerCopesWithAMissingBookOrTopic) {
     // A file that is not a book.
     WriteBytes(m_dir.Path() + "broken.chm", "not a zip");
     EXPECT_FALSE(viewer.DisplayTopic(m_dir.Path() + "broken.chm::/x.html"));
-    if (!wxFileExists(m_dir.Path() + "z-clipshift.chm")) return;
+    if (!wxFileExists(m_dir.Path() + "z-clipshift.chm")) GTEST_SKIP() << "the help book was not built";
     // A topic the book lacks shows the book's first page.
     EXPECT_TRUE(viewer.DisplayTopic(m_dir.Path() + "z-clipshift.chm::/z-clipshift/missing.html"));
     EXPECT_TRUE(viewer.IsShown());

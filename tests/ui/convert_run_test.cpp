@@ -862,7 +862,7 @@ TEST_F(ConvertRunTest, ATaskWithSettingsOfItsOwnKeepsItsOutputPathMadeUnique) {
     EXPECT_TRUE(text.Contains(" -ss 10 -t 60 -qmin 1 -qmax 51 -level 13 \"" + unique + "\"\r\n")) << text;
 }
 
-TEST_F(ConvertRunTest, TheRunLogHoldsOneLineWithTheCommandTheEncoderGot) {
+TEST_F(ConvertRunTest, TheRunLogHoldsTheCommandTheEncoderGotAsAShellReadsIt) {
     // The real encoder, behind a script that keeps the arguments of the conversion it is given.
     WriteScript(m_dir / "zarvocore.exe",
                 "if [ \"$1\" = -y ]; then printf '%s\\0' \"$@\" > \"$(dirname \"$0\")/argv.bin\"; fi\n"
@@ -896,11 +896,9 @@ TEST_F(ConvertRunTest, TheRunLogHoldsOneLineWithTheCommandTheEncoderGot) {
     ASSERT_EQ(Cell(m_dlg->m_wndTaskList, 0, 3), "Completed");
 
     const wxString log = ReadUtf16File(m_dir / "run.log");
-    // One entry, one line: "HH:MM:SS " and the command.
-    ASSERT_EQ(log.Freq('\n'), 1u) << log;
+    // One entry: "HH:MM:SS ", the command as a shell reads it and a line end.
     ASSERT_TRUE(log.EndsWith("\r\n")) << log;
-    ASSERT_EQ(log.Freq('\r'), 1u) << log;
-    const std::optional<std::vector<wxString>> logged = ReadCommandText(log.Mid(9).BeforeLast('\r'));
+    const std::optional<std::vector<wxString>> logged = ShellWords(log.Mid(9, log.length() - 11));
     ASSERT_TRUE(logged.has_value()) << log;
 
     std::vector<wxString> got = {m_dir / "zarvocore.exe"};

@@ -32,6 +32,10 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+// Xlib last: its macros (None, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
 wxBitmap CaptureWindow(wxWindow* window) {
     window->Refresh();
     window->Update();
@@ -308,6 +312,21 @@ void ClickMiddleOf(wxWindow* window) {
     mouse.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
     PumpFor(50);
     mouse.MouseClick();
+}
+
+void PressCloseBox(wxWindow* window) {
+    GdkWindow* gdkWindow = gtk_widget_get_window(static_cast<GtkWidget*>(window->GetHandle()));
+    ASSERT_TRUE(gdkWindow && GDK_IS_X11_WINDOW(gdkWindow));
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gdkWindow));
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = GDK_WINDOW_XID(gdkWindow);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XFlush(display);
 }
 
 void ClickRow(CListCtrlEx* list, int row, bool add) {

@@ -39,6 +39,9 @@ void InstallAppData(const wxString& folder);
 
 // A real click of the mouse in the middle of a window (a button, say).
 void ClickMiddleOf(wxWindow* window);
+// Asks a top-level window to close as the window manager does for its close box, Alt+F4 or its
+// menu: the WM_DELETE_WINDOW message.
+void PressCloseBox(wxWindow* window);
 // A real click of the mouse on a row of the list, with Ctrl held when `add` is set.
 void ClickRow(CListCtrlEx* list, int row, bool add = false);
 // Clicks the list's empty space below its last row.

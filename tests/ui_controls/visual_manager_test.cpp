@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/statbmp.h>
 
@@ -136,10 +137,11 @@ TEST_F(LookTest, EveryDrawnControlFollowsTheLookAtOnceOnScreen) {
     EXPECT_TRUE(CVisualManager::Get().SetLook(ID_VIEW_APPLOOK_2003));
 }
 
-// Not a check: renders the controls in two looks for the design notes when CORVANE_SCREENSHOT_DIR is set.
+// Renders the controls in four looks for the design notes when CORVANE_SCREENSHOT_DIR is set, and
+// checks that each picture saved is the dialog in its look.
 TEST_F(LookTest, ScreenshotOnScreen) {
     const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR");
-    if (!folder) GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
+    if (!folder || !*folder) GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
     TestDialog dialog(wxSize(560, 330));
     wxWindow* parent = dialog.get();
     CVisualManager::Get().Register(parent, LookRole::Background);
@@ -194,9 +196,21 @@ TEST_F(LookTest, ScreenshotOnScreen) {
     list->UpdateProgress();
     for (int look : {ID_VIEW_APPLOOK_2007_BLUE, ID_VIEW_APPLOOK_2007_BLACK, ID_VIEW_APPLOOK_2003,
                      ID_VIEW_APPLOOK_2000}) {
-        CVisualManager::Get().SetLook(look);
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(CVisualManager::Get().SetLook(look));
         PumpFor(100);
-        CaptureWindow(parent).SaveFile(wxString::Format("%s/controls-%d.png", folder, look),
-                                       wxBITMAP_TYPE_PNG);
+        const wxString file = wxString::Format("%s/controls-%d.png", folder, look);
+        ASSERT_TRUE(CaptureWindow(parent).SaveFile(file, wxBITMAP_TYPE_PNG)) << file;
+        // What was written is the whole dialog, drawn in the look: its background, the status bar.
+        const wxImage saved(file, wxBITMAP_TYPE_PNG);
+        ASSERT_TRUE(saved.IsOk()) << file;
+        const wxBitmap shot(saved);
+        EXPECT_EQ(shot.GetSize(), parent->GetClientSize());
+        const LookPalette& p = GetLookPalette(look);
+        EXPECT_TRUE(NearColour(PixelAt(shot, wxPoint(555, 290)), p.face));
+        const wxColour statusMid((p.statusTop.Red() + p.statusBottom.Red()) / 2,
+                                 (p.statusTop.Green() + p.statusBottom.Green()) / 2,
+                                 (p.statusTop.Blue() + p.statusBottom.Blue()) / 2);
+        EXPECT_TRUE(NearColour(PixelAt(shot, status->GetPosition() + wxSize(300, 10)), statusMid, 20));
     }
 }
