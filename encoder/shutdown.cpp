@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,11 +13,18 @@ namespace zarvo {
 
 namespace {
 
-// The path of the unfinished output, read by the signal handlers. Paths once armed stay in
-// g_armedPaths (a deque never moves its elements), so a handler that has loaded the pointer can
-// always use it.
-std::atomic<const char*> g_unfinishedOutput{nullptr};
-std::deque<std::string> g_armedPaths;
+// The unfinished output: its path and the file this run created there. Another program may
+// since have put a file of its own in its place; only ours is removed.
+struct ArmedOutput {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Read by the signal handlers. Outputs once armed stay in g_armedOutputs (a deque never moves its
+// elements), so a handler that has loaded the pointer can always use it.
+std::atomic<const ArmedOutput*> g_unfinishedOutput{nullptr};
+std::deque<ArmedOutput> g_armedOutputs;
 
 void OnEndingSignal(int sig) {
     RemoveUnfinishedOutput();
@@ -46,7 +54,10 @@ void InstallShutdownHandlers() {
 }
 
 void ArmOutputRemoval(const std::string& path) {
-    g_unfinishedOutput.store(g_armedPaths.emplace_back(path).c_str());
+    struct stat st {};
+    // A file we cannot tell is never removed: whatever sits at the path may be another's.
+    if (::stat(path.c_str(), &st) != 0) return;
+    g_unfinishedOutput.store(&g_armedOutputs.emplace_back(ArmedOutput{path, st.st_dev, st.st_ino}));
 }
 
 void DisarmOutputRemoval() {
@@ -54,7 +65,11 @@ void DisarmOutputRemoval() {
 }
 
 void RemoveUnfinishedOutput() {
-    if (const char* path = g_unfinishedOutput.exchange(nullptr)) ::unlink(path);
+    // stat and unlink are safe in a signal handler.
+    const ArmedOutput* armed = g_unfinishedOutput.exchange(nullptr);
+    struct stat st {};
+    if (armed && ::stat(armed->path.c_str(), &st) == 0 && st.st_dev == armed->device && st.st_ino == armed->inode)
+        ::unlink(armed->path.c_str());
 }
 
 void AbandonRun(int status) {

@@ -11,7 +11,8 @@ namespace zarvo {
 // dies, and acts at once when it has died already.
 void InstallShutdownHandlers();
 
-// From here on `path` is this run's unfinished output: every early end removes it.
+// From here on the file just created at `path` is this run's unfinished output: every early end
+// removes it, as long as the path still names that file.
 void ArmOutputRemoval(const std::string& path);
 // The output is complete (or already removed): no early end touches it any more.
 void DisarmOutputRemoval();

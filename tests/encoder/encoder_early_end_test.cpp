@@ -181,6 +181,19 @@ TEST_F(EarlyEndTest, EndingSignalsRemoveThePartialOutput) {
     }
 }
 
+TEST_F(EarlyEndTest, AnEndingSignalLeavesAFileAnotherProgramPutInTheOutputsPlace) {
+    COutputHolder output(Out());
+    CStartedEncoder encoder({"-y", "-i", Clip("clip.mkv"), Out()});
+    ASSERT_TRUE(encoder.WaitUntilWriting(output)) << encoder.Log();
+    // Another program renames a file of its own onto the output's name while the run writes.
+    const std::string theirs = m_dir.Path("theirs.mkv");
+    WriteFile(theirs, "their file");
+    ASSERT_EQ(::rename(theirs.c_str(), Out().c_str()), 0) << std::strerror(errno);
+    ::kill(encoder.Pid(), SIGTERM);
+    encoder.Wait();
+    EXPECT_EQ(ReadFile(Out()), "their file") << "the file in the output's place was removed";
+}
+
 TEST_F(EarlyEndTest, AConsoleThatCannotBeWrittenEndsTheRunWithoutItsOutput) {
     // A closed pipe raises SIGPIPE; with the signal blocked, the write fails instead.
     for (bool blocked : {false, true}) {
