@@ -70,20 +70,6 @@ wxString ShownArgument(const wxString& arg) {
     return StandsBare(arg) ? arg : Quoted(arg);
 }
 
-// The text of a conversion's argument vector, laid out as the log has always shown it:
-// "PROGRAM -y -i \"IN\"  OPTIONS -qmin 1 -qmax 51 -level 13 \"OUT\"". Both paths always stand in
-// quotes; any other argument only where it could not be read back otherwise.
-wxString ConvertCommandText(const std::vector<wxString>& args) {
-    wxString text = ShownArgument(args.front());
-    for (size_t i = 1; i < args.size(); ++i) {
-        const bool path = i == 3 || i + 1 == args.size();
-        // The option string has always begun with a blank of its own.
-        text += i == 4 ? "  " : " ";
-        text += path ? Quoted(args[i]) : ShownArgument(args[i]);
-    }
-    return text;
-}
-
 // Characters a POSIX shell takes as themselves in a bare word, wherever the word stands.
 bool IsShellPlain(wxUint32 u) {
     if (u >= 'a' && u <= 'z') return true;
@@ -126,18 +112,31 @@ wxString ShellWord(const wxString& arg) {
     return arg;
 }
 
-// The run log's form of a conversion's argument vector: the layout of ConvertCommandText, each
-// word quoted so that a POSIX shell reads the line back as exactly these arguments and expands
-// nothing in it. A line end inside a name stays a line end inside its quotes: no quoting that
-// every shell reads keeps it on the line.
-wxString ConvertLogText(const std::vector<wxString>& args) {
-    wxString text = ShellWord(args.front());
+// A conversion's argument vector laid out as the log has always shown it:
+// "PROGRAM -y -i \"IN\"  OPTIONS -qmin 1 -qmax 51 -level 13 \"OUT\"", the two paths (the input
+// and the last argument) written by `path`, every other argument by `word`.
+wxString LaidOutCommand(const std::vector<wxString>& args, wxString (*path)(const wxString&),
+                        wxString (*word)(const wxString&)) {
+    wxString text = word(args.front());
     for (size_t i = 1; i < args.size(); ++i) {
-        const bool path = i == 3 || i + 1 == args.size();
+        // The option string has always begun with a blank of its own.
         text += i == 4 ? "  " : " ";
-        text += path ? ShellPath(args[i]) : ShellWord(args[i]);
+        text += i == 3 || i + 1 == args.size() ? path(args[i]) : word(args[i]);
     }
     return text;
+}
+
+// The Convert Info dialog's text: both paths always stand in quotes; any other argument only
+// where it could not be read back otherwise.
+wxString ConvertCommandText(const std::vector<wxString>& args) {
+    return LaidOutCommand(args, Quoted, ShownArgument);
+}
+
+// The run log's text: each word quoted so that a POSIX shell reads the line back as exactly these
+// arguments and expands nothing in it. A line end inside a name stays a line end inside its
+// quotes: no quoting that every shell reads keeps it on the line.
+wxString ConvertLogText(const std::vector<wxString>& args) {
+    return LaidOutCommand(args, ShellPath, ShellWord);
 }
 
 } // namespace
