@@ -175,6 +175,15 @@ class ConvertRunTest : public MainDialogTest {
         return id;
     }
 
+    // Gives a task settings of its own, a copy of the current profile's, converting to `target`.
+    static void GiveOwnTarget(int id, const wxString& target) {
+        std::shared_ptr<CTaskItem> task = FindTask(id);
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        task->m_bUseGlobalSetting = 0;
+        task->m_szOutPath = target;
+        task->m_pParamRoot = SnapshotCurrentProfile().root;
+    }
+
     bool RunEnded() const {
         return g_pConvertThread == nullptr && !m_dlg->m_bConverting &&
                (!m_dlg->m_pConvertWorkers || m_dlg->m_pConvertWorkers->AllEnded());
@@ -575,13 +584,7 @@ TEST_F(ConvertRunTest, PrintOnlyRunModeLogsTheCommandAndStartsNoEncoder) {
     const wxString ownTarget = m_dir / "own.avi";
     WriteBytes(ownTarget, "an earlier result");
     const int ownId = AddProbedTask(m_dir / "own source.mkv");
-    {
-        std::shared_ptr<CTaskItem> task = FindTask(ownId);
-        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
-        task->m_bUseGlobalSetting = 0;
-        task->m_szOutPath = ownTarget;
-        task->m_pParamRoot = SnapshotCurrentProfile().root;
-    }
+    GiveOwnTarget(ownId, ownTarget);
 
     m_dlg->m_btnConvertAll->Click();
     ASSERT_TRUE(WaitForRunEnd());
@@ -825,12 +828,10 @@ TEST_F(ConvertRunTest, ATaskWithSettingsOfItsOwnKeepsItsOutputPathMadeUnique) {
     const wxString own = m_dir / "own/mine.avi";
     WriteBytes(own, "an earlier result");
     const int id = AddProbedTask(m_dir / "source.mkv", "100.0");
+    GiveOwnTarget(id, own);
     {
         std::shared_ptr<CTaskItem> task = FindTask(id);
         std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
-        task->m_bUseGlobalSetting = 0;
-        task->m_szOutPath = own;
-        task->m_pParamRoot = SnapshotCurrentProfile().root;
         task->m_nAspectMode = 0;
         task->m_nStartTime = 10;
         task->m_nStopTime = 70;
@@ -838,13 +839,7 @@ TEST_F(ConvertRunTest, ATaskWithSettingsOfItsOwnKeepsItsOutputPathMadeUnique) {
     // A target in folders that do not exist yet: they are made as Destination is for the others.
     const wxString fresh = m_dir / "new/deeper/fresh.avi";
     const int freshId = AddProbedTask(m_dir / "fresh.mkv");
-    {
-        std::shared_ptr<CTaskItem> task = FindTask(freshId);
-        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
-        task->m_bUseGlobalSetting = 0;
-        task->m_szOutPath = fresh;
-        task->m_pParamRoot = SnapshotCurrentProfile().root;
-    }
+    GiveOwnTarget(freshId, fresh);
 
     m_dlg->m_btnConvertAll->Click();
     ASSERT_TRUE(WaitForRunEnd());

@@ -22,11 +22,13 @@
 #include "test_support.h"
 #include "time_span_ctrl.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/panel.h>
 #include <wx/propgrid/manager.h>
 #include <wx/statline.h>
+#include <wx/timer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -36,6 +38,43 @@ wxBitmap CaptureWindow(wxWindow* window);
 // Copies the installed data (settings, language files, profiles) into `folder`, and the built help
 // book when the build made it.
 void InstallAppData(const wxString& folder);
+
+// Runs `action` once on each modal dialog of kind D that opens while it is the newest driver.
+// A dialog it has handled is marked: the next one may well take the same address.
+template <class D> class CModalDriver : public wxTimer {
+  public:
+    explicit CModalDriver(std::function<void(D*)> action)
+        : m_action(std::move(action)), m_previous(s_newest) {
+        s_newest = this;
+        Start(20);
+    }
+    ~CModalDriver() override { s_newest = m_previous; }
+    void Notify() override {
+        if (s_newest != this) return;
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dlg = dynamic_cast<D*>(window);
+            if (!dlg || !dlg->IsModal() || dlg->GetClientData()) continue;
+            dlg->SetClientData(this);
+            ++count;
+            // Not from inside the timer: the action may run loops of its own.
+            wxTheApp->CallAfter([this, dlg] { m_action(dlg); });
+            return;
+        }
+    }
+    int count = 0;
+
+  private:
+    static inline CModalDriver* s_newest = nullptr;
+    std::function<void(D*)> m_action;
+    CModalDriver* m_previous;
+};
+
+// Presses a button as its click does: its button event, whatever the pointer does.
+inline void Click(wxWindow* button) {
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
 
 // A real click of the mouse in the middle of a window (a button, say).
 void ClickMiddleOf(wxWindow* window);

@@ -29,42 +29,6 @@
 #include <wx/uiaction.h>
 
 namespace {
-// Runs `action` once on each modal dialog of kind D that opens while it is the newest driver.
-// A dialog it has handled is marked: the next one may well take the same address.
-template <class D> class CModalDriver : public wxTimer {
-  public:
-    explicit CModalDriver(std::function<void(D*)> action)
-        : m_action(std::move(action)), m_previous(s_newest) {
-        s_newest = this;
-        Start(20);
-    }
-    ~CModalDriver() override { s_newest = m_previous; }
-    void Notify() override {
-        if (s_newest != this) return;
-        for (wxWindow* window : wxTopLevelWindows) {
-            auto* dlg = dynamic_cast<D*>(window);
-            if (!dlg || !dlg->IsModal() || dlg->GetClientData()) continue;
-            dlg->SetClientData(this);
-            ++count;
-            // Not from inside the timer: the action may run loops of its own.
-            wxTheApp->CallAfter([this, dlg] { m_action(dlg); });
-            return;
-        }
-    }
-    int count = 0;
-
-  private:
-    static inline CModalDriver* s_newest = nullptr;
-    std::function<void(D*)> m_action;
-    CModalDriver* m_previous;
-};
-
-void Click(wxWindow* button) {
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-}
-
 // Changes a property as the user's editor does: through the list's check and change events.
 bool Choose(wxPropertyGridManager* list, const char* key, const wxString& text) {
     wxPGProperty* prop = list->GetPropertyByName(key);

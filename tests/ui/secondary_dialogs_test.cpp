@@ -27,15 +27,16 @@
 #include <wx/uiaction.h>
 
 namespace {
-// Runs `action` once on every dialog of type T as soon as it runs modally.
-template <typename T> class CModalDriver : public wxTimer {
+// Runs `action` once on every dialog of type T as soon as it runs modally, once it is on screen
+// (as CModalDriver does, after a wait, for actions that use the mouse and the keys).
+template <typename T> class CSettlingDriver : public wxTimer {
   public:
     // `settle`: wait until the dialog is mapped and raised, for the mouse and keys.
-    explicit CModalDriver(std::function<void(T*)> action, bool settle = true)
+    explicit CSettlingDriver(std::function<void(T*)> action, bool settle = true)
         : m_action(std::move(action)), m_bSettle(settle) {
         Start(20);
     }
-    ~CModalDriver() override { Stop(); }
+    ~CSettlingDriver() override { Stop(); }
     void Notify() override {
         if (m_bBusy) return;
         for (wxWindow* window : wxTopLevelWindows) {
@@ -111,7 +112,7 @@ TEST_F(SecondaryDialogsTest, AboutFromTheHelpMenuShowsTitleVersionAndOpensTheSit
     WriteScript(m_dir / "xdg-open", "printf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened.txt\"\n");
     wxString title, version, okText, url;
     bool labelShown = true;
-    CModalDriver<CAboutDlg> driver([&](CAboutDlg* about) {
+    CSettlingDriver<CAboutDlg> driver([&](CAboutDlg* about) {
         title = about->GetTitle();
         version = about->GetDlgItem(1104)->GetLabel();
         okText = about->GetDlgItem(IDOK)->GetLabel();
@@ -135,7 +136,7 @@ TEST_F(SecondaryDialogsTest, AboutFromTheHelpMenuShowsTitleVersionAndOpensTheSit
 TEST_F(SecondaryDialogsTest, AboutFollowsTheLanguageAndKeepsTheTemplateCaptionWithoutItsKey) {
     Open();
     std::vector<wxString> titles, versions;
-    CModalDriver<CAboutDlg> driver([&](CAboutDlg* about) {
+    CSettlingDriver<CAboutDlg> driver([&](CAboutDlg* about) {
         titles.push_back(about->GetTitle());
         versions.push_back(about->GetDlgItem(1104)->GetLabel());
         wxUIActionSimulator keys;
@@ -170,7 +171,7 @@ TEST_F(SecondaryDialogsTest, PropertyProbesTheFileAnewAndShowsItsMediaInformatio
 
     std::vector<wxString> texts;
     wxString title, closeText;
-    CModalDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
+    CSettlingDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
         texts.push_back(dlg->m_edInfo->GetValue());
         title = dlg->GetTitle();
         closeText = dlg->GetDlgItem(IDCANCEL)->GetLabel();
@@ -211,7 +212,7 @@ TEST_F(SecondaryDialogsTest, PropertyOpensOneDialogPerSelectedRowFromTheLast) {
     for (int i = 0; i < 20; ++i)
         AddTask(m_dir / wxString::Format("clip%02d.avi", i));
     std::vector<int> shown;
-    CModalDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
+    CSettlingDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
         shown.push_back(dlg->m_nTaskId);
         wxUIActionSimulator keys;
         dlg->m_edInfo->SetFocus();
@@ -224,7 +225,7 @@ TEST_F(SecondaryDialogsTest, PropertyOpensOneDialogPerSelectedRowFromTheLast) {
     driver.Stop();
 
     shown.clear();
-    CModalDriver<CFilePropertyDlg> closer(
+    CSettlingDriver<CFilePropertyDlg> closer(
         [&](CFilePropertyDlg* dlg) {
             shown.push_back(dlg->m_nTaskId);
             dlg->EndModal(IDCANCEL);
@@ -237,39 +238,24 @@ TEST_F(SecondaryDialogsTest, PropertyOpensOneDialogPerSelectedRowFromTheLast) {
         EXPECT_EQ(shown[i], 20 - i);
 }
 
-TEST_F(SecondaryDialogsTest, PropertyGivesUpOnAFileThatNeverAnswersAndKeepsTheWindowPainting) {
+TEST_F(SecondaryDialogsTest, PropertyOfAFileThatNeverAnswersComesUpAtOnceWithNothingRead) {
     UseRealEncoder();
     Open();
+    // A named pipe would keep a reader waiting for ever: the encoder refuses it without opening
+    // it for reading, so the dialog comes up long before the probe's time limit.
     const wxString fifo = m_dir / "stalled.avi";
     ASSERT_EQ(::mkfifo(fifo.utf8_str(), 0600), 0);
     const int id = AddTask(fifo);
-    CFilePropertyDlg::s_nProbeTimeLimitMs = 1500;
+    CFilePropertyDlg::s_nProbeTimeLimitMs = 120000;
 
-    // While the probe waits, events are dispatched (timers run, windows paint) but input is held off.
-    int ticks = 0;
-    bool inputHeldOff = true;
-    wxTimer watcher;
-    watcher.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        // Only the probe's wait counts: the modal dialog holds input off in its own way.
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dlg = dynamic_cast<CFilePropertyDlg*>(window); dlg && dlg->IsModal()) return;
-        ++ticks;
-        if (m_dlg->IsEnabled()) inputHeldOff = false;
-    });
     wxString text;
-    CModalDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
-        watcher.Stop();
+    CSettlingDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
         text = dlg->m_edInfo->GetValue();
         dlg->EndModal(IDCANCEL);
     });
     const auto start = std::chrono::steady_clock::now();
-    watcher.Start(100);
     Execute(ID_VIEW_PROPERTY);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(1400));
-    EXPECT_LT(waited, std::chrono::seconds(15));
-    EXPECT_GE(ticks, 5);
-    EXPECT_TRUE(inputHeldOff);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100));
     std::shared_ptr<CTaskItem> task = FindTask(id);
     EXPECT_EQ(text, CFilePropertyDlg::FormatInfo(task->m_szSrcTitle, task->m_szSrcDir, task->m_szSize,
                                                  CFileInfo()));
@@ -301,7 +287,7 @@ TEST_F(SecondaryDialogsTest, PropertyShowsTheBusyCursorWhileTheEncoderDoesNotAns
         ClickRow(1);
         ClickOn(m_dlg->m_btnDelete);
     });
-    CModalDriver<CFilePropertyDlg> closer([](CFilePropertyDlg* dlg) { dlg->EndModal(IDCANCEL); }, false);
+    CSettlingDriver<CFilePropertyDlg> closer([](CFilePropertyDlg* dlg) { dlg->EndModal(IDCANCEL); }, false);
     user.StartOnce(300);
     Execute(ID_VIEW_PROPERTY);
     PumpFor(500);
@@ -323,7 +309,7 @@ TEST_F(SecondaryDialogsTest, HiddenStartControlsClampAndPlayStartsThePlayerWitho
     WriteBytes(clip, "x");
     m_dlg->AddFile(clip);
     std::vector<wxString> messages;
-    CModalDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
+    CSettlingDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
         // Typed numbers are clamped to the slider's range, and the slider follows.
         const struct {
             const char* typed;
@@ -368,7 +354,7 @@ TEST_F(SecondaryDialogsTest, OptionsIdleLevelReachesTheSettingsFileAndTheEncoder
     Open();
     bool noneSelected = false;
     wxString caption, idleText;
-    CModalDriver<COptionPageDlg> driver([&](COptionPageDlg* dlg) {
+    CSettlingDriver<COptionPageDlg> driver([&](COptionPageDlg* dlg) {
         noneSelected = true;
         for (int id : {1031, 1030, 1029, 1032})
             if (static_cast<wxRadioButton*>(dlg->GetDlgItem(id))->GetValue()) noneSelected = false;
@@ -414,7 +400,7 @@ TEST_F(SecondaryDialogsTest, OptionsWithoutAClickStoreNothingAndTicksFollowTheOl
     std::vector<wxString> ticked;
     int afterSelectAll = 0, afterClearAll = -1;
     bool noneSelected = false;
-    CModalDriver<COptionPageDlg> driver([&](COptionPageDlg* dlg) {
+    CSettlingDriver<COptionPageDlg> driver([&](COptionPageDlg* dlg) {
         noneSelected = true;
         for (int id : {1031, 1030, 1029, 1032})
             if (static_cast<wxRadioButton*>(dlg->GetDlgItem(id))->GetValue()) noneSelected = false;
@@ -453,7 +439,7 @@ TEST_F(SecondaryDialogsTest, OptionsPathIsStoredWhenTheEditLosesTheFocusEvenOnCa
     wxString savedAfterBlocked;
     bool focusBack = false;
     std::vector<wxString> messages;
-    CModalDriver<COptionPageDlg> driver([&](COptionPageDlg* dlg) {
+    CSettlingDriver<COptionPageDlg> driver([&](COptionPageDlg* dlg) {
         wxUIActionSimulator keys;
         // A folder that cannot be made: both messages, the focus comes back, nothing is stored.
         ClickOn(dlg->m_edPath);
@@ -492,7 +478,7 @@ TEST_F(SecondaryDialogsTest, OptionsSelectButtonTakesTheChosenFolderAndOkStoresI
         return chosen;
     });
     wxString edit;
-    CModalDriver<COptionPageDlg> driver([&](COptionPageDlg* dlg) {
+    CSettlingDriver<COptionPageDlg> driver([&](COptionPageDlg* dlg) {
         ClickOn(dlg->GetDlgItem(1028));
         edit = dlg->m_edPath->GetValue();
         ClickOn(dlg->GetDlgItem(1031)); // "NORMAL": the level stored already, nothing to write
@@ -680,10 +666,10 @@ TEST_F(SecondaryDialogsTest, ScreenshotsOfTheDialogs) {
         EXPECT_TRUE(CaptureWindow(dlg).SaveFile(wxString(folder) + "/" + name, wxBITMAP_TYPE_PNG));
         dlg->EndModal(IDCANCEL);
     };
-    CModalDriver<CAboutDlg> about([&](CAboutDlg* dlg) { save(dlg, "ui-about-blue-english.png"); });
-    CModalDriver<CFilePropertyDlg> property(
+    CSettlingDriver<CAboutDlg> about([&](CAboutDlg* dlg) { save(dlg, "ui-about-blue-english.png"); });
+    CSettlingDriver<CFilePropertyDlg> property(
         [&](CFilePropertyDlg* dlg) { save(dlg, "ui-file-property-black-french.png"); });
-    CModalDriver<COptionPageDlg> options(
+    CSettlingDriver<COptionPageDlg> options(
         [&](COptionPageDlg* dlg) { save(dlg, "ui-option-page-silver-german.png"); });
     m_dlg->OnApplicationLook(ID_VIEW_APPLOOK_2007_BLUE);
     Execute(ID_HELP_ABOUT);

@@ -7,6 +7,7 @@
 #include "file_info.h"
 #include "ini.h"
 #include "paths.h"
+#include "personal_set_dlg.h"
 #include "profile_list.h"
 #include "startup.h"
 #include "task_item.h"
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/checkbox.h>
 #include <wx/filename.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -351,7 +353,7 @@ TEST_F(MainDialogTest, DestinationThatCannotBeMadeIsRefusedAndNothingStored) {
     EXPECT_EQ(m_answers->Texts().size(), baseline + std::size(bad));
 }
 
-TEST_F(MainDialogTest, AMessageAboutALongFolderNameWrapsInsideTheScreen) {
+TEST_F(MainDialogTest, AMessageAboutALongNameWrapsInsideTheScreen) {
     OpenDialog();
     // The program's own message box in place of the test's answerer.
     const MessageBoxHandler answerer = SetMessageBoxHandler(nullptr);
@@ -385,17 +387,23 @@ TEST_F(MainDialogTest, AMessageAboutALongFolderNameWrapsInsideTheScreen) {
     });
     poll.Start(50);
 
-    // A folder name of 240 characters without a blank, typed into Destination: not an absolute
-    // path, so it is refused with a message that holds it.
+    // A target of 240 characters without a blank, typed into a task's own settings: not an
+    // absolute path, so it is refused with a message that holds it.
     wxString folder = "Holiday";
     while (folder.length() < 240) folder += "_videos_from_the_summer";
-    wxTextCtrl* edit = m_dlg->m_edDestination->GetTextCtrl();
-    edit->SetFocus();
-    edit->SelectAll();
-    PumpFor(30);
-    wxUIActionSimulator().Text(folder.utf8_str());
-    PumpFor(30);
-    m_dlg->m_wndTaskList->SetFocus();
+    WriteBytes(m_dir.Path() + "holiday.avi", "x");
+    AddTask(m_dir.Path() + "holiday.avi");
+    CModalDriver<CPersonalSetDlg> driver([&](CPersonalSetDlg* dlg) {
+        dlg->m_chkUseGlobal->SetValue(false);
+        wxCommandEvent tick(wxEVT_CHECKBOX, dlg->m_chkUseGlobal->GetId());
+        tick.SetEventObject(dlg->m_chkUseGlobal);
+        dlg->m_chkUseGlobal->GetEventHandler()->ProcessEvent(tick);
+        dlg->m_edTarget->GetTextCtrl()->ChangeValue(folder + "/holiday.mp4");
+        Click(dlg->GetOkButton());
+        PumpUntil([&] { return seen.shown; });
+        if (dlg->IsModal()) Click(dlg->GetCancelButton());
+    });
+    m_dlg->m_btnTaskInfo->Click();
     PumpUntil([&] { return seen.shown; });
     poll.Stop();
     SetMessageBoxHandler(answerer);
