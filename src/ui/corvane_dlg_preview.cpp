@@ -562,6 +562,17 @@ void CCorvaneDlg::LayoutPreviewPane(int cx, int cy) {
     wxWindow* pane[] = {m_wndPreview,   m_btnPlay,    m_btnPause,    m_btnStop, m_btnSetStart,
                         m_ctlStartTime, m_btnSetStop, m_ctlStopTime, m_stcTime, m_wndSeekSlider};
     if (g_SystemSettings.GetHidePreview()) {
+        // A hidden control that keeps the focus takes the keys with it: the window would no longer
+        // see them, the menu bar's Alt and the mnemonics among them. The task list takes it over.
+        // Asked of the toplevel itself: while a menu is open the toolkit reports no focus at all.
+        GtkWidget* focus = GTK_IS_WINDOW(m_widget) ? gtk_window_get_focus(GTK_WINDOW(m_widget)) : nullptr;
+        for (wxWindow* w : pane) {
+            auto* widget = static_cast<GtkWidget*>(w->GetHandle());
+            if (focus && widget && (focus == widget || gtk_widget_is_ancestor(focus, widget))) {
+                m_wndTaskList->SetFocus();
+                break;
+            }
+        }
         m_wndTaskList->SetSize(4, 108, cx - 8, cy - 230);
         for (wxWindow* w : pane)
             w->Hide();

@@ -226,9 +226,9 @@ bool MainDialogTest::OpenMenuWith(int pos, std::function<void(wxMenu*)> action) 
     return opened;
 }
 
-bool MainDialogTest::ChooseFromPopup(int pos, char accel, bool mouse, const std::string& keys) {
+bool MainDialogTest::ChooseFromPopup(int pos, char accel, bool mouse, const std::string& keys, bool keepFocus) {
     m_dlg->Raise();
-    m_dlg->m_wndTaskList->SetFocus();
+    if (!keepFocus) m_dlg->m_wndTaskList->SetFocus();
     PumpFor(100);
     CMenuBarCtrl* bar = m_dlg->m_wndMenuBar;
     wxUIActionSimulator user;

@@ -133,8 +133,9 @@ protected:
     bool OpenMenuWith(int pos, std::function<void(wxMenu*)> action);
     // Opens popup `pos` of the menu bar as a user does, with a click on its title when `mouse` is
     // set and else with Alt and `accel`, and types `keys` into it once it is open (its own loop
-    // runs then); true when it opened and has closed again.
-    bool ChooseFromPopup(int pos, char accel, bool mouse, const std::string& keys);
+    // runs then); true when it opened and has closed again. The focus goes to the task list first
+    // unless `keepFocus` is set.
+    bool ChooseFromPopup(int pos, char accel, bool mouse, const std::string& keys, bool keepFocus = false);
     // Asks for the context menu at `screen` and runs `action` while it is open; false when no
     // menu was shown.
     bool ContextMenuWith(const wxPoint& screen, std::function<void(wxMenu*)> action);

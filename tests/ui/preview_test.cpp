@@ -693,6 +693,25 @@ TEST_F(PreviewTest, ViewPreviewHidesAndShowsThePaneAndTheChoiceSurvivesARestart)
     EXPECT_NE(ReadBytes(m_dir / "ZarvoSoft.ini").find("HIDEPREW=0"), std::string::npos);
 }
 
+// The focus on a control of the pane (Play, clicked) must not take the window's keys with it
+// when View > Preview hides the pane.
+TEST_F(PreviewTest, AltOpensTheMenusAfterThePaneWasHiddenDuringPlayback) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    AddProbedTask(MakeClip("clip.mp4", 10), 10);
+    SelectOnly({0});
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(m_dlg->m_btnPlay->GetScreenRect().GetPosition() + wxPoint(12, 11));
+    PumpFor(30);
+    mouse.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return LabelPosition() >= 1; }, kPlayerWaitMs)) << Label();
+    ASSERT_EQ(wxWindow::FindFocus(), m_dlg->m_btnPlay);
+    ASSERT_TRUE(OpenMenuWith(2, [](wxMenu* menu) { menu->SendEvent(ToWxId(ID_VIEW_PREVIEW)); }));
+    ASSERT_FALSE(m_dlg->m_btnPlay->IsShown());
+    // Alt+V opens View again; Escape closes it.
+    EXPECT_TRUE(ChooseFromPopup(2, 'V', false, "\x1b", true));
+}
+
 TEST_F(PreviewTest, WithoutTheLibraryEveryPreviewCommandIsHarmless) {
     Open();
     ASSERT_FALSE(m_dlg->m_bPlayerLoaded);
@@ -1250,7 +1269,7 @@ class CutFromPausedPreviewTest : public PreviewTest, public testing::WithParamIn
 } // namespace
 
 // Disabled until a pause settles the paused picture on the frame of the second it reports (see
-// above), and until .ts clips are made with key frames ten seconds apart.
+// above).
 TEST_P(CutFromPausedPreviewTest, DISABLED_StartsWithThePausedPictureAndLastsTheTrim) {
     if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
     UseRealEncoder();
