@@ -6,22 +6,9 @@
 #include "progress.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cwctype>
 
 namespace {
-
-// Seconds of a report's "HH:MM:SS.ss" duration; false for "N/A" or anything else.
-bool ReadReportSeconds(const wxString& duration, double* seconds) {
-    long hours = 0, minutes = 0;
-    double secs = 0;
-    if (duration.length() < 8 || !std::iswdigit(static_cast<wint_t>(duration[0].GetValue()))) return false;
-    if (!duration.Mid(0, 2).ToLong(&hours) || !duration.Mid(3, 2).ToLong(&minutes)) return false;
-    const wxString rest = duration.Mid(6).BeforeFirst(',');
-    if (!rest.ToCDouble(&secs)) return false;
-    *seconds = (hours * 60.0 + minutes) * 60.0 + secs;
-    return true;
-}
 
 wxString Quoted(const wxString& path) {
     return "\"" + path + "\"";
@@ -48,9 +35,13 @@ wxString FinishedOutputProblem(const wxString& path, const FileIdentity& taken, 
     if (report.Find("Duration:") == wxNOT_FOUND)
         return "The output file " + Quoted(path) + " cannot be read back as a media file: " +
                "another program may have written over it.";
-    double seconds = 0;
-    if (expectedSeconds > 0 && ReadReportSeconds(GetInfoValue(report, "Duration:"), &seconds) &&
-        seconds < expectedSeconds - std::max(1.0, expectedSeconds / 10))
+    // Read as every report is; "N/A" (a container that does not tell its length) has nothing to
+    // hold against the task.
+    CFileInfo info;
+    ParseFileInfo(path, report, &info);
+    const double seconds = (info.m_nHours * 60.0 + info.m_nMinutes) * 60.0 + info.m_fSeconds;
+    const bool known = !info.m_szDuration.empty() && std::iswdigit(static_cast<wint_t>(info.m_szDuration[0].GetValue()));
+    if (expectedSeconds > 0 && known && seconds < expectedSeconds - std::max(1.0, expectedSeconds / 10))
         return wxString::Format("The output file %s holds %.1f s of the %.1f s asked for: the input ended early "
                                 "(cut short or changed while it was read).",
                                 Quoted(path), seconds, expectedSeconds);

@@ -76,14 +76,16 @@ bool RemoveFile(const wxString& path) {
     return !path.empty() && ::unlink(ToUtf8(path).c_str()) == 0;
 }
 
+namespace {
+FileIdentity IdentityOfStat(const struct stat& st) {
+    return FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), true};
+}
+} // namespace
+
 FileIdentity IdentityOf(const wxString& path) {
     struct stat st {};
-    FileIdentity identity;
-    if (path.empty() || ::lstat(ToUtf8(path).c_str(), &st) != 0) return identity;
-    identity.device = st.st_dev;
-    identity.inode = st.st_ino;
-    identity.valid = true;
-    return identity;
+    if (path.empty() || ::lstat(ToUtf8(path).c_str(), &st) != 0) return FileIdentity();
+    return IdentityOfStat(st);
 }
 
 bool CreateNewFile(const wxString& path, FileIdentity* created, bool* exists) {
@@ -99,9 +101,7 @@ bool CreateNewFile(const wxString& path, FileIdentity* created, bool* exists) {
     const bool known = ::fstat(fd, &st) == 0;
     ::close(fd);
     if (!known) return false;
-    created->device = st.st_dev;
-    created->inode = st.st_ino;
-    created->valid = true;
+    *created = IdentityOfStat(st);
     return true;
 }
 

@@ -374,8 +374,13 @@ bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, const w
         SetTaskCell(this, taskId, kProfileColumn, profile);
         const wxString ext = GetProfileTargetType(profile);
 
-        const wxString folder = CreateFolderPath(destination);
-        if (folder.empty()) return false;
+        // The run has made Destination before the task; should it have gone since, the task is
+        // skipped with the same message.
+        const wxString folder = MakeFolderPath(destination);
+        if (folder.empty()) {
+            AppMessageBox(LangText("@12"), MB_OK);
+            return false;
+        }
         if (!TakeOutputName(PathInFolder(folder, parts.name + "." + ext), taken, output)) return false;
         SetTaskCell(this, taskId, kOutPathColumn, *output);
 

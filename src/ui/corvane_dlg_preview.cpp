@@ -56,6 +56,14 @@ std::vector<char> PlayerPath(const wxString& path) {
     return buffer;
 }
 
+// The player's position and length in seconds; each stays -1 when the player cannot tell.
+void ReadPlayerPosition(CPreviewPlayer& player, int* position, int* length) {
+    try {
+        player.player_getpos(position, length);
+    } catch (...) {
+    }
+}
+
 // What the status bar says of a file the player cannot play.
 wxString UnplayableText(const wxString& path) {
     return FormatStrings(g_SystemSettings.m_LangTable.Lookup("@300"), {wxFileName(path).GetFullName()});
@@ -339,10 +347,7 @@ void CCorvaneDlg::OnPause() {
     // reports once the pause has settled, so that a trim set from the thumb is that second.
     AfterPreviewSettles(kSeekSettleMs, [this] {
         int position = -1, length = -1;
-        try {
-            m_Player.player_getpos(&position, &length);
-        } catch (...) {
-        }
+        ReadPlayerPosition(m_Player, &position, &length);
         if (m_nPreviewState != 3 || position < 0 || length < 0) return;
         m_wndSeekSlider->SetPos(position);
         m_wndSeekSlider->Refresh();
@@ -410,10 +415,7 @@ void CCorvaneDlg::OnPlayConvertedFile() {
         }
         AfterPreviewSettles(kStartSettleMs, [this] {
             int position = -1, length = -1;
-            try {
-                m_Player.player_getpos(&position, &length);
-            } catch (...) {
-            }
+            ReadPlayerPosition(m_Player, &position, &length);
             if (length > 0) m_wndSeekSlider->SetRange(0, length, false);
             m_tmPreview.Start(kTimerPeriodMs);
         });
@@ -445,10 +447,7 @@ void CCorvaneDlg::OnReleasedCaptureSlider() {
         // the second the player landed on, so that they, and a trim set from the thumb, match the
         // picture shown.
         int landed = -1, known = -1;
-        try {
-            m_Player.player_getpos(&landed, &known);
-        } catch (...) {
-        }
+        ReadPlayerPosition(m_Player, &landed, &known);
         const int second = landed >= 0 ? landed : thumb;
         m_wndSeekSlider->SetPos(second);
         ShowPreviewTime(second, length);
@@ -473,10 +472,7 @@ bool CCorvaneDlg::ShowPreviewTaskForTrim() {
                 duration = task->m_nDuration;
             }
             int position = -1, length = -1;
-            try {
-                m_Player.player_getpos(&position, &length);
-            } catch (...) {
-            }
+            ReadPlayerPosition(m_Player, &position, &length);
             m_wndSeekSlider->SetRange(0, duration, false);
             if (position >= 0) m_wndSeekSlider->SetPos(position);
             m_wndSeekSlider->Refresh();

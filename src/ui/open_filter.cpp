@@ -1,8 +1,8 @@
 // The open dialog's filter table as a wildcard for the file dialogs.
 #include "open_filter.h"
 
-#include <cctype>
 #include <cstring>
+#include <fnmatch.h>
 #include <gtk/gtk.h>
 #include <string>
 #include <vector>
@@ -39,36 +39,13 @@ wxString OpenFilterToWildcard(const wchar_t* const* filter) {
 }
 
 namespace {
-// Whether a name's bytes match a pattern of "*" (any bytes) and "?" (one byte), letters without
-// regard to case.
-bool MatchesPattern(const char* pattern, const char* name) {
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*name) {
-        if (*pattern == '*') {
-            star = pattern++;
-            resume = name;
-        } else if (*pattern && (*pattern == '?' || std::tolower(static_cast<unsigned char>(*pattern)) ==
-                                                      std::tolower(static_cast<unsigned char>(*name)))) {
-            ++pattern;
-            ++name;
-        } else if (star) {
-            pattern = star + 1;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*') ++pattern;
-    return *pattern == '\0';
-}
-
 gboolean NameMatchesOneOf(const GtkFileFilterInfo* info, gpointer data) {
     if (!info->filename) return FALSE;
     const char* slash = std::strrchr(info->filename, '/');
     const char* name = slash ? slash + 1 : info->filename;
     for (const std::string& pattern : *static_cast<std::vector<std::string>*>(data))
-        if (MatchesPattern(pattern.c_str(), name)) return TRUE;
+        // fnmatch compares bytes, so a name that is not UTF-8 matches as well as any other.
+        if (::fnmatch(pattern.c_str(), name, FNM_CASEFOLD) == 0) return TRUE;
     return FALSE;
 }
 } // namespace
