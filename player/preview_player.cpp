@@ -89,8 +89,23 @@ public:
         GstState current = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
         gst_element_get_state(m_playbin.get(), &current, &pending, 0);
         GstState target = pending != GST_STATE_VOID_PENDING ? pending : current;
-        if (target == GST_STATE_PLAYING) gst_element_set_state(m_playbin.get(), GST_STATE_PAUSED);
-        else if (target == GST_STATE_PAUSED) gst_element_set_state(m_playbin.get(), GST_STATE_PLAYING);
+        if (target == GST_STATE_PLAYING) {
+            // The caller reads the paused position in whole seconds and cuts there: the pause
+            // settles on the whole second playback has reached, showing the frame a cut at that
+            // second starts with rather than the one playback stopped at, up to a second later.
+            gint64 position = -1;
+            const bool known = gst_element_query_position(m_playbin.get(), GST_FORMAT_TIME, &position) && position >= 0;
+            ForgetShownFrame();
+            gst_element_set_state(m_playbin.get(), GST_STATE_PAUSED);
+            if (known) {
+                const gint64 origin = Origin();
+                const gint64 second = std::max<gint64>(0, position - origin) / GST_SECOND * GST_SECOND;
+                SeekLocked(static_cast<GstClockTime>(second + origin), 0);
+            }
+        } else if (target == GST_STATE_PAUSED) {
+            ForgetShownFrame();
+            gst_element_set_state(m_playbin.get(), GST_STATE_PLAYING);
+        }
     }
 
     void Seek(int percent) {
@@ -118,20 +133,28 @@ public:
         if (window) m_window = window;
         if (!m_playbin || !m_overlay) return;
         gst_video_overlay_set_window_handle(m_overlay, m_window);
-        if (m_scaledSinkPad) {
-            // The plain X sink asks for the window's size in its caps: a reconfigure makes the
-            // scaler upstream renegotiate to the new size.
-            gst_pad_push_event(m_scaledSinkPad, gst_event_new_reconfigure());
-            GstState current = GST_STATE_VOID_PENDING;
-            gst_element_get_state(m_playbin.get(), &current, nullptr, 0);
-            if (current == GST_STATE_PAUSED) {
-                // While paused nothing flows: redraw the frame at the new size.
-                gint64 position = 0;
-                if (gst_element_query_position(m_playbin.get(), GST_FORMAT_TIME, &position) && position >= 0)
-                    SeekLocked(static_cast<GstClockTime>(position), 0);
-            }
-        }
+        // The sink learns the window's size and draws its last frame again.
         gst_video_overlay_expose(m_overlay);
+        if (!m_scaledSinkPad || !ScaledSizeChanged()) return;
+        // The plain X sink asks for the window's size in its caps: a reconfigure makes the scaler
+        // upstream renegotiate to the new size.
+        gst_pad_push_event(m_scaledSinkPad, gst_event_new_reconfigure());
+        GstState current = GST_STATE_VOID_PENDING;
+        gst_element_get_state(m_playbin.get(), &current, nullptr, 0);
+        if (current != GST_STATE_PAUSED) return;
+        // While paused nothing flows: the frame shown is decoded again at the new size. The
+        // position a paused pipeline reports is its clock's, which may lie before the frame
+        // shown: the frame of the last seek is sought again, from where that seek decoded.
+        ShownFrame shown;
+        {
+            std::lock_guard<std::mutex> streams(m_streamLock);
+            shown = m_shown;
+        }
+        gint64 position = 0;
+        if (shown.time != GST_CLOCK_TIME_NONE)
+            SeekLocked(shown.time, shown.back);
+        else if (gst_element_query_position(m_playbin.get(), GST_FORMAT_TIME, &position) && position >= 0)
+            SeekLocked(static_cast<GstClockTime>(position), 0);
     }
 
     int GetStatus() {
@@ -167,6 +190,21 @@ public:
     }
 
 private:
+    // Whether the plain X sink's window, as the sink last measured it, differs in size from the
+    // picture it was given; a sink given no picture yet has nothing to draw again.
+    bool ScaledSizeChanged() {
+        guint64 windowWidth = 0, windowHeight = 0;
+        g_object_get(m_overlay, "window-width", &windowWidth, "window-height", &windowHeight, nullptr);
+        GstCaps* caps = gst_pad_get_current_caps(m_scaledSinkPad);
+        if (!caps) return false;
+        gint width = 0, height = 0;
+        const GstStructure* structure = gst_caps_get_structure(caps, 0);
+        const bool sized = gst_structure_get_int(structure, "width", &width) &&
+                           gst_structure_get_int(structure, "height", &height);
+        gst_caps_unref(caps);
+        return !sized || guint64(width) != windowWidth || guint64(height) != windowHeight;
+    }
+
     bool EnsureGstreamer() {
         if (!m_gstReady) m_gstReady = gst_init_check(nullptr, nullptr, nullptr);
         return m_gstReady;
@@ -319,7 +357,13 @@ private:
         m_streamOffset = 0;
         m_streamOffsetKnown = false;
         m_originOpen = true;
+        m_shown = ShownFrame();
         m_check = SeekCheck();
+    }
+
+    void ForgetShownFrame() {
+        std::lock_guard<std::mutex> streams(m_streamLock);
+        m_shown = ShownFrame();
     }
 
     // The stream time of the file's first timestamp (before the demuxer's segment when sound
@@ -352,6 +396,7 @@ private:
         {
             std::lock_guard<std::mutex> streams(m_streamLock);
             m_originOpen = false;
+            m_shown = {target, back};
             m_check = SeekCheck();
             if (check) {
                 m_check.seqnum = seqnum;
@@ -540,6 +585,12 @@ private:
                                                                                           : GST_PAD_PROBE_OK;
     }
 
+    // The frame the last seek showed: its stream time, and how far before it that seek decoded from.
+    struct ShownFrame {
+        GstClockTime time = GST_CLOCK_TIME_NONE;
+        GstClockTime back = 0;
+    };
+
     // A seek whose first frame is still to be checked.
     struct SeekCheck {
         enum State { Idle, Waiting, Armed, Missed };
@@ -559,6 +610,7 @@ private:
     gint64 m_streamOffset = 0; // stream time less timestamp in the demuxer's first segment
     bool m_streamOffsetKnown = false;
     bool m_originOpen = true;                     // still learning it: until the first seek
+    ShownFrame m_shown;                           // none while playing
     SeekCheck m_check;
     bool m_gstReady = false;
     guintptr m_window = 0;

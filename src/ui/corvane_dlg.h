@@ -344,6 +344,8 @@ private:
     void AfterPreviewSettles(int ms, std::function<void()> then);
     void CancelPreviewSettle();
     void OnPreviewSettled();
+    // Runs the steps waiting for the player to settle now.
+    void RunPreviewSettleSteps();
     bool IsPreviewSettling() const;
     // True when the player reports a position and a length.
     bool PlayerAnswers();

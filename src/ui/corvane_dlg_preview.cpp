@@ -147,6 +147,11 @@ void CCorvaneDlg::OnPreviewSettled() {
             return;
         }
     }
+    RunPreviewSettleSteps();
+}
+
+void CCorvaneDlg::RunPreviewSettleSteps() {
+    m_tmSettle.Stop();
     std::vector<std::function<void()>> steps;
     steps.swap(m_afterSettle);
     for (auto& step : steps)
@@ -435,6 +440,14 @@ void CCorvaneDlg::OnReleasedCaptureSlider() {
         m_Player.player_getpos(&position, &length);
     } catch (...) {
         return;
+    }
+    // What waited on the pause or the seek before (a Set pressed since, which takes the second
+    // shown then) is done before this seek moves the picture on: paused, the player already reports
+    // the whole second it settles on.
+    if (m_nPreviewState == 3 && IsPreviewSettling()) {
+        const int moved = m_wndSeekSlider->GetPos();
+        RunPreviewSettleSteps();
+        m_wndSeekSlider->SetPos(moved);
     }
     m_wndSeekSlider->m_bFollow = 0;
     const int thumb = m_wndSeekSlider->GetPos();

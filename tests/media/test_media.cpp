@@ -147,6 +147,13 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
     if (codec->id == AV_CODEC_ID_VP8) {
         av_dict_set(&opts, "deadline", "realtime", 0);
         av_dict_set(&opts, "cpu-used", "8", 0);
+        // A clock's halves are read back to a few levels of grey: finely quantised, they stay
+        // that close however the picture is decoded and shown.
+        if (clipOptions.clock && video) {
+            e->qmin = 0;
+            e->qmax = 4;
+            av_dict_set(&opts, "crf", "4", 0);
+        }
     }
     ret = avcodec_open2(e, codec, &opts);
     av_dict_free(&opts);

@@ -222,6 +222,56 @@ TEST_F(PreviewPlayerTest, APausedSeekShowsTheFrameOfThatSecondOnEveryContainer) 
     }
 }
 
+TEST_F(PreviewPlayerTest, APauseSettlesThePictureOnTheWholeSecondItReports) {
+    // Paused between two whole seconds, the player goes back to the second it reports, so the
+    // picture is the frame a cut at that second starts with; also where frames do not fall on whole
+    // seconds, and on the demuxers without an index, key frames ten seconds apart.
+    struct Kind {
+        const char* extension;
+        double fps;
+        int framesOff = 0;
+    };
+    const Kind kinds[] = {{"mp4", 25}, {"ts", 25}, {"mpg", 25, 1}, {"webm", 25}, {"mp4", 30000 / 1001.0}};
+    TempDir dir;
+    for (const Kind& kind : kinds) {
+        ClipOptions options;
+        options.width = 96;
+        options.height = 64;
+        options.seconds = 10;
+        options.fps = kind.fps;
+        options.clock = true;
+        options.keyFrameInterval = static_cast<int>(std::lround(10 * kind.fps));
+        const std::string clip = ToUtf8(dir / wxString::Format("clock-%.3f.%s", kind.fps, kind.extension));
+        SCOPED_TRACE(clip);
+        std::string error;
+        ASSERT_TRUE(MakeTestClip(clip, options, &error)) << error;
+        const MediaFacts facts = InspectMedia(clip);
+        ASSERT_TRUE(facts.ok) << facts.error;
+
+        player.player_start(clip.c_str());
+        int pos = -1, len = -1;
+        ASSERT_TRUE(WaitForPosition(player, &pos, &len));
+        // Well past a whole second, at a frame of its own.
+        ASSERT_TRUE(PumpUntil([&] { return ClockFrame(SurfaceClock(surface), kind.fps) > FrameShownAt(facts, kind.fps, 2.3); },
+                              30000));
+        player.player_pause();
+        int second = -1;
+        auto settled = [&] {
+            player.player_getpos(&second, &len);
+            const int frame = ClockFrame(SurfaceClock(surface), kind.fps);
+            const int expected = FrameShownAt(facts, kind.fps, second);
+            return second >= 2 && frame >= expected && frame <= expected + kind.framesOff;
+        };
+        PumpUntil(settled, 30000);
+        EXPECT_TRUE(settled()) << "at " << second << " s shows " << SurfaceClock(surface);
+        // And it stays there: redrawing the paused frame (a repaint) does not move it.
+        player.player_resize(window);
+        PumpFor(300);
+        EXPECT_TRUE(settled()) << "at " << second << " s shows " << SurfaceClock(surface);
+        player.player_stop();
+    }
+}
+
 TEST_F(PreviewPlayerTest, APhoneClipTurnedInItsTrackShowsUpright) {
     // Stored 160x120 with a white block in the top-left corner; the track turns it a quarter
     // clockwise, so the pane shows it upright: taller than wide, the block in the top-right corner.

@@ -67,8 +67,10 @@ double MeanGrey(const wxImage& image) {
 // bars are bright.
 double Brightness(wxWindow* window) { return MeanGrey(CaptureWindow(window).ConvertToImage()); }
 
-// The time that a clock clip's picture shows on `surface`.
-ClockTime SurfaceClock(wxWindow* surface) { return ClockInImage(CaptureWindow(surface).ConvertToImage()); }
+// The time that a clock clip's picture shows on `surface`, read from the screen: the player draws
+// into the surface's window behind the toolkit's back, so a copy of the window that the toolkit
+// has cached may still hold an earlier frame.
+ClockTime SurfaceClock(wxWindow* surface) { return ClockInImage(ScreenImage(surface->GetScreenRect())); }
 
 // The mean brightness of what the screen shows where `window` lies, read without asking the window
 // to paint itself first: what a user sees, also after the player or another window drew there.
@@ -133,24 +135,31 @@ class PreviewTest : public MainDialogTest {
     }
 
     // Waits until the paused picture, the thumb, the label and the player are on one whole second,
-    // the picture on that second's own frame, and gives that second; -1 when they never agree.
-    int PausedSecondAgreed() {
+    // the picture on the frame being shown at that second of the 25-frame clock clip `facts` tells
+    // of (counted from the file's start, where the picture may begin a little later), and gives
+    // that second; -1 when they never agree.
+    int PausedSecondAgreed(const MediaFacts& facts = MediaFacts()) {
+        auto frameAt = [&](int second) {
+            return static_cast<int>(std::floor((facts.start + second - facts.videoStart) * 25 + 1e-6));
+        };
         int second = -1;
         PumpUntil(
             [&] {
                 second = m_dlg->m_wndSeekSlider->GetPos();
                 return m_dlg->m_wndSeekSlider->m_bFollow != 0 && LabelPosition() == second &&
-                       PlayerPosition() == second && SurfaceClock(m_dlg->m_wndPreview) == ClockTime{second, 0};
+                       PlayerPosition() == second &&
+                       ClockFrameNumber(SurfaceClock(m_dlg->m_wndPreview), 25) == frameAt(second);
             },
             kPlayerWaitMs);
         EXPECT_EQ(LabelPosition(), second) << Label();
         EXPECT_EQ(PlayerPosition(), second);
-        EXPECT_EQ(SurfaceClock(m_dlg->m_wndPreview), (ClockTime{second, 0}));
+        const ClockTime shown = SurfaceClock(m_dlg->m_wndPreview);
+        EXPECT_EQ(ClockFrameNumber(shown, 25), frameAt(second)) << "shows " << shown << " at " << second << " s";
         return LabelPosition() == second && PlayerPosition() == second ? second : -1;
     }
 
     // Drops `clip` on the window, the only row, as a user does; waits until the probe has learnt
-    // its `seconds`; clicks the row, which makes it the task whose trim the time controls edit;
+    // its `seconds` (or one less, where the container's last frame ends just short of them); clicks the row, which makes it the task whose trim the time controls edit;
     // and, the click having shown the task's folder, sends the output to the test's own. Null when
     // a step failed.
     std::shared_ptr<CTaskItem> DropAndShow(const wxString& clip, int seconds) {
@@ -161,10 +170,10 @@ class PreviewTest : public MainDialogTest {
         const bool probed = task && PumpUntil(
                                         [&] {
                                             std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
-                                            return task->m_nDuration == seconds;
+                                            return task->m_nDuration == seconds || task->m_nDuration == seconds - 1;
                                         },
                                         3 * kPlayerWaitMs);
-        EXPECT_TRUE(probed) << clip;
+        EXPECT_TRUE(probed) << clip << " probed as " << (task ? task->m_nDuration : -1) << " s";
         if (!probed) return nullptr;
         ::ClickRow(m_dlg->m_wndTaskList, 0);
         EXPECT_EQ(m_dlg->m_nCurTaskId, id);
@@ -1002,9 +1011,7 @@ TEST_F(PreviewTest, ATrimGoesToTheTaskWhosePictureIsShownAndNeverToAnother) {
     EXPECT_TRUE(m_answers->Texts().empty());
 }
 
-// Disabled until a pause settles the paused picture on the frame of the second it reports: the
-// picture then still shows the frame at which playback stopped.
-TEST_F(PreviewTest, DISABLED_PausedThePictureTheThumbTheLabelAndTheTrimAgreeAlsoAfterKeys) {
+TEST_F(PreviewTest, PausedThePictureTheThumbTheLabelAndTheTrimAgreeAlsoAfterKeys) {
     if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
     UseRealEncoder();
     Open();
@@ -1017,6 +1024,8 @@ TEST_F(PreviewTest, DISABLED_PausedThePictureTheThumbTheLabelAndTheTrimAgreeAlso
     m_dlg->m_btnSetStart->Click();
     const int start = PausedSecondAgreed();
     ASSERT_GE(start, 2);
+    // Pressed before the pause had settled, Set Start takes the second once it has.
+    PumpUntil([&] { return m_dlg->m_ctlStartTime->GetTotalSeconds() == start; });
     EXPECT_EQ(m_dlg->m_ctlStartTime->GetTotalSeconds(), start);
 
     // Keys on the slider seek the picture as a click does.
@@ -1264,17 +1273,17 @@ TEST_F(PlayableKindsTest, EveryKindOfFileTheOpenDialogOffersPlays) {
 }
 
 namespace {
-// A cut set from a paused preview, for a clip in each kind of container: the container's extension.
-class CutFromPausedPreviewTest : public PreviewTest, public testing::WithParamInterface<const char*> {};
+// A cut set from a paused preview, for a clip in each kind of container (its extension), the start
+// paused by Play and Pause (true) or by a click on the slider (false), the stop the other way.
+class CutFromPausedPreviewTest : public PreviewTest, public testing::WithParamInterface<std::tuple<const char*, bool>> {};
 } // namespace
 
-// Disabled until a pause settles the paused picture on the frame of the second it reports (see
-// above).
-TEST_P(CutFromPausedPreviewTest, DISABLED_StartsWithThePausedPictureAndLastsTheTrim) {
+TEST_P(CutFromPausedPreviewTest, StartsWithThePausedPictureAndLastsTheTrim) {
     if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
     UseRealEncoder();
     Open();
-    const wxString extension = GetParam();
+    const wxString extension = std::get<0>(GetParam());
+    const bool startByPause = std::get<1>(GetParam());
     // A DVD's .vob is an MPEG program stream, as .mpg is.
     wxString clip = MakeClockClip("clock." + (extension == "vob" ? wxString("mpg") : extension));
     if (extension == "vob") {
@@ -1286,19 +1295,36 @@ TEST_P(CutFromPausedPreviewTest, DISABLED_StartsWithThePausedPictureAndLastsTheT
     const std::shared_ptr<CTaskItem> task = DropAndShow(clip, 30);
     ASSERT_TRUE(task);
 
-    // The start set after Play and Pause, the stop after a click on the slider: each time the
-    // paused picture is the frame of the second the thumb and the label show.
-    ASSERT_TRUE(PlayUntil(2)) << Label();
-    m_dlg->m_btnPause->Click();
-    const int start = PausedSecondAgreed();
-    ASSERT_GE(start, 2);
-    const ClockTime shown = SurfaceClock(m_dlg->m_wndPreview);
-    m_dlg->m_btnSetStart->Click();
-    ClickSlider(0.6);
-    ASSERT_TRUE(SeekSettled());
-    const int stop = PausedSecondAgreed();
+    // Each time the paused picture is the frame being shown at the second the thumb and the label
+    // show, and Set takes that second.
+    int start = -1, stop = -1;
+    ClockTime shown;
+    if (startByPause) {
+        ASSERT_TRUE(PlayUntil(2)) << Label();
+        m_dlg->m_btnPause->Click();
+        start = PausedSecondAgreed(source);
+        ASSERT_GE(start, 2);
+        shown = SurfaceClock(m_dlg->m_wndPreview);
+        m_dlg->m_btnSetStart->Click();
+        ClickSlider(0.6);
+        ASSERT_TRUE(SeekSettled());
+        stop = PausedSecondAgreed(source);
+    } else {
+        ASSERT_TRUE(PlayUntil(1)) << Label();
+        m_dlg->m_btnPause->Click();
+        ClickSlider(0.3);
+        ASSERT_TRUE(SeekSettled());
+        start = PausedSecondAgreed(source);
+        ASSERT_GE(start, 2);
+        shown = SurfaceClock(m_dlg->m_wndPreview);
+        m_dlg->m_btnSetStart->Click();
+        ASSERT_TRUE(PlayUntil(start + 4)) << Label();
+        m_dlg->m_btnPause->Click();
+        stop = PausedSecondAgreed(source);
+    }
     ASSERT_GT(stop, start);
     m_dlg->m_btnSetStop->Click();
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_ctlStopTime->GetTotalSeconds() == stop; }));
     EXPECT_EQ(task->m_nStartTime, start);
     EXPECT_EQ(task->m_nStopTime, stop);
 
@@ -1315,5 +1341,9 @@ TEST_P(CutFromPausedPreviewTest, DISABLED_StartsWithThePausedPictureAndLastsTheT
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, CutFromPausedPreviewTest,
-                         testing::Values("mp4", "ts", "mpg", "vob", "webm", "flv", "wmv"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         testing::Combine(testing::Values("mp4", "ts", "mpg", "vob", "webm", "flv", "wmv"),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
+                             return std::string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_StartByPause" : "_StartByClick");
+                         });
