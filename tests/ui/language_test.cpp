@@ -274,3 +274,18 @@ TEST_F(MainDialogTest, ChineseAndJapaneseTextsAreDrawnInTheirOwnGlyphForms) {
         EXPECT_EQ(LabelCjkFamily(text), step.family);
     }
 }
+
+TEST_F(MainDialogTest, ThePreviewTimeFitsItsLabelWholeInChineseAndJapanese) {
+    // A Chinese or Japanese face's line is taller than a Latin one's: the label's text must fit its
+    // place from top to bottom as well as across, in every language chosen from the bar's popup.
+    OpenDialog();
+    for (int id : {ID_LANG_JAPANESE, ID_LANG_CHINESE_SIMPLIFIED, ID_LANG_CHINESE_TRADITIONAL, ID_LANG_ENGLISH}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(OpenMenuWith(2, [id](wxMenu* menu) { menu->SendEvent(ToWxId(id)); }));
+        PumpFor(50);
+        wxWindow* time = m_dlg->m_stcTime;
+        const wxSize text = time->GetTextExtent(time->GetLabel());
+        EXPECT_LE(text.y, time->GetSize().y) << time->GetFont().GetNativeFontInfoDesc();
+        EXPECT_LE(text.x, time->GetSize().x) << time->GetFont().GetNativeFontInfoDesc();
+    }
+}
