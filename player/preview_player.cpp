@@ -610,7 +610,7 @@ private:
     gint64 m_streamOffset = 0; // stream time less timestamp in the demuxer's first segment
     bool m_streamOffsetKnown = false;
     bool m_originOpen = true;                     // still learning it: until the first seek
-    ShownFrame m_shown;                           // none while playing
+    ShownFrame m_shown; // of the last seek since playback last paused or resumed
     SeekCheck m_check;
     bool m_gstReady = false;
     guintptr m_window = 0;
