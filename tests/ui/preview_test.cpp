@@ -159,9 +159,9 @@ class PreviewTest : public MainDialogTest {
     }
 
     // Drops `clip` on the window, the only row, as a user does; waits until the probe has learnt
-    // its `seconds` (or one less, where the container's last frame ends just short of them); clicks the row, which makes it the task whose trim the time controls edit;
-    // and, the click having shown the task's folder, sends the output to the test's own. Null when
-    // a step failed.
+    // its `seconds` (or one less, where the container's last frame ends just short of them);
+    // clicks the row, which makes it the task whose trim the time controls edit; and, the click
+    // having shown the task's folder, sends the output to the test's own. Null when a step failed.
     std::shared_ptr<CTaskItem> DropAndShow(const wxString& clip, int seconds) {
         m_dlg->OnDropFiles(wxArrayString(1, clip));
         EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 1);
