@@ -105,7 +105,7 @@ const AVOutputFormat* ChooseMuxer(const std::string& forcedName, const std::stri
 bool IsAudioOnlyOutput(const AVOutputFormat* muxer, const std::string& path) {
     if (muxer->video_codec == AV_CODEC_ID_NONE) return true;
     std::string name = muxer->name;
-    if (name == "mp3" || name == "flac") return true;
+    if (name == "mp3") return true;
     std::string ext = Extension(path);
     return ext == "m4a" || ext == "wma";
 }

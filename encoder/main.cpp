@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     }
     if (command == zarvo::ECommand::Probe) {
         zarvo::LimitProbeTime(options.input);
-        return zarvo::RunProbe(options.input);
+        return zarvo::RunProbe(options.input, true);
     }
     zarvo::CTranscoder transcoder(options);
     return transcoder.Run();

@@ -34,8 +34,11 @@ std::string DurationText(const AVFormatContext* fmt) {
 
 // Containers that keep no bitrate per stream (Matroska, WebM): what the whole file carries besides
 // the other streams that play. Where one of them has no known bitrate either, the file's bitrate
-// says nothing about the video's, and 0 (unknown) comes back.
+// says nothing about the video's, and 0 (unknown) comes back. So too for a transport stream,
+// whose packets and tables take 10-30 % of it beside the streams: no bitrate is shown rather than
+// a guess.
 int64_t BitrateBesideOthers(const AVFormatContext* fmt, const AVStream* video) {
+    if (std::strcmp(fmt->iformat->name, "mpegts") == 0) return 0;
     int64_t rest = fmt->bit_rate;
     for (unsigned i = 0; i < fmt->nb_streams && rest > 0; ++i) {
         const AVStream* st = fmt->streams[i];
@@ -66,10 +69,7 @@ std::string VideoLine(AVFormatContext* fmt, AVStream* st) {
         av_reduce(&sar.num, &sar.den, sar.num, sar.den, 1024 * 1024);
         line += Format(" [PAR %d:%d DAR %d:%d]", sar.num, sar.den, dar.num, dar.den);
     }
-    // A transport stream's packets and tables take 10-30 % of it beside the streams: what the
-    // others leave of its bitrate is not the video's, and no bitrate is shown rather than a guess.
-    const bool transportStream = std::strcmp(fmt->iformat->name, "mpegts") == 0;
-    int64_t bitrate = par->bit_rate > 0 ? par->bit_rate : transportStream ? 0 : BitrateBesideOthers(fmt, st);
+    int64_t bitrate = par->bit_rate > 0 ? par->bit_rate : BitrateBesideOthers(fmt, st);
     if (bitrate > 0) line += Format(", %" PRId64 " kb/s", bitrate / 1000);
     AVRational rate = StreamFrameRate(fmt, st);
     double fps = rate.num ? av_q2d(rate) : 0;
@@ -101,8 +101,6 @@ std::string AudioLine(const AVStream* st) {
 
 // The line a probe that ran out of processor time ends with, made before the limit can strike.
 std::string g_outOfTimeLine;
-// Set in the probe program, which also ends at once at its memory bound.
-bool g_probeProgram = false;
 
 void OnOutOfTime(int) {
     // Only async-signal-safe calls: one write of the line made beforehand, and the end.
@@ -113,7 +111,6 @@ void OnOutOfTime(int) {
 } // namespace
 
 void LimitProbeTime(const std::string& path) {
-    g_probeProgram = true;
     g_outOfTimeLine = DefuseText(path + ": the file could not be read within " +
                                  std::to_string(kProbeProcessorSeconds) + " seconds") +
                       "\r\n";
@@ -136,9 +133,9 @@ std::string FormatRate(double value) {
     return Format("%.2f", value);
 }
 
-int RunProbe(const std::string& path) {
+int RunProbe(const std::string& path, bool program) {
     std::string error;
-    InputFormatPtr fmt = OpenMediaInput(path, g_probeProgram ? EInputUse::ProbeProgram : EInputUse::Probe, error);
+    InputFormatPtr fmt = OpenMediaInput(path, program ? EInputUse::ProbeProgram : EInputUse::Probe, error);
     if (!fmt) {
         PrintLine(DefuseText(path + ": " + error));
         return 1;

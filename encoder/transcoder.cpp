@@ -391,9 +391,9 @@ bool CTranscoder::SetupVideo() {
         }
     }
     std::string muxer = m_muxer->name;
-    if (codec->id == AV_CODEC_ID_MPEG2VIDEO && (muxer == "dvd" || muxer == "svcd" || muxer == "vob")) {
+    if (codec->id == AV_CODEC_ID_MPEG2VIDEO && muxer == "dvd") {
         enc->rc_buffer_size = 1835008;
-        enc->rc_max_rate = muxer == "svcd" ? 2516000 : 9000000;
+        enc->rc_max_rate = 9000000;
         enc->bit_rate = std::min<int64_t>(enc->bit_rate, enc->rc_max_rate);
         if (o.gop <= 0) enc->gop_size = av_q2d(rate) < 26 ? 15 : 18;
     } else if (codec->id == AV_CODEC_ID_MPEG1VIDEO && muxer == "vcd") {
@@ -445,7 +445,7 @@ bool CTranscoder::SetupAudio() {
 
     int rate = o.sampleRate;
     if (!rate && muxer == "dvd") rate = 48000;
-    if (!rate && (muxer == "vcd" || muxer == "svcd")) rate = 44100;
+    if (!rate && muxer == "vcd") rate = 44100;
     if (!rate) rate = s.decoder->sample_rate > 0 ? s.decoder->sample_rate : 44100;
     int wanted = rate;
     rate = NearestSampleRate(codec->supported_samplerates, rate);
@@ -613,7 +613,7 @@ bool CTranscoder::Transcode() {
         if (!s->active) continue;
         if (!s->ended && !DecodePacket(*s, nullptr)) return false;
         // A cut that starts within the last frame begins with that frame.
-        if (!s->ended && !s->cutPlaced && s->held->buf[0] && !PlaceCut(*s, nullptr, 0)) return false;
+        if (!s->ended && !s->cutPlaced && !PlaceCut(*s, nullptr, 0)) return false;
         if (!s->ended && s->graph && !CloseGraph(*s)) return false;
         if (!EncodeFrame(*s, nullptr)) return false;
         const char* kind = s->type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -27,13 +26,7 @@ using GstElementPtr = std::unique_ptr<GstElement, GstObjectDeleter>;
 // pipeline) before it counts as one that cannot be played: a demuxer can wait for ever on a damaged
 // file without posting an error. A slow disk or a busy machine still progresses, so this is no
 // bound on how long an open may take.
-constexpr std::chrono::seconds kStallLimit{20};
-
-gint64 Now() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+constexpr gint64 kStallLimitUs = 20 * G_USEC_PER_SEC;
 
 struct GErrorDeleter {
     void operator()(GError* error) const { g_error_free(error); }
@@ -78,7 +71,7 @@ public:
         g_object_set(m_playbin.get(), "uri", uri, nullptr);
         g_free(uri);
         if (m_overlay && m_window) gst_video_overlay_set_window_handle(m_overlay, m_window);
-        m_lastProgress = Now();
+        m_lastProgress = g_get_monotonic_time();
         if (gst_element_set_state(m_playbin.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE)
             m_status = PLAYER_STATUS_OPENING;
     }
@@ -97,11 +90,7 @@ public:
             const bool known = gst_element_query_position(m_playbin.get(), GST_FORMAT_TIME, &position) && position >= 0;
             ForgetShownFrame();
             gst_element_set_state(m_playbin.get(), GST_STATE_PAUSED);
-            if (known) {
-                const gint64 origin = Origin();
-                const gint64 second = std::max<gint64>(0, position - origin) / GST_SECOND * GST_SECOND;
-                SeekLocked(static_cast<GstClockTime>(second + origin), 0);
-            }
+            if (known) SeekToSecondLocked(std::max<gint64>(0, position - Origin()) / GST_SECOND * GST_SECOND);
         } else if (target == GST_STATE_PAUSED) {
             ForgetShownFrame();
             gst_element_set_state(m_playbin.get(), GST_STATE_PLAYING);
@@ -120,7 +109,7 @@ public:
         gint64 second =
             static_cast<gint64>(std::llround(double(duration) * fraction / GST_SECOND)) * GST_SECOND;
         if (second > duration) second = duration / GST_SECOND * GST_SECOND;
-        SeekLocked(static_cast<GstClockTime>(std::max<gint64>(0, second + Origin())), 0);
+        SeekToSecondLocked(second);
     }
 
     void Stop() {
@@ -164,7 +153,7 @@ public:
         GstState current = GST_STATE_VOID_PENDING;
         gst_element_get_state(m_playbin.get(), &current, nullptr, 0);
         if (current < GST_STATE_PAUSED) {
-            if (Now() - m_lastProgress.load() > std::chrono::nanoseconds(kStallLimit).count())
+            if (g_get_monotonic_time() - m_lastProgress.load() > kStallLimitUs)
                 AbandonStalledPipeline();
             return m_status;
         }
@@ -293,12 +282,12 @@ private:
     }
 
     static GstPadProbeReturn OnSourceData(GstPad*, GstPadProbeInfo*, gpointer data) {
-        static_cast<CPlayer*>(data)->m_lastProgress = Now();
+        static_cast<CPlayer*>(data)->m_lastProgress = g_get_monotonic_time();
         return GST_PAD_PROBE_OK;
     }
 
     static GstBusSyncReply OnBusPosted(GstBus*, GstMessage*, gpointer data) {
-        static_cast<CPlayer*>(data)->m_lastProgress = Now();
+        static_cast<CPlayer*>(data)->m_lastProgress = g_get_monotonic_time();
         return GST_BUS_PASS;
     }
 
@@ -373,6 +362,11 @@ private:
         return m_origin;
     }
 
+    // Seeks to `second`, a whole second counted from the file's first timestamp.
+    void SeekToSecondLocked(gint64 second) {
+        SeekLocked(static_cast<GstClockTime>(std::max<gint64>(0, second + Origin())), 0);
+    }
+
     // A flushing accurate seek to stream time `target`, decoding from `back` before it (0: from
     // where the demuxer's own seek starts). Demuxers without an index (MPEG program and transport
     // streams) start at the time itself or a fixed distance before it, so the decoder may find no
@@ -410,18 +404,17 @@ private:
         if (check) {
             // Some demuxers neither find a frame nor say the file ended after a seek into a long
             // run without key frames: a seek that has shown nothing for a while is a miss too.
-            auto* stalled = new std::pair<CPlayer*, guint32>(this, seqnum);
-            g_timeout_add_full(G_PRIORITY_DEFAULT, kSeekStallMs, &CPlayer::OnSeekStalled, stalled,
-                               [](gpointer data) { delete static_cast<std::pair<CPlayer*, guint32>*>(data); });
+            g_timeout_add_full(G_PRIORITY_DEFAULT, kSeekStallMs, &CPlayer::OnSeekStalled, new SeekRef{this, seqnum},
+                               &SeekRef::Free);
         }
     }
 
     static gboolean OnSeekStalled(gpointer data) {
-        auto* stalled = static_cast<std::pair<CPlayer*, guint32>*>(data);
-        CPlayer* self = stalled->first;
+        auto* stalled = static_cast<SeekRef*>(data);
+        CPlayer* self = stalled->player;
         std::lock_guard<std::mutex> streams(self->m_streamLock);
         SeekCheck& check = self->m_check;
-        if (check.seqnum == stalled->second && (check.state == SeekCheck::Waiting || check.state == SeekCheck::Armed) &&
+        if (check.seqnum == stalled->seqnum && (check.state == SeekCheck::Waiting || check.state == SeekCheck::Armed) &&
             self->CanSeekBackLocked())
             self->MissedLocked();
         return G_SOURCE_REMOVE;
@@ -431,9 +424,7 @@ private:
     // no frame at or before its time; it is made again from further back on the main loop.
     void MissedLocked() {
         m_check.state = SeekCheck::Missed;
-        auto* retry = new std::pair<CPlayer*, guint32>(this, m_check.seqnum);
-        g_idle_add_full(G_PRIORITY_DEFAULT, &CPlayer::OnRetrySeek, retry,
-                        [](gpointer data) { delete static_cast<std::pair<CPlayer*, guint32>*>(data); });
+        g_idle_add_full(G_PRIORITY_DEFAULT, &CPlayer::OnRetrySeek, new SeekRef{this, m_check.seqnum}, &SeekRef::Free);
     }
 
     bool CanSeekBackLocked() const {
@@ -441,14 +432,14 @@ private:
     }
 
     static gboolean OnRetrySeek(gpointer data) {
-        auto* retry = static_cast<std::pair<CPlayer*, guint32>*>(data);
-        CPlayer* self = retry->first;
+        auto* retry = static_cast<SeekRef*>(data);
+        CPlayer* self = retry->player;
         std::lock_guard<std::mutex> lock(self->m_lock);
         GstClockTime target = GST_CLOCK_TIME_NONE, back = 0;
         {
             std::lock_guard<std::mutex> streams(self->m_streamLock);
             // A newer seek, a stop or a new file has taken over.
-            if (self->m_check.seqnum != retry->second || self->m_check.state != SeekCheck::Missed)
+            if (self->m_check.seqnum != retry->seqnum || self->m_check.state != SeekCheck::Missed)
                 return G_SOURCE_REMOVE;
             target = self->m_check.target;
             back = self->m_check.back == 0 ? kFirstSeekBack : self->m_check.back * 2;
@@ -574,16 +565,25 @@ private:
             gst_event_parse_segment(event, &segment);
             gst_segment_copy_into(segment, &check.segment);
             check.state = SeekCheck::Armed;
-        } else if (GST_EVENT_TYPE(event) == GST_EVENT_EOS && check.state != SeekCheck::Missed) {
-            if (!self->CanSeekBackLocked()) {
-                check.state = SeekCheck::Idle;
-                return GST_PAD_PROBE_OK;
+        } else if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+            if (check.state != SeekCheck::Missed) {
+                if (!self->CanSeekBackLocked()) {
+                    check.state = SeekCheck::Idle;
+                    return GST_PAD_PROBE_OK;
+                }
+                self->MissedLocked();
             }
-            self->MissedLocked();
+            return GST_PAD_PROBE_DROP;
         }
-        return check.state == SeekCheck::Missed && GST_EVENT_TYPE(event) == GST_EVENT_EOS ? GST_PAD_PROBE_DROP
-                                                                                          : GST_PAD_PROBE_OK;
+        return GST_PAD_PROBE_OK;
     }
+
+    // A seek that a main-loop callback acts on, if it is still the seek in check.
+    struct SeekRef {
+        CPlayer* player;
+        guint32 seqnum;
+        static void Free(gpointer data) { delete static_cast<SeekRef*>(data); }
+    };
 
     // The frame the last seek showed: its stream time, and how far before it that seek decoded from.
     struct ShownFrame {
@@ -615,7 +615,7 @@ private:
     bool m_gstReady = false;
     guintptr m_window = 0;
     int m_status = PLAYER_STATUS_IDLE;
-    // When the file last started last made progress (steady clock, nanoseconds).
+    // When the file last started last made progress (monotonic clock, microseconds).
     std::atomic<gint64> m_lastProgress{0};
     GstElementPtr m_playbin;
     GstElementPtr m_sinkBin;

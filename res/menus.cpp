@@ -6,8 +6,6 @@
 #include "command_ids.h"
 
 namespace {
-constexpr int kAppExit = 57665; // the framework's ID_APP_EXIT
-
 using K = MenuRowKind;
 
 // clang-format off
@@ -15,7 +13,7 @@ const MenuItemDef kMainMenu[] = {
     {K::Popup, 0, "&File", false},
         {K::Item, ID_FILE_ADD, "&Add File", false},
         {K::Separator, 0, "", false},
-        {K::Item, kAppExit, "E&xit", false},
+        {K::Item, ID_APP_EXIT, "E&xit", false},
     {K::End, 0, "", false},
     {K::Popup, 0, "&Edit", false},
         {K::Item, ID_EDIT_SELECT_ALL, "&Select All", false},

@@ -39,7 +39,7 @@ wxString FinishedOutputProblem(const wxString& path, const FileIdentity& taken, 
     // hold against the task.
     CFileInfo info;
     ParseFileInfo(path, report, &info);
-    const double seconds = (info.m_nHours * 60.0 + info.m_nMinutes) * 60.0 + info.m_fSeconds;
+    const double seconds = TaskLength(0, 0, &info);
     const bool known = !info.m_szDuration.empty() && std::iswdigit(static_cast<wint_t>(info.m_szDuration[0].GetValue()));
     if (expectedSeconds > 0 && known && seconds < expectedSeconds - std::max(1.0, expectedSeconds / 10))
         return wxString::Format("The output file %s holds %.1f s of the %.1f s asked for: the input ended early "

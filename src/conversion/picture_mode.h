@@ -1,5 +1,5 @@
-// The picture mode: rewriting the size option of an option string so the source picture fits
-// the target size by stretching, cropping or padding.
+// The picture mode: rewriting the size option among the encoder's option arguments so the source
+// picture fits the target size by stretching, cropping or padding.
 #pragma once
 
 #include <optional>

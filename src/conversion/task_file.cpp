@@ -1,6 +1,7 @@
 // Formatting and writing the task file.
 #include "task_file.h"
 
+#include "codepage.h"
 #include "startup.h"
 #include "textfile.h"
 
@@ -12,9 +13,9 @@ wxString FormatTaskFileLine(const wxString& srcPath, const wxString& outPath, co
 }
 
 bool WriteTaskFile(const wxString& path, const std::vector<wxString>& lines) {
-    TextFile file;
-    file.encoding = TextFile::Encoding::Utf16Le;
-    file.crlf = false;
-    file.lines = lines;
-    return WriteTextFileAtomically(path, file);
+    // UTF-16LE with its byte order mark, a line feed after each line.
+    std::string bytes = "\xFF\xFE";
+    for (const wxString& line : lines)
+        bytes += EncodeUtf16Le((line + "\n").ToStdWstring());
+    return WriteFileBytes(path, bytes);
 }

@@ -132,6 +132,24 @@ std::string EncodeUtf16Le(std::wstring_view text) {
     return out;
 }
 
+std::wstring DecodeUtf16Le(std::string_view bytes) {
+    std::wstring out;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+            char32_t lo = static_cast<unsigned char>(bytes[i + 2]) | (static_cast<unsigned char>(bytes[i + 3]) << 8);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00)));
+                i += 2;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+        out.push_back(static_cast<wchar_t>(u));
+    }
+    return out;
+}
+
 std::optional<wxString> FromUtf8Strict(std::string_view bytes) {
     wxString text = FromUtf8Lenient(bytes);
     if (ToUtf8(text) != bytes) return std::nullopt;

@@ -16,6 +16,9 @@ std::string EncodeUtf8(std::wstring_view text);
 // Encodes to UTF-16LE bytes (no BOM); a lone surrogate becomes U+FFFD.
 std::string EncodeUtf16Le(std::wstring_view text);
 
+// UTF-16LE bytes as text; a lone surrogate reads as U+FFFD, a last odd byte is dropped.
+std::wstring DecodeUtf16Le(std::string_view bytes);
+
 inline wxString FromUtf8Lenient(std::string_view bytes) { return wxString(DecodeUtf8(bytes)); }
 // The text of valid UTF-8 only: nothing when the text would not encode back to the same bytes,
 // as a path read this way must name the same file as the bytes.

@@ -3,6 +3,7 @@
 #include "ini.h"
 
 #include "codepage.h"
+#include "paths.h"
 #include "textfile.h"
 
 #include <cerrno>
@@ -413,8 +414,7 @@ bool WritePrivateProfileString(const wxString& section, const wxString& key, con
     if (!index) {
         // A file that is there but cannot be read (or is no regular file of a sane size) is not
         // replaced by one holding only this key.
-        struct stat st {};
-        if (file.empty() || ::stat(ToUtf8(file).c_str(), &st) == 0 || errno != ENOENT) return false;
+        if (!IsMissing(file)) return false;
     }
     const std::string_view bytes = index ? std::string_view(index->Bytes()) : std::string_view();
     const bool existed = index != nullptr;

@@ -58,6 +58,11 @@ bool PathExists(const wxString& path) {
     return !path.empty() && ::lstat(ToUtf8(path).c_str(), &st) == 0;
 }
 
+bool IsMissing(const wxString& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(ToUtf8(path).c_str(), &st) != 0 && errno == ENOENT;
+}
+
 bool IsFolder(const wxString& path) {
     struct stat st {};
     return !path.empty() && ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -22,6 +22,9 @@ void SetExecutablePathForTesting(const wxString& path);
 wxString GetExecutableFolder();
 
 bool PathExists(const wxString& path); // a file, folder or anything else
+// Whether nothing is at `path`, links followed (a dangling link's file is missing too), as against
+// something that is there but cannot be read; false for an empty path.
+bool IsMissing(const wxString& path);
 bool IsFolder(const wxString& path);
 bool IsRegularFile(const wxString& path);
 bool IsWritable(const wxString& path); // exists and this process may write it

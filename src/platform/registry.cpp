@@ -6,9 +6,7 @@
 #include "paths.h"
 #include "textfile.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <memory>
 #include <mutex>
 #include <wx/fileconf.h>
@@ -31,12 +29,11 @@ wxString FileLocked() { return ConfigHome() + "/" + g_registryKey + "/" + GetApp
 
 // The values as the file holds them. The file is read as the settings file is: only a regular
 // file of a sane size (a FIFO is never waited on, a link to a device never read), else the
-// values are empty; `readable` tells whether a write may replace what is there.
-std::unique_ptr<wxFileConfig> OpenLocked(bool* readable) {
+// values are empty; `readable`, when given, tells whether a write may replace what is there.
+std::unique_ptr<wxFileConfig> OpenLocked(bool* readable = nullptr) {
     const wxString path = FileLocked();
     const auto bytes = ReadFileBytes(path);
-    struct stat st {};
-    *readable = bytes || (::stat(ToUtf8(path).c_str(), &st) != 0 && errno == ENOENT);
+    if (readable) *readable = bytes || IsMissing(path);
     wxMemoryInputStream in(bytes ? bytes->data() : "", bytes ? bytes->size() : 0);
     // A damaged file reads as what can be read of it, without a log box at each start.
     wxLogNull quiet;
@@ -64,8 +61,7 @@ wxString GetRegistryFile() {
 int GetRegistryInt(const wxString& section, const wxString& entry, int def) {
     std::lock_guard<std::mutex> lock(g_registryLock);
     long value = def;
-    bool readable = false;
-    OpenLocked(&readable)->Read("/" + section + "/" + entry, &value, static_cast<long>(def));
+    OpenLocked()->Read("/" + section + "/" + entry, &value, static_cast<long>(def));
     return static_cast<int>(value);
 }
 

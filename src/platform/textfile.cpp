@@ -24,28 +24,6 @@ struct FdCloser {
     ~FdCloser() { ::close(fd); }
 };
 
-} // namespace
-
-std::wstring DecodeUtf16Le(std::string_view bytes) {
-    std::wstring out;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        char32_t u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-            char32_t lo = static_cast<unsigned char>(bytes[i + 2]) | (static_cast<unsigned char>(bytes[i + 3]) << 8);
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00)));
-                i += 2;
-                continue;
-            }
-        }
-        if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-        out.push_back(static_cast<wchar_t>(u));
-    }
-    return out;
-}
-
-namespace {
-
 // The file that `path` names once every symbolic link on it is followed, also when that file
 // does not exist yet; empty for a chain of links that never ends.
 std::string FollowLinks(const std::string& path) {
@@ -207,26 +185,6 @@ std::optional<std::string> ReadFileBytes(const wxString& path, struct stat* info
     }
     if (info) *info = st;
     return bytes;
-}
-
-bool WriteTextFileAtomically(const wxString& path, const TextFile& text) {
-    const bool wide = text.encoding == TextFile::Encoding::Utf16Le;
-    auto encode = [wide](const std::wstring& s) { return wide ? EncodeUtf16Le(s) : EncodeUtf8(s); };
-    const std::string eol = encode(text.crlf ? L"\r\n" : L"\n");
-
-    std::string bytes;
-    switch (text.encoding) {
-    case TextFile::Encoding::Utf16Le:
-        bytes = "\xFF\xFE";
-        break;
-    case TextFile::Encoding::Utf8Bom:
-        bytes = "\xEF\xBB\xBF";
-        break;
-    case TextFile::Encoding::Utf8:
-        break;
-    }
-    for (const wxString& line : text.lines) bytes += encode(line.ToStdWstring()) + eol;
-    return WriteFileBytes(path, bytes);
 }
 
 bool MayReplaceFile(const wxString& path) {

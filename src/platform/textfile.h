@@ -1,21 +1,12 @@
 // Whole files: reading them safely, and writing them whole through links, hard links and
-// temporary files; text as lines in an encoding.
+// temporary files.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <vector>
 #include <wx/string.h>
-
-// Lines of text to write in an encoding, each followed by the line end.
-struct TextFile {
-    enum class Encoding { Utf8, Utf8Bom, Utf16Le };
-    Encoding encoding = Encoding::Utf8;
-    bool crlf = false;
-    std::vector<wxString> lines;
-};
 
 // The largest settings, language, parameter, task or configuration file read: a thousand times
 // any real one, so that a file grown without end (or a link to /dev/zero) cannot take the
@@ -42,13 +33,6 @@ bool WriteFileBytes(const wxString& path, std::string_view bytes);
 // Whether the file that `path` names (links followed) is one WriteFileBytes writes over: a
 // regular file this process may write whose mode is not read-only (kept even from root).
 bool MayReplaceFile(const wxString& path);
-
-// The bytes of `text` in its encoding, each line followed by the file's line end, written by
-// WriteFileBytes.
-bool WriteTextFileAtomically(const wxString& path, const TextFile& text);
-
-// UTF-16LE bytes as text; a lone surrogate reads as U+FFFD, a last odd byte is dropped.
-std::wstring DecodeUtf16Le(std::string_view bytes);
 
 // Writes every byte to the descriptor, going on after interruptions; false on an error.
 bool WriteAllToFd(int fd, std::string_view bytes);

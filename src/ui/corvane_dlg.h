@@ -2,7 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -346,6 +345,9 @@ private:
     void OnPreviewSettled();
     // Runs the steps waiting for the player to settle now.
     void RunPreviewSettleSteps();
+    // Makes the task of the picture the shown task, whose trim the time controls edit; false, with
+    // the reason in the status bar, while that cannot be done yet.
+    bool ShowPreviewTaskForTrim();
     bool IsPreviewSettling() const;
     // True when the player reports a position and a length.
     bool PlayerAnswers();
@@ -398,9 +400,4 @@ private:
     // The task whose own file the player was started with: the task a trim set from the picture
     // belongs to. kNoTask for a converted file, whose times are not the task's.
     int m_nPreviewTaskId = kNoTask;
-    // Makes the task of the picture the shown task, whose trim the time controls edit; false, with
-    // the reason in the status bar, while that cannot be done yet.
-    bool ShowPreviewTaskForTrim();
-    // Runs `then` after the steps that wait for the player to settle, or now when none waits.
-    void WhenPreviewSettled(std::function<void()> then);
 };

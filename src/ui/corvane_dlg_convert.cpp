@@ -305,8 +305,14 @@ bool HasNoOutputFolder(const CTaskSnapshot& snap) {
     return snap.m_strOutDir.empty() && SplitPath(snap.m_strOutPath).folder == "/";
 }
 
-// The unique name of a task's output; with `taken`, taken at once by creating the file, so no
-// other window or program converting into the same folder can choose it too.
+// The folder `path` made as MakeFolderPath makes it; empty, once "@12" has been said, when it
+// cannot be.
+wxString MakeFolderOrSay(const wxString& path) {
+    const wxString folder = MakeFolderPath(path);
+    if (folder.empty()) AppMessageBox(LangText("@12"), MB_OK);
+    return folder;
+}
+
 // The output's name in `output`, made unique and, with `taken`, taken at once by creating the
 // file. False when the name does not fit a task's record (cut, it would name another file): the
 // name is never taken then, and `output` holds the path that did not fit.
@@ -349,12 +355,8 @@ bool PrepareOwnTaskOutput(CCorvaneDlg* dlg, const CTaskSnapshot& snap, long task
                           FileIdentity* taken) {
     wxString path = snap.m_strOutPath;
     const SplitPathParts parts = SplitPath(path);
-    const wxString folder =
-        MakeFolderPath(HasNoOutputFolder(snap) ? destination : parts.drive + parts.folder);
-    if (folder.empty()) {
-        AppMessageBox(LangText("@12"), MB_OK);
-        return false;
-    }
+    const wxString folder = MakeFolderOrSay(HasNoOutputFolder(snap) ? destination : parts.drive + parts.folder);
+    if (folder.empty()) return false;
     if (!TakeOutputName(PathInFolder(folder, path.AfterLast('/')), taken, output)) return false;
     // The row shows the file this run writes, as it does for a task of the profile.
     SetTaskCell(dlg, taskId, CCorvaneDlg::kOutPathColumn, *output);
@@ -376,11 +378,8 @@ bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, const w
 
         // The run has made Destination before the task; should it have gone since, the task is
         // skipped with the same message.
-        const wxString folder = MakeFolderPath(destination);
-        if (folder.empty()) {
-            AppMessageBox(LangText("@12"), MB_OK);
-            return false;
-        }
+        const wxString folder = MakeFolderOrSay(destination);
+        if (folder.empty()) return false;
         if (!TakeOutputName(PathInFolder(folder, parts.name + "." + ext), taken, output)) return false;
         SetTaskCell(this, taskId, kOutPathColumn, *output);
 
@@ -451,10 +450,7 @@ void CCorvaneDlg::ConvertTasks() {
                 AppMessageBox(LangText("@310"), MB_OK);
                 return;
             }
-            if (needsDestination && MakeFolderPath(dest).empty()) {
-                AppMessageBox(LangText("@12"), MB_OK);
-                return;
-            }
+            if (needsDestination && MakeFolderOrSay(dest).empty()) return;
             // A run that only prints its command lines writes nothing, so it takes no names.
             TakenOutput taken;
             FileIdentity* take = IsPrintOnlyRunMode() ? nullptr : &taken.identity;

@@ -21,7 +21,6 @@
 #include "ui_services_wx.h"
 #include "utils.h"
 
-#include <chrono>
 #include <gtk/gtk.h>
 #include <mutex>
 #include <vector>
@@ -208,13 +207,6 @@ void CCorvaneDlg::StopUnplayableFile() {
     m_wndSeekSlider->Refresh();
     m_wndPreview->Refresh(true);
     m_wndStatusBar->SetPaneText(kMessagePane, UnplayableText(m_strPlayerFile), true);
-}
-
-void CCorvaneDlg::WhenPreviewSettled(std::function<void()> then) {
-    if (IsPreviewSettling())
-        m_afterSettle.push_back(std::move(then));
-    else
-        then();
 }
 
 void CCorvaneDlg::CancelPreviewSettle() {
@@ -504,18 +496,14 @@ void CCorvaneDlg::SetTrimFromPreview(CTimeSpanCtrl* control) {
     if (m_nPreviewState == 3 && IsPreviewSettling()) {
         // A pause or a seek has not settled yet: the second is taken once the picture, the thumb
         // and the label agree.
-        WhenPreviewSettled([this, control] { SetTrimFromPreview(control); });
+        m_afterSettle.push_back([this, control] { SetTrimFromPreview(control); });
         return;
     }
     int second = 0;
     if (m_nPreviewState == 2) {
         int length = -1;
         second = -1;
-        try {
-            m_Player.player_getpos(&second, &length);
-        } catch (...) {
-            return;
-        }
+        ReadPlayerPosition(m_Player, &second, &length);
         // Nothing valid is known yet (the file is still starting, or it could not be played).
         if (second < 0) return;
     } else if (m_nPreviewState == 3) {

@@ -503,9 +503,8 @@ TEST_F(ConvertTest, ACutBeginsWithThePictureShownAtItsStart) {
         std::vector<uint8_t> luma;
         int width = 0, height = 0;
         ASSERT_TRUE(ReadFirstFrameLuma(Out("cut.mp4"), luma, width, height));
-        // The frame whose span holds the start: frame n lies at the video's first time + n / rate.
-        const int shown = static_cast<int>(std::floor((in.start + c.start - in.videoStart) * c.fps + 1e-6));
-        EXPECT_EQ(ClockFrameNumber(ReadClock(luma, width, height), c.fps), shown);
+        // The frame whose span holds the start.
+        EXPECT_EQ(ClockFrameNumber(ReadClock(luma, width, height), c.fps), FrameShownAt(in, c.fps, c.start));
         const MediaFacts out = InspectMedia(Out("cut.mp4"));
         EXPECT_NEAR(out.videoFrames, c.length * c.fps, 1);
         EXPECT_NEAR(out.videoSeconds, c.length, 1 / c.fps + 0.001);

@@ -525,6 +525,10 @@ int ClockFrameNumber(const ClockTime& time, double fps) {
     return time.second * ClockGroup(fps) + time.frame;
 }
 
+int FrameShownAt(const MediaFacts& facts, double fps, double seconds) {
+    return static_cast<int>(std::floor((facts.start + seconds - facts.videoStart) * fps + 1e-6));
+}
+
 ClockTime ReadClock(const std::vector<uint8_t>& luma, int width, int height) {
     if (width <= 0 || height <= 0 || luma.size() < static_cast<size_t>(width) * height) return {};
     // The middle half of the columns at a quarter and three quarters of the height, away from the

@@ -91,5 +91,9 @@ ClockTime ClockFromLuma(double upperLuma, double lowerLuma);
 // The number of the frame a clock picture shows, counted from 0 at the clip's first frame; -1 for
 // an unread time.
 int ClockFrameNumber(const ClockTime& time, double fps);
+// The number of the frame of a clock clip at `fps` being shown `seconds` after the file's start
+// (`facts` of the clip): the last whose own time is at most that, frame n lying at the video's first
+// time + n / fps.
+int FrameShownAt(const MediaFacts& facts, double fps, double seconds);
 // The time shown by a luma plane of a clock picture (the middle of each half is read).
 ClockTime ReadClock(const std::vector<uint8_t>& luma, int width, int height);

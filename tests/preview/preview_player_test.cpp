@@ -155,51 +155,52 @@ TEST_F(PreviewPlayerTest, AStopWhileAFileOpensNeverCrashes) {
     EXPECT_TRUE(WaitForPosition(player, &pos, &len));
 }
 
-// The number of the frame a clock clip's picture shows, -1 when none is read.
-int ClockFrame(const ClockTime& time, double fps) {
-    if (time.second < 0 || time.frame < 0) return -1;
-    return time.second * static_cast<int>(std::ceil(fps - 0.001)) + time.frame;
-}
+namespace {
+// A kind of clock clip: its container and rate, and how many frames after the right one the player
+// may show. After a seek into the middle of an MPEG program stream GStreamer's demuxer times the
+// frames one frame early, which the player cannot tell: there the frame shown may be the next one.
+struct ClockKind {
+    const char* extension;
+    double fps;
+    int framesOff = 0;
+};
 
-// The frame being shown `seconds` after the file's first timestamp: the last whose own time is at
-// most that (the clips' frames follow each other at their rate from the first video timestamp).
-int FrameShownAt(const MediaFacts& facts, double fps, double seconds) {
-    return static_cast<int>(std::floor((facts.start + seconds - facts.videoStart) * fps + 1e-6));
+// Makes a ten-second clock clip of `kind` in `dir` with key frames `keySeconds` apart and gives
+// its path; `facts` tells where its picture begins.
+std::string MakeClockClip(const TempDir& dir, const ClockKind& kind, int keySeconds, bool muxDelay,
+                          MediaFacts* facts) {
+    ClipOptions options;
+    options.width = 96;
+    options.height = 64;
+    options.seconds = 10;
+    options.fps = kind.fps;
+    options.clock = true;
+    options.muxDelay = muxDelay;
+    options.keyFrameInterval = static_cast<int>(std::lround(keySeconds * kind.fps));
+    const std::string clip = ToUtf8(dir / wxString::Format("k%d-%.3f.%s", keySeconds, kind.fps, kind.extension));
+    std::string error;
+    EXPECT_TRUE(MakeTestClip(clip, options, &error)) << error;
+    *facts = InspectMedia(clip);
+    EXPECT_TRUE(facts->ok) << facts->error;
+    return clip;
 }
 
 ClockTime SurfaceClock(wxWindow* surface) { return ClockInImage(ScreenImage(surface->GetScreenRect())); }
+} // namespace
 
 TEST_F(PreviewPlayerTest, APausedSeekShowsTheFrameOfThatSecondOnEveryContainer) {
     // Pictures that tell their own number, key frames two and ten seconds apart (none after seven
     // seconds in the latter), on each kind of file whose demuxer or timestamps differ.
-    // After a seek into the middle of an MPEG program stream GStreamer's demuxer times the frames
-    // one frame early, which the player cannot tell: there the frame shown may be the next one.
-    struct Kind {
-        const char* extension;
-        double fps;
-        int framesOff = 0;
-    };
-    const Kind kinds[] = {{"mp4", 25},  {"ts", 25},   {"m2ts", 25}, {"mpg", 25, 1},
-                          {"vob", 25, 1}, {"webm", 25}, {"flv", 25}, {"wmv", 25},
-                          {"mp4", 30000 / 1001.0}, {"mp4", 24000 / 1001.0}};
+    const ClockKind kinds[] = {{"mp4", 25},  {"ts", 25},   {"m2ts", 25}, {"mpg", 25, 1},
+                               {"vob", 25, 1}, {"webm", 25}, {"flv", 25}, {"wmv", 25},
+                               {"mp4", 30000 / 1001.0}, {"mp4", 24000 / 1001.0}};
     TempDir dir;
-    for (const Kind& kind : kinds) {
+    for (const ClockKind& kind : kinds) {
         for (int keySeconds : {2, 10}) {
-            ClipOptions options;
-            options.width = 96;
-            options.height = 64;
-            options.seconds = 10;
-            options.fps = kind.fps;
-            options.clock = true;
-            options.muxDelay = true;
-            options.keyFrameInterval = static_cast<int>(std::lround(keySeconds * kind.fps));
-            const std::string clip =
-                ToUtf8(dir / wxString::Format("k%d-%.3f.%s", keySeconds, kind.fps, kind.extension));
+            MediaFacts facts;
+            const std::string clip = MakeClockClip(dir, kind, keySeconds, true, &facts);
             SCOPED_TRACE(clip);
-            std::string error;
-            ASSERT_TRUE(MakeTestClip(clip, options, &error)) << error;
-            const MediaFacts facts = InspectMedia(clip);
-            ASSERT_TRUE(facts.ok) << facts.error;
+            ASSERT_TRUE(facts.ok);
 
             player.player_start(clip.c_str());
             int pos = -1, len = -1;
@@ -208,12 +209,12 @@ TEST_F(PreviewPlayerTest, APausedSeekShowsTheFrameOfThatSecondOnEveryContainer) 
             player.player_seek(70);
             const int expected = FrameShownAt(facts, kind.fps, 7);
             auto right = [&](const ClockTime& shown) {
-                const int frame = ClockFrame(shown, kind.fps);
+                const int frame = ClockFrameNumber(shown, kind.fps);
                 return frame >= expected && frame <= expected + kind.framesOff;
             };
             PumpUntil([&] { return right(SurfaceClock(surface)); }, 10000);
             const ClockTime shown = SurfaceClock(surface);
-            EXPECT_TRUE(right(shown)) << "shows frame " << ClockFrame(shown, kind.fps) << " (" << shown
+            EXPECT_TRUE(right(shown)) << "shows frame " << ClockFrameNumber(shown, kind.fps) << " (" << shown
                                       << ") for " << expected;
             player.player_getpos(&pos, &len);
             EXPECT_EQ(pos, 7);
@@ -226,39 +227,25 @@ TEST_F(PreviewPlayerTest, APauseSettlesThePictureOnTheWholeSecondItReports) {
     // Paused between two whole seconds, the player goes back to the second it reports, so the
     // picture is the frame a cut at that second starts with; also where frames do not fall on whole
     // seconds, and on the demuxers without an index, key frames ten seconds apart.
-    struct Kind {
-        const char* extension;
-        double fps;
-        int framesOff = 0;
-    };
-    const Kind kinds[] = {{"mp4", 25}, {"ts", 25}, {"mpg", 25, 1}, {"webm", 25}, {"mp4", 30000 / 1001.0}};
+    const ClockKind kinds[] = {{"mp4", 25}, {"ts", 25}, {"mpg", 25, 1}, {"webm", 25}, {"mp4", 30000 / 1001.0}};
     TempDir dir;
-    for (const Kind& kind : kinds) {
-        ClipOptions options;
-        options.width = 96;
-        options.height = 64;
-        options.seconds = 10;
-        options.fps = kind.fps;
-        options.clock = true;
-        options.keyFrameInterval = static_cast<int>(std::lround(10 * kind.fps));
-        const std::string clip = ToUtf8(dir / wxString::Format("clock-%.3f.%s", kind.fps, kind.extension));
+    for (const ClockKind& kind : kinds) {
+        MediaFacts facts;
+        const std::string clip = MakeClockClip(dir, kind, 10, false, &facts);
         SCOPED_TRACE(clip);
-        std::string error;
-        ASSERT_TRUE(MakeTestClip(clip, options, &error)) << error;
-        const MediaFacts facts = InspectMedia(clip);
-        ASSERT_TRUE(facts.ok) << facts.error;
+        ASSERT_TRUE(facts.ok);
 
         player.player_start(clip.c_str());
         int pos = -1, len = -1;
         ASSERT_TRUE(WaitForPosition(player, &pos, &len));
         // Well past a whole second, at a frame of its own.
-        ASSERT_TRUE(PumpUntil([&] { return ClockFrame(SurfaceClock(surface), kind.fps) > FrameShownAt(facts, kind.fps, 2.3); },
+        ASSERT_TRUE(PumpUntil([&] { return ClockFrameNumber(SurfaceClock(surface), kind.fps) > FrameShownAt(facts, kind.fps, 2.3); },
                               30000));
         player.player_pause();
         int second = -1;
         auto settled = [&] {
             player.player_getpos(&second, &len);
-            const int frame = ClockFrame(SurfaceClock(surface), kind.fps);
+            const int frame = ClockFrameNumber(SurfaceClock(surface), kind.fps);
             const int expected = FrameShownAt(facts, kind.fps, second);
             return second >= 2 && frame >= expected && frame <= expected + kind.framesOff;
         };

@@ -139,9 +139,7 @@ class PreviewTest : public MainDialogTest {
     // of (counted from the file's start, where the picture may begin a little later), and gives
     // that second; -1 when they never agree.
     int PausedSecondAgreed(const MediaFacts& facts = MediaFacts()) {
-        auto frameAt = [&](int second) {
-            return static_cast<int>(std::floor((facts.start + second - facts.videoStart) * 25 + 1e-6));
-        };
+        auto frameAt = [&](int second) { return FrameShownAt(facts, 25, second); };
         int second = -1;
         PumpUntil(
             [&] {
