@@ -133,6 +133,12 @@ void CCorvaneDlg::AfterPreviewSettles(int ms, std::function<void()> then) {
 }
 
 void CCorvaneDlg::OnPreviewSettled() {
+    // What waits would move the thumb from under a pointer dragging it, or let it follow the
+    // player again: it waits until the thumb is released.
+    if (m_wndSeekSlider->IsDragging()) {
+        m_tmSettle.StartOnce(kSettlePollMs);
+        return;
+    }
     // A busy machine or a slow disk may need longer than the usual wait: the steps wait on until
     // the player answers or gives the file up. While the file is still opening they wait as long
     // as the player does (it gives up a file that stops progressing); once it is open, a file

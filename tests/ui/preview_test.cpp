@@ -203,8 +203,9 @@ class PreviewTest : public MainDialogTest {
     }
 
     // Presses on the thumb at `across` of its width (0 its left edge, 1 its right), moves the
-    // pointer in steps by as much as the thumb's centre lies from second `to`, and releases.
-    void DragThumb(double across, int to) {
+    // pointer in steps by as much as the thumb's centre lies from second `to`, holds it there for
+    // `holdMs` and releases.
+    void DragThumb(double across, int to, int holdMs = 0) {
         CSeekSlider* slider = m_dlg->m_wndSeekSlider;
         const wxRect thumb = slider->GetThumbRect(), channel = slider->GetChannelRect();
         const int from = thumb.x + static_cast<int>(across * (thumb.width - 1));
@@ -219,6 +220,7 @@ class PreviewTest : public MainDialogTest {
             mouse.MouseMove(SliderPoint(from + (target - from) * step / 5));
             PumpFor(30);
         }
+        PumpFor(holdMs);
         mouse.MouseUp();
         PumpFor(30);
     }
@@ -556,14 +558,16 @@ TEST_F(PreviewTest, TheThumbFollowsAPointerThatPressedAnywhereOnIt) {
     CSeekSlider* slider = m_dlg->m_wndSeekSlider;
 
     // Paused, the thumb is dragged from its left edge, its middle and its right edge to the
-    // second the pointer leaves it at; the release seeks there.
+    // second the pointer leaves it at; the release seeks there. The first drag is held at its end
+    // while the pause settles, which leaves the thumb to the pointer.
     m_dlg->m_btnPause->Click();
     struct Drag {
         double across;
         int to;
+        int holdMs = 0;
     };
-    for (const Drag& drag : {Drag{0.0, 12}, Drag{0.5, 5}, Drag{1.0, 17}, Drag{0.3, 9}}) {
-        DragThumb(drag.across, drag.to);
+    for (const Drag& drag : {Drag{0.0, 12, 1500}, Drag{0.5, 5}, Drag{1.0, 17}, Drag{0.3, 9}}) {
+        DragThumb(drag.across, drag.to, drag.holdMs);
         EXPECT_EQ(slider->GetPos(), drag.to) << drag.across;
         ASSERT_TRUE(SeekSettled());
         EXPECT_EQ(slider->GetPos(), drag.to) << drag.across;
