@@ -5,11 +5,14 @@
 //
 //   corvane_probe_bench ENCODER CLIP [COUNT]
 //   corvane_probe_bench ENCODER FILE --bounds
+//   corvane_probe_bench ENCODER FILE --large
 //
 // With --bounds it probes FILE, a file the probe cannot read (a large file of zeros named .mp3),
 // once, and prints its wall and processor time and peak resident memory beside the bounds a probe
 // must stay within; the exit status is 1 when it went beyond them or did not fail as an unreadable
-// file does.
+// file does. With --large it probes FILE, a legitimate file whose opening could read much (a
+// Matroska file carrying hundreds of megabytes of fonts), once, the same way; the exit status is 1
+// when the probe failed or took more than what such a file may take.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -45,6 +48,10 @@ struct ProbeCost {
 // What a probe may cost at most, whatever the file.
 constexpr double kBoundSeconds = 15;
 constexpr double kBoundMiB = 512;
+// What a legitimate file whose opening could read much may cost: its probe does not read what it
+// has no use for.
+constexpr double kLargeFileSeconds = 5;
+constexpr double kLargeFileMiB = 256;
 
 // One probe with its output discarded, as the window would run it (argument vector, no shell).
 ProbeCost RunProbe(const std::string& encoder, const std::string& clip) {
@@ -83,6 +90,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string encoder = argv[1], clip = argv[2];
+    if (argc > 3 && std::string(argv[3]) == "--large") {
+        const ProbeCost cost = RunProbe(encoder, clip);
+        const bool within = cost.cpu < kLargeFileSeconds && cost.peakMiB < kLargeFileMiB;
+        std::printf("large file: %.1f s wall, %.1f s processor, peak %.0f MiB, exit %d (at most %.0f s of "
+                    "processor time, %.0f MiB): %s\n",
+                    cost.wall, cost.cpu, cost.peakMiB, cost.exitCode, kLargeFileSeconds, kLargeFileMiB,
+                    !cost.ok ? "NOT READ" : !within ? "BEYOND THE BOUNDS" : "ok");
+        return cost.ok && within ? 0 : 1;
+    }
     if (argc > 3 && std::string(argv[3]) == "--bounds") {
         const ProbeCost cost = RunProbe(encoder, clip);
         const bool within = cost.wall < kBoundSeconds && cost.peakMiB < kBoundMiB;

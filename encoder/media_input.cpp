@@ -2,6 +2,7 @@
 #include "media_input.h"
 
 #include "console.h"
+#include "matroska_attachments.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -32,6 +33,8 @@ struct CInputFile {
     // Where the media ends when that is before the end of the file (a WAV's RIFF chunk); -1 when
     // the file's size is its end.
     int64_t mediaEnd = -1;
+    // A Matroska file's attachments, which every read shows as padding (see PresentAsVoid).
+    std::vector<CHiddenElement> hidden;
     int64_t memoryBound = 0; // resident bytes a probe may reach; 0: no bound
     bool boundReached = false;
     bool endAtBound = false; // the probe program ends at the bound, as an unreadable file does
@@ -99,6 +102,7 @@ int ReadInput(void* opaque, uint8_t* buf, int size) {
     while (got < 0 && errno == EINTR);
     if (got < 0) return AVERROR(errno);
     if (got == 0) return AVERROR_EOF;
+    PresentAsVoid(file.hidden, reader->pos, buf, got);
     reader->pos += got;
     return static_cast<int>(got);
 }
@@ -215,6 +219,10 @@ bool OpenRegularFile(const std::string& path, CInputFile& file, std::string& err
     }
     ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
     file.mediaEnd = RiffEnd(file.fd, st.st_size);
+    // Neither a probe nor a conversion uses what is attached to a Matroska file (the output
+    // profiles drop attachments), and its demuxer would read every attachment into memory twice:
+    // hundreds of megabytes of fonts in a subtitled release.
+    file.hidden = FindMatroskaAttachments(file.fd, st.st_size);
     return true;
 }
 

@@ -61,6 +61,27 @@ TEST(EncoderInput, LargeOpeningsOfLegitimateFilesAreRead) {
     }
 }
 
+// Fonts attached to a subtitled release are no part of what a probe reports or a conversion writes,
+// and are not read: 250 MiB of them would take the probe beyond its memory bound (256 MiB) had it
+// held them, and a conversion held them several times over.
+TEST(EncoderInput, AttachmentsAreNotRead) {
+    TempDir dir;
+    ClipOptions fonts;
+    fonts.seconds = 1;
+    fonts.attachmentBytes = int64_t{250} << 20;
+    const std::string path = dir.Path("fonts.mkv");
+    std::string error;
+    ASSERT_TRUE(MakeTestClip(path, fonts, &error)) << error;
+    EncoderRun probe = RunEncoder({"-i", path});
+    EXPECT_EQ(probe.exitCode, 0) << probe.output;
+    const ProbeInfo info = ParseProbeReport(probe.output);
+    EXPECT_TRUE(info.ok) << probe.output;
+    EXPECT_EQ(info.duration, "00:00:01.00") << probe.output;
+    EncoderRun convert = RunEncoder({"-y", "-i", path, "-s", "64x48", dir.Path("out.mp4")});
+    EXPECT_TRUE(convert.Succeeded()) << convert.output;
+    EXPECT_NEAR(InspectMedia(dir.Path("out.mp4")).duration, 1.0, 0.1);
+}
+
 // A preallocated download: 4 GiB of zeros named .mp3, whose parser keeps all it reads looking
 // for a frame. The probe gives it up as unreadable, by its memory bound.
 TEST(EncoderInput, ARunawayFileIsGivenUpByTheProbe) {

@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
             clipOptions.keyFrameInterval = std::atoi(value());
         } else if (a == "--clock") {
             clipOptions.clock = true;
+        } else if (a == "--attachment-mib") {
+            clipOptions.attachmentBytes = std::atoll(value()) << 20;
         } else if (!a.empty() && a[0] != '-' && out.empty()) {
             out = a;
         } else {
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
             "usage: corvane_make_clip OUT [--size WxH] [--fps F] [--seconds S] [--rate HZ] [--channels N]\n"
             "                         [--no-audio] [--no-video] [--vcodec NAME] [--acodec NAME]\n"
             "                         [--pixel-aspect N:D] [--rotate DEGREES] [--hflip] [--vflip]\n"
-            "                         [--corner-mark] [--keyint FRAMES] [--clock]\n");
+            "                         [--corner-mark] [--keyint FRAMES] [--clock] [--attachment-mib MIB]\n");
         return 2;
     }
     std::string error;
