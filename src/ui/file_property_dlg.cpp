@@ -12,8 +12,8 @@
 #include "utils.h"
 
 #include <atomic>
-#include <chrono>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
@@ -25,8 +25,6 @@ constexpr int kStartEditId = 1056;
 constexpr int kStartSliderId = 1055;
 constexpr int kPlayId = 1037;
 } // namespace
-
-int CFilePropertyDlg::s_nProbeTimeLimitMs = 20000;
 
 CFilePropertyDlg::CFilePropertyDlg() : CTemplateDialog(GetFilePropertyTemplate(), nullptr) {}
 
@@ -50,40 +48,31 @@ wxString CFilePropertyDlg::FormatInfo(const wxString& title, const wxString& fol
         info.m_szSampleRate, info.m_szChannels);
 }
 
-bool CFilePropertyDlg::ProbeWithTimeLimit(const wxString& path, wxString* report) {
-    struct Shared {
-        CProbeStop stop;
-        wxString report;
-        std::atomic<bool> done{false};
-    };
-    auto shared = std::make_shared<Shared>();
+wxString CFilePropertyDlg::ProbeWhileItLives(const wxString& path) {
+    wxString report;
+    std::atomic<bool> done{false};
     std::thread worker;
     try {
-        worker = std::thread([shared, path] {
-            shared->report = RunInfoProbe(path, "-i ", &shared->stop);
-            shared->done = true;
+        worker = std::thread([&] {
+            report = RunInfoProbe(path, "-i ");
+            done = true;
         });
     } catch (const std::system_error&) {
         // No thread to spare: probe here, as the window would have waited anyway.
-        *report = RunInfoProbe(path, "-i ");
-        return true;
+        return RunInfoProbe(path, "-i ");
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_nProbeTimeLimitMs);
     {
         // The windows keep painting and show that they are busy. Clicks and keys in this time are
         // not acted on, later either: the dialog that follows would have held them off anyway.
+        // No clock is set here: a large file on a busy machine takes what it takes. The encoder
+        // bounds its own memory and processor time, and RunInfoProbe ends one that shows no sign
+        // of life (neither prints nor uses processor time) for ProbeStallBound().
         wxBusyCursor busy;
         wxWindowDisabler noInput;
-        DispatchUntil([&] { return shared->done || std::chrono::steady_clock::now() >= deadline; });
-        if (!shared->done) {
-            shared->stop.Stop();
-            DispatchUntil([&] { return shared->done.load(); });
-        }
+        DispatchUntil([&] { return done.load(); });
     }
     worker.join();
-    if (shared->stop.Stopped()) return false;
-    *report = shared->report;
-    return true;
+    return report;
 }
 
 bool CFilePropertyDlg::OnInitDialog() {
@@ -94,13 +83,9 @@ bool CFilePropertyDlg::OnInitDialog() {
 
     if (std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(m_nTaskId))) {
         const wxString path = task->m_szSrcPath;
-        wxString report;
-        if (ProbeWithTimeLimit(path, &report)) {
-            auto info = std::make_unique<CFileInfo>();
-            ParseFileInfo(path, report, info.get());
-            StoreFileInfo(task, std::move(info));
-        }
-        // A file that never answered shows what an earlier probe learnt, if anything.
+        auto probed = std::make_unique<CFileInfo>();
+        ParseFileInfo(path, ProbeWhileItLives(path), probed.get());
+        StoreFileInfo(task, std::move(probed));
         const CFileInfo info = CopyFileInfo(*task).value_or(CFileInfo());
         m_strFile = path;
         m_edInfo->SetMargins(3, 3);

@@ -28,15 +28,12 @@ class CFilePropertyDlg : public CTemplateDialog {
     wxTextCtrl* m_edInfo = nullptr;       // 1053
     int m_nTaskId = 0;                    // set before DoModal; its low 16 bits are the task id
 
-    // How long the probe may take before the dialog shows what is known without it.
-    static int s_nProbeTimeLimitMs;
-
     // The information text for the record's values (the template's format, every blank kept).
     static wxString FormatInfo(const wxString& title, const wxString& folder, const wxString& size,
                                const struct CFileInfo& info);
 
   private:
     // Runs the probe on a worker while this thread keeps the windows painting (input is held
-    // off); the report, or nothing when the time limit ran out first.
-    static bool ProbeWithTimeLimit(const wxString& path, wxString* report);
+    // off), for as long as the probe lives; its report.
+    static wxString ProbeWhileItLives(const wxString& path);
 };

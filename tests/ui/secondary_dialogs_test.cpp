@@ -9,6 +9,7 @@
 #include "link_label.h"
 #include "option_page_dlg.h"
 #include "paths.h"
+#include "probe.h"
 #include "startup.h"
 #include "task_item.h"
 #include "test_media.h"
@@ -82,7 +83,7 @@ class SecondaryDialogsTest : public MainDialogTest {
     void TearDown() override {
         CCorvaneDlg::s_saveDialogForTesting = nullptr;
         COptionPageDlg::SetFolderChooserForTesting(nullptr);
-        CFilePropertyDlg::s_nProbeTimeLimitMs = 20000;
+        SetProbeStallBoundForTesting(std::chrono::milliseconds(0));
         MainDialogTest::TearDown();
     }
     CCorvaneDlg* Open() {
@@ -242,11 +243,10 @@ TEST_F(SecondaryDialogsTest, PropertyOfAFileThatNeverAnswersComesUpAtOnceWithNot
     UseRealEncoder();
     Open();
     // A named pipe would keep a reader waiting for ever: the encoder refuses it without opening
-    // it for reading, so the dialog comes up long before the probe's time limit.
+    // it for reading, so the dialog comes up at once, without waiting for any bound.
     const wxString fifo = m_dir / "stalled.avi";
     ASSERT_EQ(::mkfifo(fifo.utf8_str(), 0600), 0);
     const int id = AddTask(fifo);
-    CFilePropertyDlg::s_nProbeTimeLimitMs = 120000;
 
     wxString text;
     CSettlingDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
@@ -268,7 +268,8 @@ TEST_F(SecondaryDialogsTest, PropertyShowsTheBusyCursorWhileTheEncoderDoesNotAns
     const int first = AddTask(m_dir / "first.avi");
     AddTask(m_dir / "second.avi");
     SelectOnly({0});
-    CFilePropertyDlg::s_nProbeTimeLimitMs = 2500;
+    // It shows no sign of life: the probe gives it up after this.
+    SetProbeStallBoundForTesting(std::chrono::milliseconds(2500));
 
     // The cursor the main window shows, as GDK set it on its window.
     auto windowCursor = [this] {
@@ -301,6 +302,53 @@ TEST_F(SecondaryDialogsTest, PropertyShowsTheBusyCursorWhileTheEncoderDoesNotAns
     EXPECT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 2);
     EXPECT_TRUE(FindTask(first));
     EXPECT_EQ(m_dlg->m_wndTaskList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 0);
+}
+
+// A large file on a busy machine: the probe works (uses processor time) for longer than 20 s,
+// and longer than the bound on a probe without a sign of life, before its report comes. The dialog
+// waits for it, the window dispatching its events meanwhile, and comes up with every field filled.
+TEST_F(SecondaryDialogsTest, PropertyWaitsForAProbeThatWorksAsLongAsItTakes) {
+    Open();
+    SetProbeStallBoundForTesting(std::chrono::seconds(2));
+    WriteScript(m_dir / "zarvocore.exe",
+                "end=$(( $(date +%s) + 22 ))\n"
+                "while [ \"$(date +%s)\" -lt \"$end\" ]; do\n"
+                "  i=0; while [ $i -lt 20000 ]; do i=$((i + 1)); done\n"
+                "  sleep 0.2\n"
+                "done\n"
+                "printf 'Input #0, matroska,webm:\\r\\n'\n"
+                "printf '  Duration: 00:24:10.50, start: 0.000000, bitrate: 1800 kb/s\\r\\n'\n"
+                "printf '    Stream #0:0: Video: h264, yuv420p, 1920x1080 [PAR 1:1 DAR 16:9], 25 tbr, 1k tbn, "
+                "25 tbc\\r\\n'\n"
+                "printf '    Stream #0:1: Audio: aac, 48000 Hz, stereo, 128 kb/s\\r\\n'\n"
+                "printf 'Must supply at least one output file\\r\\n'\n");
+    const int id = AddTask(m_dir / "fonts.mkv");
+    SelectOnly({0});
+
+    // Past 20 s the probe still runs, and the window still dispatches its events.
+    bool stillWaitingAt20s = false;
+    wxTimer late;
+    late.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        stillWaitingAt20s = wxIsBusy();
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dlg = dynamic_cast<CFilePropertyDlg*>(window); dlg && dlg->IsShown()) stillWaitingAt20s = false;
+    });
+    wxString text;
+    CSettlingDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
+        text = dlg->m_edInfo->GetValue();
+        ClickOn(dlg->GetDlgItem(IDCANCEL));
+    });
+    late.StartOnce(20500);
+    ClickOn(m_dlg->m_btnProperty);
+    ASSERT_TRUE(PumpUntil([&] { return driver.m_nCount == 1 && !text.empty() && !wxIsBusy(); }, 180000));
+    EXPECT_TRUE(stillWaitingAt20s);
+    std::shared_ptr<CTaskItem> task = FindTask(id);
+    const std::optional<CFileInfo> info = CopyFileInfo(*task);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->m_szDuration, "00:24:10.50");
+    EXPECT_EQ(info->m_szVideoSize, "1920x1080 [PAR 1:1 DAR 16:9]");
+    EXPECT_EQ(info->m_szSampleRate, " 48000 Hz");
+    EXPECT_EQ(text, CFilePropertyDlg::FormatInfo(task->m_szSrcTitle, task->m_szSrcDir, task->m_szSize, *info));
 }
 
 TEST_F(SecondaryDialogsTest, HiddenStartControlsClampAndPlayStartsThePlayerWithoutAShell) {
