@@ -33,8 +33,8 @@ constexpr int64_t kLargestSeekHead = 1 << 20;
 struct CElement {
     uint32_t id = 0;
     int64_t start = 0;
-    int64_t data = 0;               // where its content starts
-    uint64_t size = kUnknownSize;   // its content's length, kUnknownSize when not stated
+    int64_t data = 0;             // where its content starts
+    uint64_t size = kUnknownSize; // its content's length, kUnknownSize when not stated
     int64_t End() const { return size == kUnknownSize ? -1 : data + static_cast<int64_t>(size); }
 };
 
@@ -118,7 +118,8 @@ std::vector<std::pair<uint32_t, uint64_t>> SeekEntries(int fd, int64_t fileSize,
         uint32_t id = 0;
         int headerLength = 0;
         uint64_t size = 0;
-        if (!ParseHeader(p, end - p, &id, &headerLength, &size) || size > static_cast<uint64_t>(end - p - headerLength))
+        if (!ParseHeader(p, end - p, &id, &headerLength, &size) ||
+            size > static_cast<uint64_t>(end - p - headerLength))
             break;
         const unsigned char* const seekEnd = p + headerLength + size;
         if (id == kSeekId) {

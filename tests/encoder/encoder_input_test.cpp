@@ -11,7 +11,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -22,6 +24,94 @@ void ExpectProbeAndConversion(const std::string& path, const std::string& out) {
     EXPECT_NE(probe.output.find("Must supply at least one output file"), std::string::npos) << probe.output;
     EncoderRun convert = RunEncoder({"-y", "-i", path, "-s", "64x48", out});
     EXPECT_TRUE(convert.Succeeded()) << convert.output;
+}
+
+// An EBML element header in `bytes` at `at`: its ID, where its content starts and its size.
+struct EbmlHead {
+    uint64_t id = 0;
+    size_t data = 0;
+    uint64_t size = 0;
+};
+EbmlHead EbmlHeadAt(const std::string& bytes, size_t at) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes.at(i)); };
+    auto length = [](unsigned char first) {
+        int n = 1;
+        while (n < 8 && !(first & (0x80 >> (n - 1))))
+            ++n;
+        return n;
+    };
+    EbmlHead head;
+    const int idLength = length(byte(at));
+    for (int i = 0; i < idLength; ++i)
+        head.id = head.id << 8 | byte(at + i);
+    const int sizeLength = length(byte(at + idLength));
+    head.size = byte(at + idLength) & (0xFF >> sizeLength);
+    for (int i = 1; i < sizeLength; ++i)
+        head.size = head.size << 8 | byte(at + idLength + i);
+    head.data = at + idLength + sizeLength;
+    return head;
+}
+
+std::string EightByteSize(uint64_t size) {
+    std::string out(1, '\x01');
+    for (int i = 6; i >= 0; --i)
+        out += static_cast<char>(size >> (8 * i));
+    return out;
+}
+
+// Moves a Matroska file's attachments after its clusters, as a tag editor appends them: the
+// element is copied to the end, its old place becomes padding, and the SeekHead that the muxer
+// wrote at the start (with the padding it reserved after it) gives way to one that says where the
+// attachments now stand.
+void MoveAttachmentsToTheEnd(const std::string& path) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string head(65536, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    const EbmlHead header = EbmlHeadAt(head, 0);
+    const size_t segmentStart = header.data + header.size;
+    const EbmlHead segment = EbmlHeadAt(head, segmentStart);
+    ASSERT_EQ(segment.id, 0x18538067u);
+    ASSERT_EQ(segment.data - segmentStart, 12u); // a size of eight bytes
+    size_t seekHead = 0, afterSeekHead = 0, attachments = 0, attachmentsEnd = 0;
+    for (size_t at = segment.data; !attachments && at < head.size();) {
+        const EbmlHead element = EbmlHeadAt(head, at);
+        const size_t end = element.data + element.size;
+        if (element.id == 0x114D9B74) seekHead = at;
+        if (element.id == 0x1549A966 && seekHead) afterSeekHead = at; // Info
+        if (element.id == 0x1941A469) attachments = at, attachmentsEnd = end;
+        at = end;
+    }
+    ASSERT_TRUE(seekHead && afterSeekHead && attachments);
+    const uint64_t fileSize = std::filesystem::file_size(path);
+
+    std::string chunk(1 << 20, '\0');
+    for (uint64_t left = attachmentsEnd - attachments; left > 0;) {
+        const std::streamsize n = static_cast<std::streamsize>(std::min<uint64_t>(left, chunk.size()));
+        file.seekg(static_cast<std::streamoff>(attachmentsEnd - left));
+        file.read(chunk.data(), n);
+        file.seekp(0, std::ios::end);
+        file.write(chunk.data(), n);
+        left -= static_cast<uint64_t>(n);
+    }
+    file.seekp(static_cast<std::streamoff>(attachments));
+    file << '\xEC' << EightByteSize(attachmentsEnd - attachments - 9);
+
+    std::string position;
+    for (int i = 7; i >= 0; --i)
+        position += static_cast<char>((fileSize - segment.data) >> (8 * i));
+    const std::string seek = std::string("\x53\xAB\x84\x19\x41\xA4\x69", 7) + "\x53\xAC\x88" + position;
+    const std::string entry = "\x4D\xBB" + std::string(1, static_cast<char>(0x80 | seek.size())) + seek;
+    std::string seekHeadBytes =
+        "\x11\x4D\x9B\x74" + std::string(1, static_cast<char>(0x80 | entry.size())) + entry;
+    const size_t padding = afterSeekHead - seekHead - seekHeadBytes.size();
+    ASSERT_GE(padding, 9u);
+    seekHeadBytes += '\xEC' + EightByteSize(padding - 9) + std::string(padding - 9, '\0');
+    file.seekp(static_cast<std::streamoff>(seekHead));
+    file << seekHeadBytes;
+
+    file.seekp(static_cast<std::streamoff>(segmentStart + 4));
+    file << EightByteSize(fileSize + (attachmentsEnd - attachments) - segment.data);
+    ASSERT_TRUE(file.good());
 }
 
 } // namespace
@@ -64,22 +154,28 @@ TEST(EncoderInput, LargeOpeningsOfLegitimateFilesAreRead) {
 // Fonts attached to a subtitled release are no part of what a probe reports or a conversion writes,
 // and are not read: 250 MiB of them would take the probe beyond its memory bound (256 MiB) had it
 // held them, and a conversion held them several times over.
+// The attachments stand where muxers write them, before the clusters, or after them, where a tag
+// editor appends them and only the SeekHead tells where.
 TEST(EncoderInput, AttachmentsAreNotRead) {
-    TempDir dir;
-    ClipOptions fonts;
-    fonts.seconds = 1;
-    fonts.attachmentBytes = int64_t{250} << 20;
-    const std::string path = dir.Path("fonts.mkv");
-    std::string error;
-    ASSERT_TRUE(MakeTestClip(path, fonts, &error)) << error;
-    EncoderRun probe = RunEncoder({"-i", path});
-    EXPECT_EQ(probe.exitCode, 0) << probe.output;
-    const ProbeInfo info = ParseProbeReport(probe.output);
-    EXPECT_TRUE(info.ok) << probe.output;
-    EXPECT_EQ(info.duration, "00:00:01.00") << probe.output;
-    EncoderRun convert = RunEncoder({"-y", "-i", path, "-s", "64x48", dir.Path("out.mp4")});
-    EXPECT_TRUE(convert.Succeeded()) << convert.output;
-    EXPECT_NEAR(InspectMedia(dir.Path("out.mp4")).duration, 1.0, 0.1);
+    for (const bool appended : {false, true}) {
+        SCOPED_TRACE(appended ? "after the clusters" : "before the clusters");
+        TempDir dir;
+        ClipOptions fonts;
+        fonts.seconds = 1;
+        fonts.attachmentBytes = int64_t{250} << 20;
+        const std::string path = dir.Path("fonts.mkv");
+        std::string error;
+        ASSERT_TRUE(MakeTestClip(path, fonts, &error)) << error;
+        if (appended) MoveAttachmentsToTheEnd(path);
+        EncoderRun probe = RunEncoder({"-i", path});
+        EXPECT_EQ(probe.exitCode, 0) << probe.output;
+        const ProbeInfo info = ParseProbeReport(probe.output);
+        EXPECT_TRUE(info.ok) << probe.output;
+        EXPECT_EQ(info.duration, "00:00:01.00") << probe.output;
+        EncoderRun convert = RunEncoder({"-y", "-i", path, "-s", "64x48", dir.Path("out.mp4")});
+        EXPECT_TRUE(convert.Succeeded()) << convert.output;
+        EXPECT_NEAR(InspectMedia(dir.Path("out.mp4")).duration, 1.0, 0.1);
+    }
 }
 
 // A preallocated download: 4 GiB of zeros named .mp3, whose parser keeps all it reads looking
@@ -123,8 +219,8 @@ TEST(EncoderInput, AnInputOpensNoOtherFile) {
     clip.seconds = 1;
     std::string error;
     ASSERT_TRUE(MakeTestClip(dir.Path("private.mp4"), clip, &error)) << error;
-    WriteFile(dir.Path("clip.mp4"), "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + dir.Path("private.mp4") +
-                                        "\n#EXT-X-ENDLIST\n");
+    WriteFile(dir.Path("clip.mp4"), "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" +
+                                        dir.Path("private.mp4") + "\n#EXT-X-ENDLIST\n");
     WriteFile(dir.Path("list.mp4"), "ffconcat version 1.0\nfile private.mp4\n");
     for (const char* name : {"clip.mp4", "list.mp4"}) {
         SCOPED_TRACE(name);
@@ -171,11 +267,9 @@ TEST(EncoderInput, OnlyARegularFileIsTaken) {
         std::string path;
         const char* reason;
     } cases[] = {
-        {dir.Path("fifo.mp4"), "a pipe"},
-        {socketPath, "a pipe"},
+        {dir.Path("fifo.mp4"), "a pipe"}, {socketPath, "a pipe"},
         {"/proc/self/fd/0", "a pipe"}, // the encoder's standard input, a pipe never written
-        {"/dev/zero", "a device"},
-        {dir.path(), "a folder"},
+        {"/dev/zero", "a device"},        {dir.path(), "a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -55,7 +55,8 @@ std::vector<CHiddenElement> Find(const Bytes& file) {
     if (!temp) return {};
     EXPECT_EQ(fwrite(file.data(), 1, file.size(), temp), file.size());
     fflush(temp);
-    std::vector<CHiddenElement> found = zarvo::FindMatroskaAttachments(fileno(temp), static_cast<int64_t>(file.size()));
+    std::vector<CHiddenElement> found =
+        zarvo::FindMatroskaAttachments(fileno(temp), static_cast<int64_t>(file.size()));
     fclose(temp);
     return found;
 }
@@ -63,10 +64,12 @@ std::vector<CHiddenElement> Find(const Bytes& file) {
 } // namespace
 
 TEST(MatroskaAttachments, FoundBeforeTheClustersAndThroughTheSeekHead) {
-    const int64_t segmentData = static_cast<int64_t>(kHeader.size() + kSegmentId.size() + kUnknownSize.size());
+    const int64_t segmentData =
+        static_cast<int64_t>(kHeader.size() + kSegmentId.size() + kUnknownSize.size());
     const Bytes seekHead = SeekHead(kAttachmentsId, static_cast<unsigned char>(0));
     // Appended after the clusters: only the SeekHead tells where.
-    const unsigned char appendedAt = static_cast<unsigned char>(seekHead.size() + kInfo.size() + kCluster.size());
+    const unsigned char appendedAt =
+        static_cast<unsigned char>(seekHead.size() + kInfo.size() + kCluster.size());
     const struct {
         const char* name;
         Bytes file;
@@ -76,12 +79,15 @@ TEST(MatroskaAttachments, FoundBeforeTheClustersAndThroughTheSeekHead) {
          Join({kHeader, kSegmentId, kUnknownSize, kInfo, kFonts, kCluster}),
          {segmentData + static_cast<int64_t>(kInfo.size())}},
         {"after the clusters",
-         Join({kHeader, kSegmentId, kUnknownSize, SeekHead(kAttachmentsId, appendedAt), kInfo, kCluster, kFonts}),
+         Join({kHeader, kSegmentId, kUnknownSize, SeekHead(kAttachmentsId, appendedAt), kInfo, kCluster,
+               kFonts}),
          {segmentData + appendedAt}},
         {"a SeekHead that points at something else",
          Join({kHeader, kSegmentId, kUnknownSize, SeekHead(kAttachmentsId, 1), kInfo, kCluster, kFonts}),
          {}},
-        {"cut short", Join({kHeader, kSegmentId, kUnknownSize, kInfo, Bytes(kFonts.begin(), kFonts.end() - 1)}), {}},
+        {"cut short",
+         Join({kHeader, kSegmentId, kUnknownSize, kInfo, Bytes(kFonts.begin(), kFonts.end() - 1)}),
+         {}},
         {"no Segment", Join({kHeader, kInfo, kFonts}), {}},
         {"not Matroska", Join({Bytes{'R', 'I', 'F', 'F'}, kFonts}), {}},
     };

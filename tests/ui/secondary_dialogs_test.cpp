@@ -310,18 +310,19 @@ TEST_F(SecondaryDialogsTest, PropertyShowsTheBusyCursorWhileTheEncoderDoesNotAns
 TEST_F(SecondaryDialogsTest, PropertyWaitsForAProbeThatWorksAsLongAsItTakes) {
     Open();
     SetProbeStallBoundForTesting(std::chrono::seconds(2));
-    WriteScript(m_dir / "zarvocore.exe",
-                "end=$(( $(date +%s) + 22 ))\n"
-                "while [ \"$(date +%s)\" -lt \"$end\" ]; do\n"
-                "  i=0; while [ $i -lt 20000 ]; do i=$((i + 1)); done\n"
-                "  sleep 0.2\n"
-                "done\n"
-                "printf 'Input #0, matroska,webm:\\r\\n'\n"
-                "printf '  Duration: 00:24:10.50, start: 0.000000, bitrate: 1800 kb/s\\r\\n'\n"
-                "printf '    Stream #0:0: Video: h264, yuv420p, 1920x1080 [PAR 1:1 DAR 16:9], 25 tbr, 1k tbn, "
-                "25 tbc\\r\\n'\n"
-                "printf '    Stream #0:1: Audio: aac, 48000 Hz, stereo, 128 kb/s\\r\\n'\n"
-                "printf 'Must supply at least one output file\\r\\n'\n");
+    WriteScript(
+        m_dir / "zarvocore.exe",
+        "end=$(( $(date +%s) + 22 ))\n"
+        "while [ \"$(date +%s)\" -lt \"$end\" ]; do\n"
+        "  i=0; while [ $i -lt 20000 ]; do i=$((i + 1)); done\n"
+        "  sleep 0.2\n"
+        "done\n"
+        "printf 'Input #0, matroska,webm:\\r\\n'\n"
+        "printf '  Duration: 00:24:10.50, start: 0.000000, bitrate: 1800 kb/s\\r\\n'\n"
+        "printf '    Stream #0:0: Video: h264, yuv420p, 1920x1080 [PAR 1:1 DAR 16:9], 25 tbr, 1k tbn, "
+        "25 tbc\\r\\n'\n"
+        "printf '    Stream #0:1: Audio: aac, 48000 Hz, stereo, 128 kb/s\\r\\n'\n"
+        "printf 'Must supply at least one output file\\r\\n'\n");
     const int id = AddTask(m_dir / "fonts.mkv");
     SelectOnly({0});
 
@@ -331,7 +332,8 @@ TEST_F(SecondaryDialogsTest, PropertyWaitsForAProbeThatWorksAsLongAsItTakes) {
     late.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         stillWaitingAt20s = wxIsBusy();
         for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dlg = dynamic_cast<CFilePropertyDlg*>(window); dlg && dlg->IsShown()) stillWaitingAt20s = false;
+            if (auto* dlg = dynamic_cast<CFilePropertyDlg*>(window); dlg && dlg->IsShown())
+                stillWaitingAt20s = false;
     });
     wxString text;
     CSettlingDriver<CFilePropertyDlg> driver([&](CFilePropertyDlg* dlg) {
@@ -348,7 +350,8 @@ TEST_F(SecondaryDialogsTest, PropertyWaitsForAProbeThatWorksAsLongAsItTakes) {
     EXPECT_EQ(info->m_szDuration, "00:24:10.50");
     EXPECT_EQ(info->m_szVideoSize, "1920x1080 [PAR 1:1 DAR 16:9]");
     EXPECT_EQ(info->m_szSampleRate, " 48000 Hz");
-    EXPECT_EQ(text, CFilePropertyDlg::FormatInfo(task->m_szSrcTitle, task->m_szSrcDir, task->m_szSize, *info));
+    EXPECT_EQ(text,
+              CFilePropertyDlg::FormatInfo(task->m_szSrcTitle, task->m_szSrcDir, task->m_szSize, *info));
 }
 
 TEST_F(SecondaryDialogsTest, HiddenStartControlsClampAndPlayStartsThePlayerWithoutAShell) {
