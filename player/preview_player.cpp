@@ -63,7 +63,7 @@ public:
         g_object_set(m_playbin.get(), "uri", uri, nullptr);
         g_free(uri);
         if (m_overlay && m_window) gst_video_overlay_set_window_handle(m_overlay, m_window);
-        m_lastProgress = g_get_monotonic_time();
+        *m_progress = g_get_monotonic_time();
         if (gst_element_set_state(m_playbin.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE)
             m_status = PLAYER_STATUS_OPENING;
     }
@@ -82,9 +82,16 @@ public:
             const bool known = gst_element_query_position(m_playbin.get(), GST_FORMAT_TIME, &position) && position >= 0;
             ForgetShownFrame();
             gst_element_set_state(m_playbin.get(), GST_STATE_PAUSED);
-            if (known) SeekToSecondLocked(std::max<gint64>(0, position - Origin()) / GST_SECOND * GST_SECOND);
+            if (known) {
+                SeekToSecondLocked(std::max<gint64>(0, position - Origin()) / GST_SECOND * GST_SECOND);
+                // Playing on goes on from where playback was, not from that second: a pause and a
+                // resume never step back.
+                m_resumeAt = static_cast<GstClockTime>(position);
+            }
         } else if (target == GST_STATE_PAUSED) {
             ForgetShownFrame();
+            const GstClockTime resumeAt = std::exchange(m_resumeAt, GST_CLOCK_TIME_NONE);
+            if (resumeAt != GST_CLOCK_TIME_NONE) SeekLocked(resumeAt, 0);
             gst_element_set_state(m_playbin.get(), GST_STATE_PLAYING);
         }
     }
@@ -101,6 +108,7 @@ public:
         gint64 second =
             static_cast<gint64>(std::llround(double(duration) * fraction / GST_SECOND)) * GST_SECOND;
         if (second > duration) second = duration / GST_SECOND * GST_SECOND;
+        m_resumeAt = GST_CLOCK_TIME_NONE; // playing on starts from the second sought
         SeekToSecondLocked(second);
     }
 
@@ -141,7 +149,7 @@ public:
         GstState current = GST_STATE_VOID_PENDING;
         gst_element_get_state(m_playbin.get(), &current, nullptr, 0);
         if (current < GST_STATE_PAUSED) {
-            if (g_get_monotonic_time() - m_lastProgress.load() > kStallLimitUs)
+            if (g_get_monotonic_time() - m_progress->load() > kStallLimitUs)
                 AbandonStalledPipeline();
             return m_status;
         }
@@ -209,12 +217,16 @@ private:
         }
 
         // Every source playbin makes reports what it reads: progress of a file still opening.
-        g_signal_connect(m_playbin.get(), "source-setup", G_CALLBACK(&CPlayer::OnSourceSetup), this);
+        // The pipeline's own: a pipeline given up that reads on marks no later file as progressing.
+        m_progress = std::make_shared<std::atomic<gint64>>(0);
+        g_signal_connect_data(m_playbin.get(), "source-setup", G_CALLBACK(&CPlayer::OnSourceSetup),
+                              new ProgressRef{m_progress}, [](gpointer data, GClosure*) { ProgressRef::Free(data); },
+                              GConnectFlags(0));
 
         GstBus* bus = gst_element_get_bus(m_playbin.get());
         // Any message posted is progress too. Taken as it is posted, so a busy window that
         // dispatches the watch late does not make a progressing file look stalled.
-        gst_bus_set_sync_handler(bus, &CPlayer::OnBusPosted, this, nullptr);
+        gst_bus_set_sync_handler(bus, &CPlayer::OnBusPosted, new ProgressRef{m_progress}, &ProgressRef::Free);
         // Runs on the default main context, which the GUI toolkit's loop dispatches.
         gst_bus_add_watch(bus, &CPlayer::OnBusMessage, this);
         gst_object_unref(bus);
@@ -269,17 +281,18 @@ private:
         GstPad* pad = gst_element_get_static_pad(source, "src");
         if (!pad) return;
         // Without a scheduling flag the probe sees the buffers pushed and those pulled alike.
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &CPlayer::OnSourceData, data, nullptr);
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &CPlayer::OnSourceData,
+                          new ProgressRef{*static_cast<ProgressRef*>(data)}, &ProgressRef::Free);
         gst_object_unref(pad);
     }
 
     static GstPadProbeReturn OnSourceData(GstPad*, GstPadProbeInfo*, gpointer data) {
-        static_cast<CPlayer*>(data)->m_lastProgress = g_get_monotonic_time();
+        ProgressRef::Mark(data);
         return GST_PAD_PROBE_OK;
     }
 
     static GstBusSyncReply OnBusPosted(GstBus*, GstMessage*, gpointer data) {
-        static_cast<CPlayer*>(data)->m_lastProgress = g_get_monotonic_time();
+        ProgressRef::Mark(data);
         return GST_BUS_PASS;
     }
 
@@ -310,7 +323,9 @@ private:
         m_status = PLAYER_STATUS_FAILED;
         m_check->Disarm();
         m_check.reset();
+        m_progress.reset();
         m_shown = ShownFrame();
+        m_resumeAt = GST_CLOCK_TIME_NONE;
         GstBus* bus = gst_element_get_bus(m_playbin.get());
         gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
         gst_bus_remove_watch(bus);
@@ -329,6 +344,7 @@ private:
         if (m_playbin) gst_element_set_state(m_playbin.get(), GST_STATE_NULL);
         m_status = PLAYER_STATUS_IDLE;
         m_shown = ShownFrame();
+        m_resumeAt = GST_CLOCK_TIME_NONE;
         if (m_check) m_check->Reset();
     }
 
@@ -395,6 +411,13 @@ private:
         return kAutoplugTry;
     }
 
+    // What a probe or handler of one pipeline holds to mark that pipeline's progress.
+    struct ProgressRef {
+        std::shared_ptr<std::atomic<gint64>> when; // last progress, monotonic clock, microseconds
+        static void Mark(gpointer data) { *static_cast<ProgressRef*>(data)->when = g_get_monotonic_time(); }
+        static void Free(gpointer data) { delete static_cast<ProgressRef*>(data); }
+    };
+
     // The frame the last seek showed: its stream time, and how far before it that seek decoded from.
     struct ShownFrame {
         GstClockTime time = GST_CLOCK_TIME_NONE;
@@ -403,13 +426,16 @@ private:
 
     std::mutex m_lock;
     ShownFrame m_shown; // of the last seek since playback last paused or resumed
+    // Where a pause from playback found it (stream time), to play on from there; none once the
+    // user sought while paused.
+    GstClockTime m_resumeAt = GST_CLOCK_TIME_NONE;
     // The seek check of the pipeline `m_playbin`; its probes hold it too.
     std::shared_ptr<CSeekCheck> m_check;
     bool m_gstReady = false;
     guintptr m_window = 0;
     int m_status = PLAYER_STATUS_IDLE;
     // When the file last started last made progress (monotonic clock, microseconds).
-    std::atomic<gint64> m_lastProgress{0};
+    std::shared_ptr<std::atomic<gint64>> m_progress; // of the pipeline `m_playbin`
     GstElementPtr m_playbin;
     GstElementPtr m_sinkBin;
     GstVideoOverlay* m_overlay = nullptr; // owned by the sink

@@ -9,8 +9,10 @@ namespace {
 // seek back starts this far before the frame, and each further one twice as far, up to the last.
 constexpr GstClockTime kFirstSeekBack = 2 * GST_SECOND;
 constexpr GstClockTime kLastSeekBack = 128 * GST_SECOND;
-// How long a seek may show nothing before it is taken for a miss.
-constexpr guint kSeekStallMs = 2000;
+// How long a seek may go without progress (nothing leaving its demuxers, nothing reaching the
+// sink) before it is taken for a miss. A slow decode keeps the demuxers handing on what the
+// decoders take, however long it runs: only a pipeline that has stopped moving is a miss.
+constexpr gint64 kSeekStallUs = 2 * G_USEC_PER_SEC;
 // Container timestamps are rounded to their own clock (90 kHz in MPEG streams).
 constexpr GstClockTime kTimeTolerance = GST_MSECOND;
 
@@ -93,20 +95,30 @@ void CSeekCheck::Begin(guint32 seqnum, GstClockTime target, GstClockTime start, 
         m_start = start;
         m_back = back;
         m_state = State::Waiting;
+        m_lastProgress = g_get_monotonic_time();
     }
-    // Some demuxers neither find a frame nor say the file ended after a seek into a long run
-    // without key frames: a seek that has shown nothing for a while is a miss too.
-    g_timeout_add_full(G_PRIORITY_DEFAULT, kSeekStallMs, &CSeekCheck::OnSeekStalled,
+    WatchForStall(seqnum, kSeekStallUs);
+}
+
+// Some demuxers neither find a frame nor say the file ended after a seek into a long run without
+// key frames: a seek whose pipeline has stopped moving before it showed a frame is a miss too.
+void CSeekCheck::WatchForStall(guint32 seqnum, gint64 afterUs) {
+    g_timeout_add_full(G_PRIORITY_DEFAULT, guint((afterUs + 999) / 1000), &CSeekCheck::OnStallDue,
                        new SeekRef{shared_from_this(), seqnum}, &SeekRef::Free);
 }
 
-gboolean CSeekCheck::OnSeekStalled(gpointer data) {
-    auto* stalled = static_cast<SeekRef*>(data);
-    CSeekCheck& self = *stalled->check;
+gboolean CSeekCheck::OnStallDue(gpointer data) {
+    auto* due = static_cast<SeekRef*>(data);
+    CSeekCheck& self = *due->check;
     std::lock_guard<std::mutex> lock(self.m_lock);
-    if (self.m_seqnum == stalled->seqnum && (self.m_state == State::Waiting || self.m_state == State::Armed) &&
-        self.CanSeekBackLocked())
+    if (self.m_seqnum != due->seqnum || (self.m_state != State::Waiting && self.m_state != State::Armed) ||
+        !self.CanSeekBackLocked())
+        return G_SOURCE_REMOVE;
+    const gint64 still = g_get_monotonic_time() - self.m_lastProgress;
+    if (still >= kSeekStallUs)
         self.MissedLocked();
+    else
+        self.WatchForStall(due->seqnum, kSeekStallUs - still); // it moved: looked at again once it may have stopped
     return G_SOURCE_REMOVE;
 }
 
@@ -156,6 +168,7 @@ GstPadProbeReturn CSeekCheck::DemuxerData(GstPad* pad, GstPadProbeInfo* info) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_disarmed) return GST_PAD_PROBE_OK;
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        m_lastProgress = g_get_monotonic_time();
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         if (!m_originOpen || !GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
         GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);

@@ -9,7 +9,7 @@
 
 // Learns where the file's timestamps begin (the origin) from what leaves the demuxers, and checks
 // every seek on the first frame that reaches the video sink: a frame later than the time sought,
-// the end of the file, a decoder error or nothing for a while is a miss, whose frames are dropped
+// the end of the file, a decoder error or a pipeline that stopped moving before any frame is a miss, whose frames are dropped
 // and which asks the player, from the main loop, to seek again from further back.
 //
 // One check belongs to one pipeline: its probes and main-loop callbacks hold a reference to it and
@@ -55,12 +55,13 @@ private:
     static GstPadProbeReturn OnSinkData(GstPad*, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn OnDemuxerData(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static void OnDemuxerPad(GstElement*, GstPad* pad, gpointer data);
-    static gboolean OnSeekStalled(gpointer data);
+    static gboolean OnStallDue(gpointer data);
     static gboolean OnRetrySeek(gpointer data);
 
     GstPadProbeReturn SinkData(GstPadProbeInfo* info);
     GstPadProbeReturn DemuxerData(GstPad* pad, GstPadProbeInfo* info);
     void WatchPad(GstPad* pad, GstPadProbeCallback callback);
+    void WatchForStall(guint32 seqnum, gint64 afterUs);
     void ForgetSeekLocked();
     void MissedLocked();
     bool CanSeekBackLocked() const;
@@ -80,4 +81,5 @@ private:
     GstClockTime m_start = 0;                    // where the demuxer was asked to start
     GstClockTime m_back = 0;                     // how far before `m_target` that is; 0 for the demuxer's own seek
     GstSegment m_segment{};                      // the sink's segment of the seek
+    gint64 m_lastProgress = 0; // when a buffer last left a demuxer (monotonic clock, microseconds)
 };
