@@ -365,12 +365,6 @@ private:
     // sink tells, and a miss is sought again from further back. The frames before `target` are
     // decoded and dropped, as the segment starts at `target` whatever point the demuxer reads from.
     void SeekLocked(GstClockTime target, GstClockTime back) {
-        const GstClockTime start = back == 0 ? target : (target > back ? target - back : 0);
-        GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME,
-                                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                            GST_SEEK_TYPE_SET, static_cast<gint64>(start),
-                                            GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
-        const guint32 seqnum = gst_event_get_seqnum(seek);
         gint videos = 0;
         g_object_get(m_playbin.get(), "n-video", &videos, nullptr);
         // Into the last second no frame may follow the time at all, and seeking back would not
@@ -379,8 +373,7 @@ private:
         const bool check = videos > 0 && gst_element_query_duration(m_playbin.get(), GST_FORMAT_TIME, &duration) &&
                            gint64(target) + gint64(GST_SECOND) < duration;
         m_shown = {target, back};
-        m_check->Begin(seqnum, target, start, back, check);
-        gst_element_send_event(m_playbin.get(), seek);
+        gst_element_send_event(m_playbin.get(), m_check->BeginSeek(target, back, check));
     }
 
     // Asked for by the seek check on the main loop: the seek `seqnum` missed and is made again

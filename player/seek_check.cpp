@@ -84,12 +84,16 @@ gint64 CSeekCheck::Origin() {
     return m_origin;
 }
 
-void CSeekCheck::Begin(guint32 seqnum, GstClockTime target, GstClockTime start, GstClockTime back, bool checked) {
+GstEvent* CSeekCheck::BeginSeek(GstClockTime target, GstClockTime back, bool checked) {
+    const GstClockTime start = back == 0 ? target : (target > back ? target - back : 0);
+    GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                        GST_SEEK_TYPE_SET, gint64(start), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    const guint32 seqnum = gst_event_get_seqnum(seek);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_originOpen = false;
         ForgetSeekLocked();
-        if (!checked || m_disarmed) return;
+        if (!checked || m_disarmed) return seek;
         m_seqnum = seqnum;
         m_target = target;
         m_start = start;
@@ -98,6 +102,7 @@ void CSeekCheck::Begin(guint32 seqnum, GstClockTime target, GstClockTime start, 
         m_lastProgress = g_get_monotonic_time();
     }
     WatchForStall(seqnum, kSeekStallUs);
+    return seek;
 }
 
 // Some demuxers neither find a frame nor say the file ended after a seek into a long run without

@@ -39,10 +39,10 @@ public:
     // starts before the picture), 0 until it is known.
     gint64 Origin();
 
-    // A flushing seek `seqnum` to stream time `target` is about to be sent, the demuxer asked to
-    // start at `start`, `back` before the target (0: where the demuxer's own seek starts).
-    // `checked` says whether its first frame is checked.
-    void Begin(guint32 seqnum, GstClockTime target, GstClockTime start, GstClockTime back, bool checked);
+    // The flushing accurate seek to stream time `target`, decoding from `back` before it (0: from
+    // where the demuxer's own seek starts), for the caller to send; `checked` says whether its
+    // first frame is checked. It is the seek in check from now on.
+    GstEvent* BeginSeek(GstClockTime target, GstClockTime back, bool checked);
     // Whether the missed seek `seqnum` is still the one in check; if so, where to seek again from
     // how far back.
     bool TakeRetry(guint32 seqnum, GstClockTime* target, GstClockTime* back);

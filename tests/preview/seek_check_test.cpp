@@ -94,12 +94,7 @@ TEST(SeekCheckTest, ASlowDecodeTakesOneSeekAndShowsTheFrameAskedFor) {
         ++retries;
         // As the player does: seek again from further back.
         GstClockTime target = 0, back = 0;
-        if (!asking.TakeRetry(seqnum, &target, &back)) return;
-        const GstClockTime start = target > back ? target - back : 0;
-        GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                            GST_SEEK_TYPE_SET, gint64(start), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
-        asking.Begin(gst_event_get_seqnum(seek), target, start, back, true);
-        gst_element_send_event(pipeline.get(), seek);
+        if (asking.TakeRetry(seqnum, &target, &back)) gst_element_send_event(pipeline.get(), asking.BeginSeek(target, back, true));
     });
     GstElement* demuxer = gst_bin_get_by_name(GST_BIN(pipeline.get()), "demux");
     check->WatchDemuxer(demuxer);
@@ -117,10 +112,7 @@ TEST(SeekCheckTest, ASlowDecodeTakesOneSeekAndShowsTheFrameAskedFor) {
 
     picture.Forget();
     const GstClockTime target = GstClockTime(check->Origin()) + 9 * GST_SECOND;
-    GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                        GST_SEEK_TYPE_SET, gint64(target), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
-    check->Begin(gst_event_get_seqnum(seek), target, target, 0, true);
-    gst_element_send_event(pipeline.get(), seek);
+    gst_element_send_event(pipeline.get(), check->BeginSeek(target, 0, true));
     ASSERT_TRUE(PumpUntil([&] { return picture.Frame() >= 0; }, 120000));
     EXPECT_EQ(picture.Frame(), FrameShownAt(facts, 25, 9));
     EXPECT_EQ(retries, 0) << "a slow decode was taken for a miss";
