@@ -1,5 +1,6 @@
 // The preview player library: one playbin drawing into the window it is given.
 #include "preview_player.h"
+#include "seek_check.h"
 
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
@@ -37,15 +38,6 @@ struct GErrorDeleter {
 constexpr int kAutoplugTry = 0;
 constexpr int kAutoplugSkip = 2;
 
-// A seek that decodes from too late a point shows a later frame than the one asked for: the first
-// seek back starts this far before the frame, and each further one twice as far, up to the last.
-constexpr GstClockTime kFirstSeekBack = 2 * GST_SECOND;
-constexpr GstClockTime kLastSeekBack = 128 * GST_SECOND;
-// How long a seek may show nothing before it is taken for a miss.
-constexpr guint kSeekStallMs = 2000;
-// Container timestamps are rounded to their own clock (90 kHz in MPEG streams).
-constexpr GstClockTime kTimeTolerance = GST_MSECOND;
-
 // The library is called from the user-interface thread, and its stop also from the
 // conversion worker: one lock around every entry point.
 class CPlayer {
@@ -71,7 +63,7 @@ public:
         g_object_set(m_playbin.get(), "uri", uri, nullptr);
         g_free(uri);
         if (m_overlay && m_window) gst_video_overlay_set_window_handle(m_overlay, m_window);
-        m_lastProgress = g_get_monotonic_time();
+        *m_progress = g_get_monotonic_time();
         if (gst_element_set_state(m_playbin.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE)
             m_status = PLAYER_STATUS_OPENING;
     }
@@ -90,9 +82,16 @@ public:
             const bool known = gst_element_query_position(m_playbin.get(), GST_FORMAT_TIME, &position) && position >= 0;
             ForgetShownFrame();
             gst_element_set_state(m_playbin.get(), GST_STATE_PAUSED);
-            if (known) SeekToSecondLocked(std::max<gint64>(0, position - Origin()) / GST_SECOND * GST_SECOND);
+            if (known) {
+                SeekToSecondLocked(std::max<gint64>(0, position - Origin()) / GST_SECOND * GST_SECOND);
+                // Playing on goes on from where playback was, not from that second: a pause and a
+                // resume never step back.
+                m_resumeAt = static_cast<GstClockTime>(position);
+            }
         } else if (target == GST_STATE_PAUSED) {
             ForgetShownFrame();
+            const GstClockTime resumeAt = std::exchange(m_resumeAt, GST_CLOCK_TIME_NONE);
+            if (resumeAt != GST_CLOCK_TIME_NONE) SeekLocked(resumeAt, 0);
             gst_element_set_state(m_playbin.get(), GST_STATE_PLAYING);
         }
     }
@@ -109,6 +108,7 @@ public:
         gint64 second =
             static_cast<gint64>(std::llround(double(duration) * fraction / GST_SECOND)) * GST_SECOND;
         if (second > duration) second = duration / GST_SECOND * GST_SECOND;
+        m_resumeAt = GST_CLOCK_TIME_NONE; // playing on starts from the second sought
         SeekToSecondLocked(second);
     }
 
@@ -134,11 +134,7 @@ public:
         // While paused nothing flows: the frame shown is decoded again at the new size. The
         // position a paused pipeline reports is its clock's, which may lie before the frame
         // shown: the frame of the last seek is sought again, from where that seek decoded.
-        ShownFrame shown;
-        {
-            std::lock_guard<std::mutex> streams(m_streamLock);
-            shown = m_shown;
-        }
+        const ShownFrame shown = m_shown;
         gint64 position = 0;
         if (shown.time != GST_CLOCK_TIME_NONE)
             SeekLocked(shown.time, shown.back);
@@ -153,7 +149,7 @@ public:
         GstState current = GST_STATE_VOID_PENDING;
         gst_element_get_state(m_playbin.get(), &current, nullptr, 0);
         if (current < GST_STATE_PAUSED) {
-            if (g_get_monotonic_time() - m_lastProgress.load() > kStallLimitUs)
+            if (g_get_monotonic_time() - m_progress->load() > kStallLimitUs)
                 AbandonStalledPipeline();
             return m_status;
         }
@@ -204,25 +200,33 @@ private:
         GstElement* playbin = gst_element_factory_make("playbin", "preview");
         if (!playbin) return false;
         m_playbin.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
+        // The new pipeline's own seek check: a retry it asks for is made while it is still ours.
+        m_check = std::make_shared<CSeekCheck>([this](CSeekCheck& check, guint32 seqnum) { RetrySeek(check, seqnum); });
 
-        g_signal_connect(m_playbin.get(), "element-setup", G_CALLBACK(&CPlayer::OnElementSetup), this);
+        g_signal_connect_data(m_playbin.get(), "element-setup", G_CALLBACK(&CPlayer::OnElementSetup),
+                              new std::shared_ptr<CSeekCheck>(m_check),
+                              [](gpointer check, GClosure*) { delete static_cast<std::shared_ptr<CSeekCheck>*>(check); },
+                              GConnectFlags(0));
         GstElement* sink = MakeVideoSink();
         if (sink) {
             g_object_set(m_playbin.get(), "video-sink", sink, nullptr);
             if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
-                gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                                  &CPlayer::OnSinkData, this, nullptr);
+                m_check->WatchSink(pad);
                 gst_object_unref(pad);
             }
         }
 
         // Every source playbin makes reports what it reads: progress of a file still opening.
-        g_signal_connect(m_playbin.get(), "source-setup", G_CALLBACK(&CPlayer::OnSourceSetup), this);
+        // The pipeline's own: a pipeline given up that reads on marks no later file as progressing.
+        m_progress = std::make_shared<std::atomic<gint64>>(0);
+        g_signal_connect_data(m_playbin.get(), "source-setup", G_CALLBACK(&CPlayer::OnSourceSetup),
+                              new ProgressRef{m_progress}, [](gpointer data, GClosure*) { ProgressRef::Free(data); },
+                              GConnectFlags(0));
 
         GstBus* bus = gst_element_get_bus(m_playbin.get());
         // Any message posted is progress too. Taken as it is posted, so a busy window that
         // dispatches the watch late does not make a progressing file look stalled.
-        gst_bus_set_sync_handler(bus, &CPlayer::OnBusPosted, this, nullptr);
+        gst_bus_set_sync_handler(bus, &CPlayer::OnBusPosted, new ProgressRef{m_progress}, &ProgressRef::Free);
         // Runs on the default main context, which the GUI toolkit's loop dispatches.
         gst_bus_add_watch(bus, &CPlayer::OnBusMessage, this);
         gst_object_unref(bus);
@@ -277,17 +281,18 @@ private:
         GstPad* pad = gst_element_get_static_pad(source, "src");
         if (!pad) return;
         // Without a scheduling flag the probe sees the buffers pushed and those pulled alike.
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &CPlayer::OnSourceData, data, nullptr);
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &CPlayer::OnSourceData,
+                          new ProgressRef{*static_cast<ProgressRef*>(data)}, &ProgressRef::Free);
         gst_object_unref(pad);
     }
 
     static GstPadProbeReturn OnSourceData(GstPad*, GstPadProbeInfo*, gpointer data) {
-        static_cast<CPlayer*>(data)->m_lastProgress = g_get_monotonic_time();
+        ProgressRef::Mark(data);
         return GST_PAD_PROBE_OK;
     }
 
     static GstBusSyncReply OnBusPosted(GstBus*, GstMessage*, gpointer data) {
-        static_cast<CPlayer*>(data)->m_lastProgress = g_get_monotonic_time();
+        ProgressRef::Mark(data);
         return GST_BUS_PASS;
     }
 
@@ -295,20 +300,14 @@ private:
         auto* self = static_cast<CPlayer*>(data);
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
             std::lock_guard<std::mutex> lock(self->m_lock);
-            {
-                // A seek that reached the end before any frame makes the video decoder say it
-                // decoded none, and may stop the demuxer's thread: a miss, sought again from
-                // further back, which the flush of that seek mends.
-                std::lock_guard<std::mutex> streams(self->m_streamLock);
-                GError* raw = nullptr;
-                gst_message_parse_error(message, &raw, nullptr);
-                std::unique_ptr<GError, GErrorDeleter> error(raw);
-                if (error && error->domain == GST_STREAM_ERROR && self->m_check.state != SeekCheck::Idle &&
-                    (self->m_check.state == SeekCheck::Missed || self->CanSeekBackLocked())) {
-                    if (self->m_check.state != SeekCheck::Missed) self->MissedLocked();
-                    return TRUE;
-                }
-            }
+            // A seek that reached the end before any frame makes the video decoder say it decoded
+            // none, and may stop the demuxer's thread: a miss, sought again from further back,
+            // which the flush of that seek mends.
+            GError* raw = nullptr;
+            gst_message_parse_error(message, &raw, nullptr);
+            std::unique_ptr<GError, GErrorDeleter> error(raw);
+            if (error && error->domain == GST_STREAM_ERROR && self->m_check && self->m_check->TakeStreamError())
+                return TRUE;
             // An unplayable file: the pipeline stops and the status says so; the window keeps
             // working. Going to NULL flushes the bus, so no error of this file outlives it.
             if (self->m_playbin) gst_element_set_state(self->m_playbin.get(), GST_STATE_NULL);
@@ -322,6 +321,11 @@ private:
     // thread of its own, and the next file gets a new one, so the caller never waits on it.
     void AbandonStalledPipeline() {
         m_status = PLAYER_STATUS_FAILED;
+        m_check->Disarm();
+        m_check.reset();
+        m_progress.reset();
+        m_shown = ShownFrame();
+        m_resumeAt = GST_CLOCK_TIME_NONE;
         GstBus* bus = gst_element_get_bus(m_playbin.get());
         gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
         gst_bus_remove_watch(bus);
@@ -339,28 +343,15 @@ private:
     void StopLocked() {
         if (m_playbin) gst_element_set_state(m_playbin.get(), GST_STATE_NULL);
         m_status = PLAYER_STATUS_IDLE;
-        // No streaming thread runs now.
-        std::lock_guard<std::mutex> streams(m_streamLock);
-        m_origin = 0;
-        m_originKnown = false;
-        m_streamOffset = 0;
-        m_streamOffsetKnown = false;
-        m_originOpen = true;
         m_shown = ShownFrame();
-        m_check = SeekCheck();
+        m_resumeAt = GST_CLOCK_TIME_NONE;
+        if (m_check) m_check->Reset();
     }
 
-    void ForgetShownFrame() {
-        std::lock_guard<std::mutex> streams(m_streamLock);
-        m_shown = ShownFrame();
-    }
+    void ForgetShownFrame() { m_shown = ShownFrame(); }
 
-    // The stream time of the file's first timestamp (before the demuxer's segment when sound
-    // starts before the picture), 0 until it is known.
-    gint64 Origin() {
-        std::lock_guard<std::mutex> streams(m_streamLock);
-        return m_origin;
-    }
+    // The stream time of the file's first timestamp, 0 until it is known.
+    gint64 Origin() { return m_check ? m_check->Origin() : 0; }
 
     // Seeks to `second`, a whole second counted from the file's first timestamp.
     void SeekToSecondLocked(gint64 second) {
@@ -374,12 +365,6 @@ private:
     // sink tells, and a miss is sought again from further back. The frames before `target` are
     // decoded and dropped, as the segment starts at `target` whatever point the demuxer reads from.
     void SeekLocked(GstClockTime target, GstClockTime back) {
-        const GstClockTime start = back == 0 ? target : (target > back ? target - back : 0);
-        GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME,
-                                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                            GST_SEEK_TYPE_SET, static_cast<gint64>(start),
-                                            GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
-        const guint32 seqnum = gst_event_get_seqnum(seek);
         gint videos = 0;
         g_object_get(m_playbin.get(), "n-video", &videos, nullptr);
         // Into the last second no frame may follow the time at all, and seeking back would not
@@ -387,85 +372,26 @@ private:
         gint64 duration = 0;
         const bool check = videos > 0 && gst_element_query_duration(m_playbin.get(), GST_FORMAT_TIME, &duration) &&
                            gint64(target) + gint64(GST_SECOND) < duration;
-        {
-            std::lock_guard<std::mutex> streams(m_streamLock);
-            m_originOpen = false;
-            m_shown = {target, back};
-            m_check = SeekCheck();
-            if (check) {
-                m_check.seqnum = seqnum;
-                m_check.target = target;
-                m_check.start = start;
-                m_check.back = back;
-                m_check.state = SeekCheck::Waiting;
-            }
-        }
-        gst_element_send_event(m_playbin.get(), seek);
-        if (check) {
-            // Some demuxers neither find a frame nor say the file ended after a seek into a long
-            // run without key frames: a seek that has shown nothing for a while is a miss too.
-            g_timeout_add_full(G_PRIORITY_DEFAULT, kSeekStallMs, &CPlayer::OnSeekStalled, new SeekRef{this, seqnum},
-                               &SeekRef::Free);
-        }
+        m_shown = {target, back};
+        gst_element_send_event(m_playbin.get(), m_check->BeginSeek(target, back, check));
     }
 
-    static gboolean OnSeekStalled(gpointer data) {
-        auto* stalled = static_cast<SeekRef*>(data);
-        CPlayer* self = stalled->player;
-        std::lock_guard<std::mutex> streams(self->m_streamLock);
-        SeekCheck& check = self->m_check;
-        if (check.seqnum == stalled->seqnum && (check.state == SeekCheck::Waiting || check.state == SeekCheck::Armed) &&
-            self->CanSeekBackLocked())
-            self->MissedLocked();
-        return G_SOURCE_REMOVE;
-    }
-
-    // Called with m_streamLock held, from a streaming thread or the bus: the seek in check showed
-    // no frame at or before its time; it is made again from further back on the main loop.
-    void MissedLocked() {
-        m_check.state = SeekCheck::Missed;
-        g_idle_add_full(G_PRIORITY_DEFAULT, &CPlayer::OnRetrySeek, new SeekRef{this, m_check.seqnum}, &SeekRef::Free);
-    }
-
-    bool CanSeekBackLocked() const {
-        return m_check.start > 0 && m_check.back < kLastSeekBack;
-    }
-
-    static gboolean OnRetrySeek(gpointer data) {
-        auto* retry = static_cast<SeekRef*>(data);
-        CPlayer* self = retry->player;
-        std::lock_guard<std::mutex> lock(self->m_lock);
+    // Asked for by the seek check on the main loop: the seek `seqnum` missed and is made again
+    // from further back, if its pipeline is still ours and no newer seek, stop or file took over.
+    void RetrySeek(CSeekCheck& check, guint32 seqnum) {
+        std::lock_guard<std::mutex> lock(m_lock);
         GstClockTime target = GST_CLOCK_TIME_NONE, back = 0;
-        {
-            std::lock_guard<std::mutex> streams(self->m_streamLock);
-            // A newer seek, a stop or a new file has taken over.
-            if (self->m_check.seqnum != retry->seqnum || self->m_check.state != SeekCheck::Missed)
-                return G_SOURCE_REMOVE;
-            target = self->m_check.target;
-            back = self->m_check.back == 0 ? kFirstSeekBack : self->m_check.back * 2;
-        }
-        if (self->m_playbin) self->SeekLocked(target, back);
-        return G_SOURCE_REMOVE;
+        if (m_playbin && &check == m_check.get() && check.TakeRetry(seqnum, &target, &back)) SeekLocked(target, back);
     }
 
     // Every element playbin plugs, in the thread that plugs it (possibly under m_lock).
-    static void OnElementSetup(GstElement*, GstElement* element, gpointer data) {
-        auto* self = static_cast<CPlayer*>(data);
+    static void OnElementSetup(GstElement*, GstElement* element, gpointer check) {
         GstElementFactory* factory = gst_element_get_factory(element);
         if (!factory) return;
         if (std::strcmp(GST_OBJECT_NAME(factory), "decodebin") == 0)
             g_signal_connect(element, "autoplug-select", G_CALLBACK(&CPlayer::OnAutoplugSelect), nullptr);
         const char* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
-        if (klass && std::strstr(klass, "Demux")) {
-            g_signal_connect(element, "pad-added", G_CALLBACK(&CPlayer::OnDemuxerPad), self);
-            GstIterator* pads = gst_element_iterate_src_pads(element);
-            gst_iterator_foreach(
-                pads, [](const GValue* pad, gpointer player) {
-                    OnDemuxerPad(nullptr, GST_PAD(g_value_get_object(pad)), player);
-                },
-                self);
-            gst_iterator_free(pads);
-        }
+        if (klass && std::strstr(klass, "Demux")) (*static_cast<std::shared_ptr<CSeekCheck>*>(check))->WatchDemuxer(element);
     }
 
     // The input is the one file the user named: nothing that fetches other files or addresses
@@ -478,111 +404,11 @@ private:
         return kAutoplugTry;
     }
 
-    static void OnDemuxerPad(GstElement*, GstPad* pad, gpointer data) {
-        if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
-        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                          &CPlayer::OnDemuxerData, data, nullptr);
-    }
-
-    // What leaves the demuxer: the first timestamps give the origin; the segment of a seek from
-    // further back is made to start at the time sought.
-    static GstPadProbeReturn OnDemuxerData(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-        auto* self = static_cast<CPlayer*>(data);
-        std::lock_guard<std::mutex> streams(self->m_streamLock);
-        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
-            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-            if (!self->m_originOpen || !GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
-            GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
-            if (!event) return GST_PAD_PROBE_OK;
-            const GstSegment* segment = nullptr;
-            gst_event_parse_segment(event, &segment);
-            guint64 time = 0;
-            // A stream may begin before the segment does (sound before the first picture); what
-            // lies before stream time 0 is not presented (an edit list skipping a decoder's delay).
-            if (segment->format == GST_FORMAT_TIME &&
-                gst_segment_to_stream_time_full(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer), &time) > 0 &&
-                (!self->m_originKnown || gint64(time) < self->m_origin)) {
-                self->m_origin = gint64(time);
-                self->m_originKnown = true;
-            }
-            gst_event_unref(event);
-            return GST_PAD_PROBE_OK;
-        }
-        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-        if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT) return GST_PAD_PROBE_OK;
-        const GstSegment* parsed = nullptr;
-        gst_event_parse_segment(event, &parsed);
-        if (parsed->format != GST_FORMAT_TIME) return GST_PAD_PROBE_OK;
-        if (!self->m_streamOffsetKnown) {
-            self->m_streamOffset = gint64(parsed->time) - gint64(parsed->start);
-            self->m_streamOffsetKnown = true;
-        }
-        if (self->m_check.back == 0 || gst_event_get_seqnum(event) != self->m_check.seqnum || parsed->rate <= 0)
-            return GST_PAD_PROBE_OK;
-        // Timestamps keep their meaning from one seek to the next, but a demuxer may count stream
-        // time differently after a seek to its very start: the moved segment maps them as the
-        // file's first segment did.
-        const gint64 start = gint64(self->m_check.target) - self->m_streamOffset;
-        if (start <= gint64(parsed->start)) return GST_PAD_PROBE_OK;
-        GstSegment segment;
-        gst_segment_copy_into(parsed, &segment);
-        segment.start = guint64(start);
-        segment.time = self->m_check.target;
-        segment.position = segment.start;
-        if (segment.stop != guint64(-1) && segment.stop < segment.start) return GST_PAD_PROBE_OK;
-        GstEvent* moved = gst_event_new_segment(&segment);
-        gst_event_set_seqnum(moved, gst_event_get_seqnum(event));
-        gst_event_unref(event);
-        GST_PAD_PROBE_INFO_DATA(info) = moved;
-        return GST_PAD_PROBE_OK;
-    }
-
-    // What reaches the video sink after a checked seek: a first frame later than the time sought,
-    // or the end of the file before any frame, is a miss. The frames of a miss are not shown.
-    static GstPadProbeReturn OnSinkData(GstPad*, GstPadProbeInfo* info, gpointer data) {
-        auto* self = static_cast<CPlayer*>(data);
-        std::lock_guard<std::mutex> streams(self->m_streamLock);
-        SeekCheck& check = self->m_check;
-        if (check.state == SeekCheck::Idle) return GST_PAD_PROBE_OK;
-        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
-            if (check.state == SeekCheck::Missed) return GST_PAD_PROBE_DROP;
-            if (check.state != SeekCheck::Armed) return GST_PAD_PROBE_OK;
-            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-            const guint64 time = GST_BUFFER_PTS_IS_VALID(buffer)
-                                     ? gst_segment_to_stream_time(&check.segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
-                                     : guint64(-1);
-            if (time != guint64(-1) && time > check.target + kTimeTolerance && self->CanSeekBackLocked()) {
-                self->MissedLocked();
-                return GST_PAD_PROBE_DROP;
-            }
-            check.state = SeekCheck::Idle;
-            return GST_PAD_PROBE_OK;
-        }
-        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT && gst_event_get_seqnum(event) == check.seqnum &&
-            check.state == SeekCheck::Waiting) {
-            const GstSegment* segment = nullptr;
-            gst_event_parse_segment(event, &segment);
-            gst_segment_copy_into(segment, &check.segment);
-            check.state = SeekCheck::Armed;
-        } else if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
-            if (check.state != SeekCheck::Missed) {
-                if (!self->CanSeekBackLocked()) {
-                    check.state = SeekCheck::Idle;
-                    return GST_PAD_PROBE_OK;
-                }
-                self->MissedLocked();
-            }
-            return GST_PAD_PROBE_DROP;
-        }
-        return GST_PAD_PROBE_OK;
-    }
-
-    // A seek that a main-loop callback acts on, if it is still the seek in check.
-    struct SeekRef {
-        CPlayer* player;
-        guint32 seqnum;
-        static void Free(gpointer data) { delete static_cast<SeekRef*>(data); }
+    // What a probe or handler of one pipeline holds to mark that pipeline's progress.
+    struct ProgressRef {
+        std::shared_ptr<std::atomic<gint64>> when; // last progress, monotonic clock, microseconds
+        static void Mark(gpointer data) { *static_cast<ProgressRef*>(data)->when = g_get_monotonic_time(); }
+        static void Free(gpointer data) { delete static_cast<ProgressRef*>(data); }
     };
 
     // The frame the last seek showed: its stream time, and how far before it that seek decoded from.
@@ -591,32 +417,18 @@ private:
         GstClockTime back = 0;
     };
 
-    // A seek whose first frame is still to be checked.
-    struct SeekCheck {
-        enum State { Idle, Waiting, Armed, Missed };
-        State state = Idle;        // Waiting for its segment at the sink, Armed for its first frame
-        guint32 seqnum = GST_SEQNUM_INVALID;
-        GstClockTime target = GST_CLOCK_TIME_NONE; // stream time of the frame asked for
-        GstClockTime start = 0;    // where the demuxer was asked to start
-        GstClockTime back = 0;     // how far before `target` that is; 0 for the demuxer's own seek
-        GstSegment segment{};      // the sink's segment of the seek
-    };
-
     std::mutex m_lock;
-    // Taken alone, in streaming threads too; under m_lock where both are needed.
-    std::mutex m_streamLock;
-    gint64 m_origin = 0;                          // stream time of the file's first timestamp
-    bool m_originKnown = false;
-    gint64 m_streamOffset = 0; // stream time less timestamp in the demuxer's first segment
-    bool m_streamOffsetKnown = false;
-    bool m_originOpen = true;                     // still learning it: until the first seek
     ShownFrame m_shown; // of the last seek since playback last paused or resumed
-    SeekCheck m_check;
+    // Where a pause from playback found it (stream time), to play on from there; none once the
+    // user sought while paused.
+    GstClockTime m_resumeAt = GST_CLOCK_TIME_NONE;
+    // The seek check of the pipeline `m_playbin`; its probes hold it too.
+    std::shared_ptr<CSeekCheck> m_check;
     bool m_gstReady = false;
     guintptr m_window = 0;
     int m_status = PLAYER_STATUS_IDLE;
     // When the file last started last made progress (monotonic clock, microseconds).
-    std::atomic<gint64> m_lastProgress{0};
+    std::shared_ptr<std::atomic<gint64>> m_progress; // of the pipeline `m_playbin`
     GstElementPtr m_playbin;
     GstElementPtr m_sinkBin;
     GstVideoOverlay* m_overlay = nullptr; // owned by the sink

@@ -11,7 +11,9 @@ void player_init(unsigned long window);
    opened: one that names others (a playlist of segments, a manifest) counts as one that cannot
    be played. The picture is turned as the file's track says. */
 void player_start(const char* path);
-/* Pauses while playing, resumes while paused. */
+/* Pauses while playing, the picture and the position settling on the whole second reached;
+   resumes while paused, from where playback was when it paused (from the second sought, after a
+   seek made while paused). */
 void player_pause(void);
 /* Moves to a whole percentage (0 to 100) of the length, on the nearest whole second counted from
    the file's first timestamp, showing the frame being shown at that very time (not the key frame

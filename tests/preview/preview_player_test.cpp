@@ -165,14 +165,14 @@ struct ClockKind {
     int framesOff = 0;
 };
 
-// Makes a ten-second clock clip of `kind` in `dir` with key frames `keySeconds` apart and gives
-// its path; `facts` tells where its picture begins.
+// Makes a clock clip of `kind` in `dir`, `seconds` long, with key frames `keySeconds` apart and
+// gives its path; `facts` tells where its picture begins.
 std::string MakeClockClip(const TempDir& dir, const ClockKind& kind, int keySeconds, bool muxDelay,
-                          MediaFacts* facts) {
+                          MediaFacts* facts, int seconds = 10) {
     ClipOptions options;
     options.width = 96;
     options.height = 64;
-    options.seconds = 10;
+    options.seconds = seconds;
     options.fps = kind.fps;
     options.clock = true;
     options.muxDelay = muxDelay;
@@ -255,6 +255,57 @@ TEST_F(PreviewPlayerTest, APauseSettlesThePictureOnTheWholeSecondItReports) {
         player.player_resize(window);
         PumpFor(300);
         EXPECT_TRUE(settled()) << "at " << second << " s shows " << SurfaceClock(surface);
+        player.player_stop();
+    }
+}
+
+TEST_F(PreviewPlayerTest, PlayAfterAPauseGoesOnFromWherePlaybackWas) {
+    // Played for a while and paused, again and again: each pause shows the whole second reached,
+    // and each Play goes on from the frame playback had reached, so the picture moves on by all
+    // that was played; also when each play lasts only a few frames.
+    const ClockKind kind{"mp4", 25};
+    TempDir dir;
+    MediaFacts facts;
+    const std::string clip = MakeClockClip(dir, kind, 2, false, &facts, 30);
+    ASSERT_TRUE(facts.ok);
+    auto shown = [&] { return ClockFrameNumber(SurfaceClock(surface), kind.fps); };
+    struct Rhythm {
+        int playFrames; // how far the picture moves between a Play and the next Pause
+        int leastSecond; // where ten of them reach at least, paused
+    };
+    for (const Rhythm rhythm : {Rhythm{37, 14}, Rhythm{6, 2}}) {
+        SCOPED_TRACE(rhythm.playFrames);
+        player.player_start(clip.c_str());
+        int pos = -1, len = -1;
+        ASSERT_TRUE(WaitForPosition(player, &pos, &len));
+        ASSERT_TRUE(PumpUntil([&] { return shown() >= 0; }, 30000));
+        int reached = shown();
+        for (int cycle = 0; cycle < 10; ++cycle) {
+            SCOPED_TRACE(cycle);
+            // Play on until the picture has moved that far from the first frame this play showed,
+            // then note where it got to and pause.
+            const int from = shown();
+            ASSERT_TRUE(PumpUntil([&] { return shown() >= from + rhythm.playFrames; }, 30000));
+            reached = shown();
+            player.player_pause();
+            int second = -1;
+            auto settled = [&] {
+                player.player_getpos(&second, &len);
+                return second >= 0 && shown() == FrameShownAt(facts, kind.fps, second);
+            };
+            ASSERT_TRUE(PumpUntil(settled, 30000)) << "at " << second << " s shows " << shown();
+            const int paused = shown();
+            player.player_pause(); // plays on
+            ASSERT_TRUE(PumpUntil([&] { return shown() > paused; }, 30000));
+            EXPECT_GE(shown(), reached) << "played on from frame " << paused << ", not from frame " << reached;
+        }
+        player.player_pause();
+        int second = -1;
+        PumpUntil([&] {
+            player.player_getpos(&second, &len);
+            return second >= rhythm.leastSecond;
+        }, 30000);
+        EXPECT_GE(second, rhythm.leastSecond);
         player.player_stop();
     }
 }
