@@ -29,6 +29,7 @@
 #include <cmath>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 // Found by the test framework's printer, which looks beside the type.
@@ -1147,7 +1148,7 @@ TEST_F(PreviewTest, TrimsStayWithTheirPicturesTasksWhileFilesArriveOverTheSocket
         EXPECT_EQ(m_dlg->m_nCurTaskId, id);
         EXPECT_EQ(m_dlg->m_ctlStartTime->GetTotalSeconds(), 0);
         EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), 0);
-        EXPECT_EQ(Label(), "00:00:00 / 00:00:00");
+        EXPECT_EQ(Label().ToStdString(), "00:00:00 / 00:00:00");
         ASSERT_TRUE(PlayUntil(1)) << Label();
         m_dlg->m_btnPause->Click();
         ASSERT_TRUE(pausedSettled()) << Label();
@@ -1220,9 +1221,10 @@ TEST_F(PreviewTest, AfterDeleteOrAClickOnAnotherTaskTheTimesAreTheShownTasksOrNo
         PumpFor(50);
     };
     auto shown = [&] {
-        return std::tuple(Label(), m_dlg->m_ctlStartTime->GetTotalSeconds(), m_dlg->m_ctlStopTime->GetTotalSeconds());
+        return std::tuple(Label().ToStdString(), m_dlg->m_ctlStartTime->GetTotalSeconds(),
+                          m_dlg->m_ctlStopTime->GetTotalSeconds());
     };
-    const auto none = std::tuple(wxString("00:00:00 / 00:00:00"), 0L, 0L);
+    const auto none = std::tuple(std::string("00:00:00 / 00:00:00"), 0L, 0L);
 
     // The 15-second file plays, then the 12-second task is clicked: its length, not the one played.
     ::ClickRow(list, 0);
@@ -1230,7 +1232,7 @@ TEST_F(PreviewTest, AfterDeleteOrAClickOnAnotherTaskTheTimesAreTheShownTasksOrNo
     ASSERT_TRUE(PlayUntil(1)) << Label();
     ::ClickRow(list, 1);
     EXPECT_EQ(m_dlg->m_nPreviewState, 4);
-    EXPECT_EQ(shown(), std::tuple(wxString("00:00:00 / 00:00:12"), 2L, 9L));
+    EXPECT_EQ(shown(), std::tuple(std::string("00:00:00 / 00:00:12"), 2L, 9L));
 
     // Deleted, its times go: no task is shown.
     pressDelete();
@@ -1240,7 +1242,7 @@ TEST_F(PreviewTest, AfterDeleteOrAClickOnAnotherTaskTheTimesAreTheShownTasksOrNo
 
     // The last task, played and stopped, then deleted: nothing of it stays.
     ::ClickRow(list, 0);
-    EXPECT_EQ(shown(), std::tuple(wxString("00:00:00 / 00:00:15"), 0L, 15L));
+    EXPECT_EQ(shown(), std::tuple(std::string("00:00:00 / 00:00:15"), 0L, 15L));
     ASSERT_TRUE(PlayUntil(1)) << Label();
     m_dlg->m_btnStop->Click();
     m_dlg->m_ctlStopTime->SetTotalSeconds(11);
