@@ -354,8 +354,8 @@ private:
     void OnPreviewSettled();
     // Runs the steps waiting for the player to settle now.
     void RunPreviewSettleSteps();
-    // Makes the task of the picture the shown task, whose trim the time controls edit; false, with
-    // the reason in the status bar, while that cannot be done yet.
+    // Makes the task of the picture the shown task, whose trim the time controls edit; false when
+    // no task's picture is on the surface or that task cannot be shown whole yet.
     bool ShowPreviewTaskForTrim();
     bool IsPreviewSettling() const;
     // True when the player reports a position and a length.
