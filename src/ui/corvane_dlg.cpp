@@ -84,7 +84,7 @@ CCorvaneDlg::CCorvaneDlg(wxWindow* parent) {
     m_pCmdFrame.reset();
     m_nSelCount = m_nTaskCount = 0;
     m_nLastTaskId = 0;
-    m_nPreviewState = -1;
+    m_nPreviewState = kPreviewNoPlayer;
     m_nPrevTaskId = 0;
     m_bConvertSelected = 0;
     m_bConverting = 0;

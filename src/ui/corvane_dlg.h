@@ -124,7 +124,15 @@ public:
     std::atomic<BYTE> m_bConverting{0};
     int m_nPrevTaskId = 0;
     BYTE m_bPlayerLoaded = 0;
+    // The preview's state: one of the kPreview* values below.
     int m_nPreviewState = 0;
+    static constexpr int kPreviewNoPlayer = -1; // the player is not initialised on the surface
+    static constexpr int kPreviewReady = 1;     // initialised, nothing played yet
+    static constexpr int kPreviewPlaying = 2;
+    static constexpr int kPreviewPaused = 3;
+    static constexpr int kPreviewStopped = 4;
+    // True while a file plays or is paused.
+    bool IsPreviewActive() const { return m_nPreviewState == kPreviewPlaying || m_nPreviewState == kPreviewPaused; }
     CPreviewPlayer m_Player;
     std::atomic<BYTE> m_bStopRequested{0};
     wxIconBundle m_hIcon;
@@ -338,15 +346,16 @@ private:
     void BindPreviewHandlers();
     // Hands the surface to the player and starts `path` there in place of what played; throws
     // what the player library throws.
-    void StartPlayerFile(const wxString& path);
+    // `taskId` is the task the file belongs to (its input or its converted file).
+    void StartPlayerFile(const wxString& path, int taskId);
     // Runs `then` once the player has had `ms` to settle, from a timer: the window goes on working.
     void AfterPreviewSettles(int ms, std::function<void()> then);
     void CancelPreviewSettle();
     void OnPreviewSettled();
     // Runs the steps waiting for the player to settle now.
     void RunPreviewSettleSteps();
-    // Makes the task of the picture the shown task, whose trim the time controls edit; false, with
-    // the reason in the status bar, while that cannot be done yet.
+    // Makes the task of the picture the shown task, whose trim the time controls edit; false when
+    // no task's picture is on the surface or that task cannot be shown whole yet.
     bool ShowPreviewTaskForTrim();
     bool IsPreviewSettling() const;
     // True when the player reports a position and a length.
@@ -375,6 +384,9 @@ private:
     // Task selection: the shown task and the destination check deferred out of the focus change.
     void BindTaskListEvents();
     void ShowTask(int taskId);
+    // The current task is gone (its row was deleted): the time controls and a stopped preview's
+    // label show no task's times.
+    void ForgetShownTask();
     void RunPendingDestinationCheck();
     void MoveTaskRow(long from, long to);
     bool m_bDestinationCheckPending = false;
@@ -397,7 +409,14 @@ private:
     int m_nSettleExtraMs = 0;
     wxString m_strPlayerFile; // the file last handed to the player
     int m_nSeenPlayerStatus = 0; // the player's status FollowPlayerStatus last acted on
-    // The task whose own file the player was started with: the task a trim set from the picture
-    // belongs to. kNoTask for a converted file, whose times are not the task's.
+    // The task whose own file the player plays or holds paused: the task a trim set from the
+    // picture belongs to. kNoTask for a converted file, whose times are not the task's, and while
+    // nothing plays or is paused (the surface shows the idle picture).
     int m_nPreviewTaskId = kNoTask;
+    // The task whose file, its own or its converted one, the player plays or holds paused; kNoTask
+    // while nothing does. Play resumes a paused file only for this task.
+    int m_nPlayerTaskId = kNoTask;
+    // Whether the time controls were filled from the current task after its probe had finished;
+    // before that they show its stored trim without a duration.
+    bool m_bCurTaskProbed = false;
 };

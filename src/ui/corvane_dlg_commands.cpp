@@ -164,7 +164,7 @@ void CCorvaneDlg::LayoutControls(int cx, int cy) {
 
     LayoutPreviewPane(cx, cy);
 
-    if ((m_nPreviewState == 2 || m_nPreviewState == 3) && m_bPlayerLoaded && m_Player.player_resize) {
+    if (IsPreviewActive() && m_bPlayerLoaded && m_Player.player_resize) {
         // The player refits its picture once the window's size has settled.
         CallAfter([this] { ResizePreview(); });
     }

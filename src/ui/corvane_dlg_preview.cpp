@@ -93,8 +93,7 @@ void CCorvaneDlg::BindPreviewHandlers() {
     // picture, also over what a menu or a window drew there. Bound after the surface's own painter,
     // this runs first.
     m_wndPreview->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-        if (!m_bPlayerLoaded || (m_nPreviewState != 2 && m_nPreviewState != 3) ||
-            PlayerStatus() != CPreviewPlayer::kStatusPicture) {
+        if (!m_bPlayerLoaded || !IsPreviewActive() || PlayerStatus() != CPreviewPlayer::kStatusPicture) {
             event.Skip();
             return;
         }
@@ -185,7 +184,7 @@ int CCorvaneDlg::PlayerStatus() {
 }
 
 void CCorvaneDlg::FollowPlayerStatus() {
-    if (m_nPreviewState != 2 && m_nPreviewState != 3) return;
+    if (!IsPreviewActive()) return;
     const int status = PlayerStatus();
     const bool changed = status != m_nSeenPlayerStatus;
     m_nSeenPlayerStatus = status;
@@ -206,7 +205,8 @@ void CCorvaneDlg::StopUnplayableFile() {
         m_Player.player_stop();
     } catch (...) {
     }
-    m_nPreviewState = 4;
+    m_nPreviewState = kPreviewStopped;
+    m_nPreviewTaskId = m_nPlayerTaskId = kNoTask;
     // Nothing of the file before stays: no length, no thumb, no frame.
     ShowPreviewTime(0, 0);
     m_wndSeekSlider->SetPos(0);
@@ -240,7 +240,7 @@ void CCorvaneDlg::StopPreviewForDestroy() {
     CancelPreviewSettle();
     m_tmPreview.Stop();
     // The player must not draw into the surface once its window is gone.
-    if (m_bPlayerLoaded && (m_nPreviewState == 2 || m_nPreviewState == 3)) {
+    if (m_bPlayerLoaded && IsPreviewActive()) {
         try {
             m_Player.player_stop();
         } catch (...) {
@@ -258,7 +258,7 @@ void CCorvaneDlg::InitPlayer() {
             // The player draws into the surface's own X window; without one it has nowhere to draw.
             if (const unsigned long window = SurfaceWindow(m_wndPreview)) {
                 m_Player.player_init(window);
-                m_nPreviewState = 1;
+                m_nPreviewState = kPreviewReady;
                 playerReady = true;
             }
         } catch (...) {
@@ -267,7 +267,7 @@ void CCorvaneDlg::InitPlayer() {
     if (!playerReady) AppMessageBox("Error! init player_init!", MB_OK);
 }
 
-void CCorvaneDlg::StartPlayerFile(const wxString& path) {
+void CCorvaneDlg::StartPlayerFile(const wxString& path, int taskId) {
     // The surface is handed over every time: the library may not have been given it yet.
     m_Player.player_init(SurfaceWindow(m_wndPreview));
     m_Player.player_stop();
@@ -278,6 +278,7 @@ void CCorvaneDlg::StartPlayerFile(const wxString& path) {
     if (m_wndStatusBar->GetPaneText(kMessagePane) == UnplayableText(m_strPlayerFile))
         m_wndStatusBar->SetPaneText(kMessagePane, g_SystemSettings.m_LangTable.Lookup("@106"), true);
     m_strPlayerFile = path;
+    m_nPlayerTaskId = taskId;
     // What waited on the file that played before no longer applies.
     CancelPreviewSettle();
     m_nSeenPlayerStatus = CPreviewPlayer::kStatusOpening;
@@ -297,7 +298,9 @@ void CCorvaneDlg::OnPlay() {
         m_nSelCount = CountSelectedRows();
         UpdateStatusPanes();
     }
-    std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(TaskIdOfRow(row)));
+    // The task is known by its id from here on: rows may arrive or go while the file opens.
+    const int taskId = static_cast<int>(TaskIdOfRow(row));
+    std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(taskId));
     if (!task) return;
     int duration = 0;
     wxString path;
@@ -312,14 +315,18 @@ void CCorvaneDlg::OnPlay() {
     m_wndSeekSlider->Refresh();
     if (!m_bPlayerLoaded) return;
 
+    // Paused, Play resumes the file of the task it plays. Another task's paused file is not
+    // resumed in its place, and a Pause pressed while nothing played left nothing to resume: the
+    // task's own file starts.
+    const bool resume = m_nPreviewState == kPreviewPaused && m_nPlayerTaskId == taskId;
     bool started = false;
     try {
-        if (m_nPreviewState == 3) {
+        if (resume) {
             m_Player.player_init(SurfaceWindow(m_wndPreview));
             m_Player.player_pause();
         } else {
-            StartPlayerFile(path);
-            m_nPreviewTaskId = static_cast<int>(TaskIdOfRow(row));
+            StartPlayerFile(path, taskId);
+            m_nPreviewTaskId = taskId;
             m_tmPreview.Start(kTimerPeriodMs);
             started = true;
         }
@@ -327,7 +334,7 @@ void CCorvaneDlg::OnPlay() {
         AppMessageBox("Error preview,player_start!", MB_OK);
         return;
     }
-    m_nPreviewState = 2;
+    m_nPreviewState = kPreviewPlaying;
     if (started) {
         AfterPreviewSettles(kStartSettleMs, [this] { ResizePreview(); });
     } else {
@@ -337,21 +344,21 @@ void CCorvaneDlg::OnPlay() {
 
 void CCorvaneDlg::OnPause() {
     if (CountSelectedRows() == 0 || !m_bPlayerLoaded) return;
-    const bool pausing = m_nPreviewState == 2;
+    const bool pausing = m_nPreviewState == kPreviewPlaying;
     try {
         if (pausing) m_Player.player_pause();
     } catch (...) {
         AppMessageBox("Error preview,player_pause!", MB_OK);
         return;
     }
-    if (m_nPreviewState != -1) m_nPreviewState = 3;
+    if (m_nPreviewState != kPreviewNoPlayer) m_nPreviewState = kPreviewPaused;
     if (!pausing) return;
     // The thumb and the label, which the timer left at an earlier tick, take the second the player
     // reports once the pause has settled, so that a trim set from the thumb is that second.
     AfterPreviewSettles(kSeekSettleMs, [this] {
         int position = -1, length = -1;
         ReadPlayerPosition(m_Player, &position, &length);
-        if (m_nPreviewState != 3 || position < 0 || length < 0) return;
+        if (m_nPreviewState != kPreviewPaused || position < 0 || length < 0) return;
         m_wndSeekSlider->SetPos(position);
         m_wndSeekSlider->Refresh();
         ShowPreviewTime(position, length);
@@ -359,14 +366,16 @@ void CCorvaneDlg::OnPause() {
 }
 
 void CCorvaneDlg::OnStop() {
-    if (!m_bPlayerLoaded || (m_nPreviewState != 2 && m_nPreviewState != 3)) return;
+    if (!m_bPlayerLoaded || !IsPreviewActive()) return;
     CancelPreviewSettle();
     int position = -1, length = -1;
     try {
         m_Player.player_getpos(&position, &length);
         m_Player.player_seek(0);
         m_Player.player_stop();
-        m_nPreviewState = 4;
+        m_nPreviewState = kPreviewStopped;
+        // The surface goes back to the idle picture: no task's picture is shown.
+        m_nPreviewTaskId = m_nPlayerTaskId = kNoTask;
     } catch (...) {
         AppMessageBox("Error preview,player_pause!", MB_OK);
         return;
@@ -379,11 +388,11 @@ void CCorvaneDlg::OnStop() {
 }
 
 void CCorvaneDlg::OnTimer() {
-    if (m_nPreviewState != 2 || !m_bPlayerLoaded || IsPreviewSettling()) return;
+    if (m_nPreviewState != kPreviewPlaying || !m_bPlayerLoaded || IsPreviewSettling()) return;
     // What the file holds may be known only now, and it may also turn out unplayable after it
     // began (damaged further on).
     FollowPlayerStatus();
-    if (m_nPreviewState != 2) return;
+    if (m_nPreviewState != kPreviewPlaying) return;
     try {
         int position = -1, length = -1;
         m_Player.player_getpos(&position, &length);
@@ -399,7 +408,8 @@ void CCorvaneDlg::OnTimer() {
 void CCorvaneDlg::OnPlayConvertedFile() {
     for (long row = m_wndTaskList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
          row = m_wndTaskList->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-        std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(TaskIdOfRow(row)));
+        const int taskId = static_cast<int>(TaskIdOfRow(row));
+        std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(taskId));
         if (!task) continue;
         m_wndSeekSlider->SetPos(0);
         if (!m_bPlayerLoaded) continue;
@@ -409,9 +419,9 @@ void CCorvaneDlg::OnPlayConvertedFile() {
             path = task->m_szOutPath.Get();
         }
         try {
-            StartPlayerFile(path);
+            StartPlayerFile(path, taskId);
             m_nPreviewTaskId = kNoTask;
-            m_nPreviewState = 2;
+            m_nPreviewState = kPreviewPlaying;
         } catch (...) {
             AppMessageBox("Error preview,player_start!", MB_OK);
             continue;
@@ -432,7 +442,7 @@ void CCorvaneDlg::OnUpdatePlayConvertedFile(CCmdUI* pCmdUI) {
 // ---- Seeking and trimming ----
 
 void CCorvaneDlg::OnReleasedCaptureSlider() {
-    if (!m_bPlayerLoaded || (m_nPreviewState != 2 && m_nPreviewState != 3)) return;
+    if (!m_bPlayerLoaded || !IsPreviewActive()) return;
     int position = -1, length = -1;
     try {
         m_Player.player_getpos(&position, &length);
@@ -442,7 +452,7 @@ void CCorvaneDlg::OnReleasedCaptureSlider() {
     // What waited on the pause or the seek before (a Set pressed since, which takes the second
     // shown then) is done before this seek moves the picture on: paused, the player already reports
     // the whole second it settles on.
-    if (m_nPreviewState == 3 && IsPreviewSettling()) {
+    if (m_nPreviewState == kPreviewPaused && IsPreviewSettling()) {
         const int moved = m_wndSeekSlider->GetPos();
         RunPreviewSettleSteps();
         m_wndSeekSlider->SetPos(moved);
@@ -467,55 +477,53 @@ void CCorvaneDlg::OnReleasedCaptureSlider() {
 }
 
 bool CCorvaneDlg::ShowPreviewTaskForTrim() {
-    if (m_nPreviewTaskId != kNoTask && m_nPreviewTaskId == m_nCurTaskId) return true;
-    if (m_nPreviewTaskId != kNoTask && FindTask(static_cast<unsigned>(m_nPreviewTaskId))) {
-        // The time controls hold another task's trim: the picture's task was chosen with the keys,
-        // or clicked before its probe had finished. It is shown now as a click on its row shows it,
-        // its preview going on, unless its probe has still not finished.
-        m_nPrevTaskId = m_nPreviewTaskId;
-        ShowTask(m_nPreviewTaskId);
-        if (m_nCurTaskId == m_nPreviewTaskId) {
-            // Played before its probe had finished, the slider had no range: it takes the task's
-            // duration now, and the thumb the second the player shows.
-            int duration = 0;
-            if (std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(m_nPreviewTaskId))) {
-                std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
-                duration = task->m_nDuration;
-            }
-            int position = -1, length = -1;
-            ReadPlayerPosition(m_Player, &position, &length);
-            m_wndSeekSlider->SetRange(0, duration, false);
-            if (position >= 0) m_wndSeekSlider->SetPos(position);
-            m_wndSeekSlider->Refresh();
-            return true;
-        }
+    // No task's picture is on the surface: the idle picture, or a converted file.
+    if (m_nPreviewTaskId == kNoTask) return false;
+    if (m_nPreviewTaskId == m_nCurTaskId && m_bCurTaskProbed) return true;
+    if (!FindTask(static_cast<unsigned>(m_nPreviewTaskId))) return false;
+    // The time controls hold another task's trim (the picture's task was chosen with the keys), or
+    // the picture's task was shown before its probe had finished. It is shown now as a click on its
+    // row shows it, its preview going on, unless its probe has still not finished.
+    m_nPrevTaskId = m_nPreviewTaskId;
+    ShowTask(m_nPreviewTaskId);
+    if (m_nCurTaskId != m_nPreviewTaskId || !m_bCurTaskProbed) return false;
+    // Played before its probe had finished, the slider had no range: it takes the task's duration
+    // now, and the thumb the second the player shows.
+    int duration = 0;
+    if (std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(m_nPreviewTaskId))) {
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        duration = task->m_nDuration;
     }
-    // Never stored into another task: the user is told why nothing was set.
-    m_wndStatusBar->SetPaneText(kMessagePane, g_SystemSettings.m_LangTable.Lookup("@301"), true);
-    return false;
+    int position = -1, length = -1;
+    ReadPlayerPosition(m_Player, &position, &length);
+    m_wndSeekSlider->SetRange(0, duration, false);
+    if (position >= 0) m_wndSeekSlider->SetPos(position);
+    m_wndSeekSlider->Refresh();
+    return true;
 }
 
 void CCorvaneDlg::SetTrimFromPreview(CTimeSpanCtrl* control) {
-    if (!m_bPlayerLoaded || (m_nPreviewState != 2 && m_nPreviewState != 3)) return;
-    // A trim belongs to the task whose picture the surface shows.
-    if (!ShowPreviewTaskForTrim()) return;
-    if (m_nPreviewState == 3 && IsPreviewSettling()) {
+    if (!m_bPlayerLoaded) return;
+    // A trim belongs to the task whose picture the surface shows; never stored into another task,
+    // and with the idle picture on the surface into none: the user is told why nothing was set.
+    if (!IsPreviewActive() || !ShowPreviewTaskForTrim()) {
+        m_wndStatusBar->SetPaneText(kMessagePane, g_SystemSettings.m_LangTable.Lookup("@301"), true);
+        return;
+    }
+    if (m_nPreviewState == kPreviewPaused && IsPreviewSettling()) {
         // A pause or a seek has not settled yet: the second is taken once the picture, the thumb
         // and the label agree.
         m_afterSettle.push_back([this, control] { SetTrimFromPreview(control); });
         return;
     }
-    int second = 0;
-    if (m_nPreviewState == 2) {
+    int second = -1;
+    if (m_nPreviewState == kPreviewPlaying) {
         int length = -1;
-        second = -1;
         ReadPlayerPosition(m_Player, &second, &length);
         // Nothing valid is known yet (the file is still starting, or it could not be played).
         if (second < 0) return;
-    } else if (m_nPreviewState == 3) {
-        second = m_wndSeekSlider->GetPos();
     } else {
-        return;
+        second = m_wndSeekSlider->GetPos();
     }
     control->SetTotalSeconds(second);
     UpdateTrimRange();

@@ -110,6 +110,8 @@ void CCorvaneDlg::OnDelete() {
     }
     // All rows in one step: thousands of selected rows go at once.
     m_nTaskCount -= static_cast<int>(m_wndTaskList->DeleteItems(std::move(rows)));
+    // The time controls no longer show a task that is gone.
+    if (m_nCurTaskId != kNoTask && !FindTask(static_cast<unsigned>(m_nCurTaskId))) ForgetShownTask();
     // The selected count is taken from the list: rows selected before, by insertion or by a
     // command are all counted once.
     m_nSelCount = CountSelectedRows();

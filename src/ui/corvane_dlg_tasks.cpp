@@ -102,19 +102,27 @@ void CCorvaneDlg::OnClickTaskList() {
 
 void CCorvaneDlg::ShowTask(int taskId) {
     // The row clicked last is clicked again: a playing preview of it goes on. Its controls are
-    // shown now when its probe had not finished at the first click.
+    // shown again when its probe had not finished when they were filled.
     const bool clickedBefore = taskId == m_nPrevTaskId;
-    if (clickedBefore && taskId == m_nCurTaskId) return;
+    if (clickedBefore && taskId == m_nCurTaskId && m_bCurTaskProbed) return;
     // A playing or paused preview belongs to the task clicked before.
     if (!clickedBefore) OnStop();
     m_nPrevTaskId = taskId;
     std::shared_ptr<CTaskItem> task = FindTask(static_cast<unsigned>(taskId));
     if (!task) return;
     const ShownTask shown = ReadShownTask(*task);
-    // Without media information there is no duration to show: the controls keep the task shown
-    // before until the probe has finished.
-    if (!shown.hasFileInfo) return;
+    // The time controls and a stopped preview's label follow the task selected, also before its
+    // probe has finished: a trim set then must not go to the task shown before.
     m_nCurTaskId = taskId;
+    m_bCurTaskProbed = shown.hasFileInfo;
+    if (!IsPreviewActive()) ShowPreviewTime(0, shown.duration);
+    if (shown.start >= 0) m_ctlStartTime->SetTotalSeconds(shown.start);
+    if (shown.stop == 0)
+        m_ctlStopTime->SetTotalSeconds(shown.duration);
+    else if (shown.stop > 0)
+        m_ctlStopTime->SetTotalSeconds(shown.stop);
+    // Without media information the rest (profile, folder, settings) waits for the probe.
+    if (!shown.hasFileInfo) return;
 
     if (task->m_bUseGlobalSetting) {
         SelectEntryStartingWith(m_cbProfile, 0, g_GlobalSetting.m_szProfileName);
@@ -130,12 +138,18 @@ void CCorvaneDlg::ShowTask(int taskId) {
     // The property list shows the task's own tree when it has one, else the current profile's.
     const bool ownTree = !task->m_bUseGlobalSetting && task->m_pParamRoot;
     FillPropertyList(m_wndPropList, ownTree ? task->m_pParamRoot.get() : g_pParamRoot);
+}
 
-    if (shown.start >= 0) m_ctlStartTime->SetTotalSeconds(shown.start);
-    if (shown.stop == 0)
-        m_ctlStopTime->SetTotalSeconds(shown.duration);
-    else if (shown.stop > 0)
-        m_ctlStopTime->SetTotalSeconds(shown.stop);
+void CCorvaneDlg::ForgetShownTask() {
+    m_nCurTaskId = kNoTask;
+    m_bCurTaskProbed = false;
+    m_ctlStartTime->SetTotalSeconds(0);
+    m_ctlStopTime->SetTotalSeconds(0);
+    // A file that plays on (its row deleted) keeps its label; a stopped one's length goes.
+    if (IsPreviewActive()) return;
+    ShowPreviewTime(0, 0);
+    m_wndSeekSlider->SetPos(0);
+    m_wndSeekSlider->Refresh();
 }
 
 void CCorvaneDlg::OnRclickTaskList() {

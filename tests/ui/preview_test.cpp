@@ -27,6 +27,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <thread>
+#include <tuple>
+#include <unistd.h>
 
 // Found by the test framework's printer, which looks beside the type.
 std::ostream& operator<<(std::ostream& out, const ClockTime& time) {
@@ -949,7 +953,7 @@ TEST_F(PreviewTest, ATrimGoesToTheTaskWhosePictureIsShownAndNeverToAnother) {
     // store into neither task and say why.
     const int z = AddTask(clip);
     ::ClickRow(list, 1);
-    ASSERT_EQ(m_dlg->m_nCurTaskId, a); // the controls still show A's trim
+    ASSERT_EQ(m_dlg->m_nCurTaskId, z); // the controls show Z's times, no longer A's trim
     ASSERT_TRUE(PlayUntil(2)) << Label();
     m_dlg->m_btnPause->Click();
     // Its probe has not given the slider a range yet: only the label follows the player.
@@ -1010,6 +1014,242 @@ TEST_F(PreviewTest, ATrimGoesToTheTaskWhosePictureIsShownAndNeverToAnother) {
     EXPECT_EQ(m_dlg->m_nCurTaskId, b);
     EXPECT_EQ(trimOf(b)[1], 20);
     EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), g_SystemSettings.m_LangTable.Lookup("@301"));
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+TEST_F(PreviewTest, TrimsStayWithTheirPicturesTasksWhileFilesArriveOverTheSocket) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    // The probe of an arriving file "arrive-N" waits until the test lets it go, as on a machine
+    // whose probes lag behind the user: each row's probe is still running or done when the test
+    // says. Once the test ends, the probes still waiting end without a report.
+    const wxString gates = m_dir / "gates/";
+    wxMkdir(gates);
+    WriteScript(m_dir / "zarvocore.exe",
+                "if [ \"$1\" = -i ]; then\n"
+                "  case \"$2\" in *arrive-*)\n"
+                "    n=${2##*arrive-}; n=${n%.mp4}\n"
+                "    while [ ! -e '" + ToUtf8(gates) + "go-'\"$n\" ]; do\n"
+                "      [ -e '" + ToUtf8(gates) + "done' ] && exit 0\n"
+                "      sleep 0.05\n"
+                "    done;;\n"
+                "  esac\n"
+                "fi\n"
+                "exec '" CORVANE_APP_DIR "zarvocore.exe' \"$@\"\n");
+    auto release = [&](int upTo) {
+        for (int n = 1; n <= upTo; ++n)
+            WriteBytes(gates + wxString::Format("go-%d", n), "");
+    };
+    struct Gates {
+        wxString done;
+        ~Gates() {
+            WriteBytes(done, "");
+            SetProbeStallBoundForTesting(std::chrono::milliseconds(0));
+        }
+    } openGates{gates + "done"};
+    // A probe waiting at its gate does not count as stalled.
+    SetProbeStallBoundForTesting(std::chrono::minutes(10));
+
+    ClipOptions small;
+    small.width = 96;
+    small.height = 64;
+    const wxString clip = MakeClip("clip.mp4", 20, small);
+    constexpr int kArriving = 200;
+    std::vector<wxString> arriving;
+    for (int n = 1; n <= kArriving; ++n) {
+        arriving.push_back(m_dir / wxString::Format("arrive-%d.mp4", n));
+        ASSERT_EQ(::symlink(ToUtf8(clip).c_str(), ToUtf8(arriving.back()).c_str()), 0);
+    }
+    const wxString socket = m_dir / "ipc.sock";
+    SetIpcSocketPathForTesting(socket);
+    Open();
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    auto trimOf = [](int id) {
+        const std::shared_ptr<CTaskItem> task = FindTask(id);
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        return std::vector<int>{task->m_nStartTime, task->m_nStopTime, task->m_nClipLength};
+    };
+    auto probed = [](int id) {
+        return PumpUntil(
+            [&] {
+                const std::shared_ptr<CTaskItem> task = FindTask(id);
+                std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+                return task && task->m_pFileInfo != nullptr;
+            },
+            kPlayerWaitMs);
+    };
+    auto pausedSettled = [&] {
+        return PumpUntil(
+            [&] {
+                const int second = PlayerPosition();
+                return m_dlg->m_nPreviewState == 3 && second > 0 && LabelPosition() == second;
+            },
+            kPlayerWaitMs);
+    };
+
+    // Task A is trimmed from the paused preview.
+    const std::shared_ptr<CTaskItem> taskA = DropAndShow(clip, 20);
+    ASSERT_TRUE(taskA);
+    const int a = m_dlg->m_nCurTaskId;
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    m_dlg->m_btnPause->Click();
+    ASSERT_TRUE(pausedSettled()) << Label();
+    ClickSlider(3.0 / 20);
+    ASSERT_TRUE(SeekSettled());
+    m_dlg->m_btnSetStart->Click();
+    ClickSlider(17.0 / 20);
+    ASSERT_TRUE(SeekSettled());
+    m_dlg->m_btnSetStop->Click();
+    const std::vector<int> trimOfA = trimOf(a);
+    ASSERT_GT(trimOfA[2], 0) << trimOfA[0] << "-" << trimOfA[1];
+
+    // The files arrive over the socket while the user works on the rows that are in.
+    std::jthread sender([&] {
+        for (const wxString& path : arriving)
+            EXPECT_TRUE(SendIpcMessage(socket, IpcMessageKind::AddFile, path));
+    });
+    std::map<int, std::vector<int>> setTrims; // task id: the trim its Set buttons gave it
+    auto setFromPausedPicture = [&](int id, bool probedBeforeSet) {
+        SCOPED_TRACE(wxString::Format("task %d", id).ToStdString());
+        m_dlg->m_wndStatusBar->SetPaneText(1, "");
+        ClickSlider(0.25);
+        ASSERT_TRUE(SeekSettled());
+        m_dlg->m_btnSetStart->Click();
+        ClickSlider(0.75);
+        ASSERT_TRUE(SeekSettled());
+        m_dlg->m_btnSetStop->Click();
+        if (probedBeforeSet) {
+            // The picture's task has its own trim, the one the time controls show.
+            EXPECT_EQ(m_dlg->m_nCurTaskId, id);
+            const int start = static_cast<int>(m_dlg->m_ctlStartTime->GetTotalSeconds());
+            const int stop = static_cast<int>(m_dlg->m_ctlStopTime->GetTotalSeconds());
+            EXPECT_LT(start, stop);
+            EXPECT_EQ(trimOf(id), (std::vector<int>{start, stop, stop - start}));
+            setTrims[id] = trimOf(id);
+        } else {
+            // Its probe has not finished: nothing is stored anywhere, and the user is told why.
+            EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), g_SystemSettings.m_LangTable.Lookup("@301"));
+            EXPECT_EQ(trimOf(id), (std::vector<int>{0, 0, 0}));
+        }
+        EXPECT_EQ(trimOf(a), trimOfA);
+    };
+    struct Visit {
+        int row;
+        bool probedBeforeSet;
+    };
+    for (const Visit& visit : {Visit{3, true}, Visit{6, false}, Visit{10, true}}) {
+        SCOPED_TRACE(wxString::Format("row %d", visit.row).ToStdString());
+        ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() > visit.row; }, kPlayerWaitMs));
+        ASSERT_EQ(list->GetItemText(visit.row, 0), wxString::Format("arrive-%d.mp4", visit.row));
+        const int id = static_cast<int>(m_dlg->TaskIdOfRow(visit.row));
+        ::ClickRow(list, visit.row);
+        // The preview stops; the time fields and the label show the selected task's times, which
+        // its probe has not given a length yet.
+        EXPECT_EQ(m_dlg->m_nPreviewState, 4);
+        EXPECT_EQ(m_dlg->m_nCurTaskId, id);
+        EXPECT_EQ(m_dlg->m_ctlStartTime->GetTotalSeconds(), 0);
+        EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), 0);
+        EXPECT_EQ(Label().ToStdString(), "00:00:00 / 00:00:00");
+        ASSERT_TRUE(PlayUntil(1)) << Label();
+        m_dlg->m_btnPause->Click();
+        ASSERT_TRUE(pausedSettled()) << Label();
+        if (visit.probedBeforeSet) {
+            release(visit.row);
+            ASSERT_TRUE(probed(id));
+        }
+        setFromPausedPicture(id, visit.probedBeforeSet);
+    }
+
+    // Down, Down, Play: the selected row's file plays, not the paused one of row 10; its trim is
+    // its own once its probe has finished.
+    list->SetFocus();
+    PumpFor(50);
+    wxUIActionSimulator keys;
+    for (int i = 0; i < 2; ++i) {
+        keys.Char(WXK_DOWN);
+        PumpFor(50);
+    }
+    // Rows still arriving come selected: Play takes the first selected row.
+    ASSERT_TRUE(PumpUntil([&] { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) == 12; }));
+    const int twelfth = static_cast<int>(m_dlg->TaskIdOfRow(12));
+    m_dlg->m_btnPlay->Click();
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_nPreviewState == 2 && PlayerPosition() >= 1; }, kPlayerWaitMs));
+    m_dlg->m_wndStatusBar->SetPaneText(1, "");
+    m_dlg->m_btnSetStart->Click();
+    EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), g_SystemSettings.m_LangTable.Lookup("@301"));
+    m_dlg->m_btnPause->Click();
+    ASSERT_TRUE(pausedSettled()) << Label();
+    release(12);
+    ASSERT_TRUE(probed(twelfth));
+    setFromPausedPicture(twelfth, true);
+
+    // Every task keeps what was set for it, and only that.
+    sender.join();
+    m_dlg->m_btnStop->Click();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == kArriving + 1; }, kPlayerWaitMs));
+    EXPECT_EQ(trimOf(a), trimOfA);
+    for (int row = 1; row <= kArriving; ++row) {
+        const int id = static_cast<int>(m_dlg->TaskIdOfRow(row));
+        const auto set = setTrims.find(id);
+        const std::vector<int> expected = set != setTrims.end() ? set->second : std::vector<int>{0, 0, 0};
+        EXPECT_EQ(trimOf(id), expected) << "row " << row;
+    }
+    EXPECT_EQ(setTrims.size(), 3u);
+    EXPECT_TRUE(m_answers->Texts().empty());
+}
+
+TEST_F(PreviewTest, AfterDeleteOrAClickOnAnotherTaskTheTimesAreTheShownTasksOrNone) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    ClipOptions small;
+    small.width = 96;
+    small.height = 64;
+    const int longer = AddProbedTask(MakeClip("fifteen.mp4", 15, small), 15);
+    const int shorter = AddProbedTask(MakeClip("twelve.mp4", 12, small), 12);
+    {
+        const std::shared_ptr<CTaskItem> task = FindTask(shorter);
+        std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
+        task->m_nStartTime = 2;
+        task->m_nStopTime = 9;
+        task->m_nClipLength = 7;
+    }
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    auto pressDelete = [&] {
+        list->SetFocus();
+        PumpFor(50);
+        wxUIActionSimulator keys;
+        keys.Char(WXK_DELETE);
+        PumpFor(50);
+    };
+    auto shown = [&] {
+        return std::tuple(Label().ToStdString(), m_dlg->m_ctlStartTime->GetTotalSeconds(),
+                          m_dlg->m_ctlStopTime->GetTotalSeconds());
+    };
+    const auto none = std::tuple(std::string("00:00:00 / 00:00:00"), 0L, 0L);
+
+    // The 15-second file plays, then the 12-second task is clicked: its length, not the one played.
+    ::ClickRow(list, 0);
+    ASSERT_EQ(m_dlg->m_nCurTaskId, longer);
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    ::ClickRow(list, 1);
+    EXPECT_EQ(m_dlg->m_nPreviewState, 4);
+    EXPECT_EQ(shown(), std::tuple(std::string("00:00:00 / 00:00:12"), 2L, 9L));
+
+    // Deleted, its times go: no task is shown.
+    pressDelete();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(m_dlg->m_nCurTaskId, 0xFFFFFF);
+    EXPECT_EQ(shown(), none);
+
+    // The last task, played and stopped, then deleted: nothing of it stays.
+    ::ClickRow(list, 0);
+    EXPECT_EQ(shown(), std::tuple(std::string("00:00:00 / 00:00:15"), 0L, 15L));
+    ASSERT_TRUE(PlayUntil(1)) << Label();
+    m_dlg->m_btnStop->Click();
+    m_dlg->m_ctlStopTime->SetTotalSeconds(11);
+    pressDelete();
+    ASSERT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(shown(), none);
+    EXPECT_EQ(m_dlg->m_wndSeekSlider->GetPos(), 0);
     EXPECT_TRUE(m_answers->Texts().empty());
 }
 

@@ -154,11 +154,12 @@ TEST_F(MainDialogTest, ClickOnATaskNotYetProbedShowsItOnceProbed) {
     ClickRow(0);
     ASSERT_EQ(m_dlg->m_nCurTaskId, probed);
 
-    // Rows 0 and 2 selected, row 2 not probed yet: the time controls keep editing the task shown
-    // before, and the count and panes still cover every selected row.
+    // Rows 0 and 2 selected, row 2 not probed yet: the time controls edit row 2's task, whose
+    // length is not known yet, so no trim set now goes to the task shown before; the count and
+    // panes still cover every selected row.
     ClickRow(2, true);
-    EXPECT_EQ(m_dlg->m_nCurTaskId, probed);
-    EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), 20);
+    EXPECT_EQ(m_dlg->m_nCurTaskId, waiting);
+    EXPECT_EQ(m_dlg->m_ctlStopTime->GetTotalSeconds(), 0);
     EXPECT_EQ(m_dlg->m_nSelCount, 2);
     EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(3), "2");
 
