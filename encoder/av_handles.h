@@ -19,12 +19,10 @@ struct CInputFormatDeleter {
     void operator()(AVFormatContext* ctx) const;
 };
 
-// An output context owns its AVIOContext only while the file is open; CloseOutputFile closes it first.
+// An output context writes through the file OpenOutput opened for it, which goes with it
+// (output_file.cpp).
 struct COutputFormatDeleter {
-    void operator()(AVFormatContext* ctx) const {
-        if (ctx && ctx->pb && !(ctx->oformat->flags & AVFMT_NOFILE)) avio_closep(&ctx->pb);
-        avformat_free_context(ctx);
-    }
+    void operator()(AVFormatContext* ctx) const;
 };
 
 struct CCodecContextDeleter {

@@ -3,6 +3,7 @@
 // Every libavfilter function the encoder calls is defined here and forwards to the library; a
 // call added elsewhere without its entry here fails to link.
 #include "console.h"
+#include "shutdown.h"
 
 #include <cstdint>
 
@@ -25,11 +26,9 @@ void* Library() {
     std::call_once(once, [] {
         const char* name = "libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR);
         handle = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
-        if (!handle) {
-            // Without the filter library nothing can be converted: say why and stop.
-            std::fprintf(stderr, "Cannot load %s: %s\r\n", name, dlerror());
-            std::exit(1);
-        }
+        // Without the filter library nothing can be converted: say why and stop, without the
+        // output begun and without running the destructors the decoders' threads may still need.
+        if (!handle) zarvo::AbandonRunWithoutLibrary("load", name, dlerror());
         zarvo::InstallLibraryLogIn(handle);
     });
     return handle;
@@ -37,10 +36,7 @@ void* Library() {
 
 template <typename Fn> Fn Resolve(Fn, const char* symbol) {
     void* address = dlsym(Library(), symbol);
-    if (!address) {
-        std::fprintf(stderr, "Cannot find %s in the filter library\r\n", symbol);
-        std::exit(1);
-    }
+    if (!address) zarvo::AbandonRunWithoutLibrary("find", symbol, dlerror());
     return reinterpret_cast<Fn>(address);
 }
 } // namespace

@@ -13,6 +13,7 @@ extern "C" {
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -22,9 +23,7 @@ namespace {
 
 std::mutex g_printLock;
 
-void WriteAll(const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
+void WriteAll(const char* p, size_t left) {
     while (left > 0) {
         ssize_t n = ::write(STDERR_FILENO, p, left);
         if (n < 0) {
@@ -47,52 +46,80 @@ constexpr std::array<std::string_view, 8> kMarkers = {
     "global headers:", "time=",  "bitrate=", "bitrate:",
     "Duration:",       "Video:", "Audio:",   "Must supply at least one output file"};
 
-// The library log collects partial lines here until their end arrives.
-std::string g_logLine;
+// The libraries log from their own threads, often just after an allocation failed there: the
+// hook allocates nothing and throws nothing. A partial line waits here for its end; a line
+// longer than the buffer is cut.
+char g_logLine[2048];
+size_t g_logLength = 0;
+int g_logPrintPrefix = 1; // whether the next piece begins a line, and so takes the "[h264 @ ...]" prefix
+
+void FlushLogLine() {
+    while (g_logLength > 0 && g_logLine[g_logLength - 1] == '\r')
+        --g_logLength;
+    if (g_logLength > 0) {
+        DefuseInPlace(g_logLine, g_logLength);
+        g_logLine[g_logLength++] = '\r';
+        g_logLine[g_logLength++] = '\n';
+        WriteAll(g_logLine, g_logLength);
+    }
+    g_logLength = 0;
+}
 
 void LibraryLog(void* avcl, int level, const char* fmt, va_list args) {
     if (level > AV_LOG_WARNING) return;
-    char buf[1024];
-    int printPrefix = 1;
-    av_log_format_line2(avcl, level, fmt, args, buf, sizeof buf, &printPrefix);
     std::lock_guard lock(g_printLock);
-    g_logLine += buf;
-    size_t end;
-    while ((end = g_logLine.find('\n')) != std::string::npos) {
-        std::string line = g_logLine.substr(0, end);
-        g_logLine.erase(0, end + 1);
-        while (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty()) WriteAll(DefuseText(line) + "\r\n");
+    char piece[1024];
+    av_log_format_line2(avcl, level, fmt, args, piece, sizeof piece, &g_logPrintPrefix);
+    for (const char* p = piece; *p; ++p) {
+        if (*p == '\n')
+            FlushLogLine();
+        else if (g_logLength < sizeof g_logLine - 2)
+            g_logLine[g_logLength++] = *p;
     }
 }
 
 } // namespace
 
-void PrintLine(std::string_view line) {
-    std::string text(line);
-    text += "\r\n";
-    std::lock_guard lock(g_printLock);
-    WriteAll(text);
-}
-
-std::string DefuseText(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) c = '?';
+void DefuseInPlace(char* text, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        unsigned char u = static_cast<unsigned char>(text[i]);
+        if (u < 0x20 || u == 0x7F) text[i] = '?';
     }
+    const std::string_view view(text, size);
     bool changed = true;
     while (changed) {
         changed = false;
         for (std::string_view marker : kMarkers) {
-            size_t pos = out.find(marker);
-            if (pos != std::string::npos) {
-                out[pos + marker.size() - 1] = '_';
+            size_t pos = view.find(marker);
+            if (pos != std::string_view::npos) {
+                text[pos + marker.size() - 1] = '_';
                 changed = true;
             }
         }
     }
+}
+
+void PrintLine(std::string_view line) {
+    // Short lines, which are nearly all, are put together without an allocation: a failure
+    // for want of memory is told too.
+    char buffer[1024];
+    if (line.size() + 2 <= sizeof buffer) {
+        std::memcpy(buffer, line.data(), line.size());
+        buffer[line.size()] = '\r';
+        buffer[line.size() + 1] = '\n';
+        std::lock_guard lock(g_printLock);
+        WriteAll(buffer, line.size() + 2);
+        return;
+    }
+    std::string text(line);
+    text += "\r\n";
+    std::lock_guard lock(g_printLock);
+    WriteAll(text.data(), text.size());
+}
+
+std::string DefuseText(std::string_view text) {
+    std::string out(text);
+    DefuseInPlace(out.data(), out.size());
     return out;
 }
 

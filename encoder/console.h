@@ -23,6 +23,8 @@ void PrintLine(std::string_view line);
 // ("global headers:", "time=", "Duration:", ...) lose their last character, so a file name can
 // never make a failed run look successful or a probe report say something the file does not.
 std::string DefuseText(std::string_view text);
+// The same on text in place, without an allocation.
+void DefuseInPlace(char* text, size_t size);
 
 // Routes the libraries' own log lines (warnings and errors) through PrintLine.
 void InstallLibraryLog();

@@ -1,6 +1,10 @@
 // The per-stream encoding thread: a bounded queue of frames in, packets written by the callback.
 #include "encode_worker.h"
 
+#include <cerrno>
+#include <new>
+#include <utility>
+
 namespace zarvo {
 
 CEncodeWorker::CEncodeWorker(EncodeFn encode, size_t capacity)
@@ -19,7 +23,7 @@ bool CEncodeWorker::Submit(FramePtr frame) {
     return true;
 }
 
-bool CEncodeWorker::Finish(std::string& error) {
+bool CEncodeWorker::Finish(CEncodeFailure& failure) {
     {
         std::lock_guard lock(m_lock);
         m_ending = true;
@@ -27,7 +31,7 @@ bool CEncodeWorker::Finish(std::string& error) {
     }
     if (m_thread.joinable()) m_thread.join();
     std::lock_guard lock(m_lock);
-    error = m_error;
+    if (m_failed) std::swap(failure, m_failure);
     return !m_failed;
 }
 
@@ -56,11 +60,17 @@ void CEncodeWorker::Run() {
                 drain = true; // ending, and every frame is encoded
             }
         }
-        std::string error;
-        if (!m_encode(drain ? nullptr : frame.get(), error)) {
+        CEncodeFailure failure;
+        bool ok = false;
+        try {
+            ok = m_encode(drain ? nullptr : frame.get(), failure);
+        } catch (const std::bad_alloc&) {
+            failure.code = AVERROR(ENOMEM); // the message is left to the transcoder, which needs no memory for it
+        }
+        if (!ok) {
             std::lock_guard lock(m_lock);
             m_failed = true;
-            m_error = error;
+            std::swap(m_failure, failure);
             m_queue.clear();
             m_changed.notify_all();
             return;

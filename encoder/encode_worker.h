@@ -13,11 +13,19 @@
 
 namespace zarvo {
 
+// Why encoding failed: the message to print and the libraries' error code (0 when none), so that a
+// failed allocation can be told from other failures.
+struct CEncodeFailure {
+    std::string message;
+    int code = 0;
+};
+
 class CEncodeWorker {
   public:
-    // encode(frame, error) encodes one frame (null: drain the encoder) and writes its packets;
-    // it returns false with a message on failure.
-    using EncodeFn = std::function<bool(AVFrame*, std::string&)>;
+    // encode(frame, failure) encodes one frame (null: drain the encoder) and writes its packets;
+    // it returns false with the failure filled in. A std::bad_alloc it throws is a failure for
+    // want of memory.
+    using EncodeFn = std::function<bool(AVFrame*, CEncodeFailure&)>;
 
     explicit CEncodeWorker(EncodeFn encode, size_t capacity = 8);
     ~CEncodeWorker();
@@ -26,8 +34,8 @@ class CEncodeWorker {
 
     // Queues a frame, waiting while the queue is full. False once the worker has failed.
     bool Submit(FramePtr frame);
-    // Drains the encoder and ends the thread; false with the worker's message when it failed.
-    bool Finish(std::string& error);
+    // Drains the encoder and ends the thread; false with the worker's failure when it failed.
+    bool Finish(CEncodeFailure& failure);
     // Ends the thread without draining (after a failure elsewhere).
     void Abort();
 
@@ -42,7 +50,7 @@ class CEncodeWorker {
     bool m_ending = false; // no more frames will come
     bool m_abort = false;
     bool m_failed = false;
-    std::string m_error;
+    CEncodeFailure m_failure;
     std::thread m_thread;
 };
 

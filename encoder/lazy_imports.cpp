@@ -5,6 +5,8 @@
 // libraries (x265, librsvg with cairo and pango, gnutls, libssh, VA-API...) are loaded when one
 // of their functions is first called: a probe that never encodes and never opens a network
 // protocol does not pay for them.
+#include "shutdown.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
@@ -39,11 +41,10 @@ std::mutex g_loadLock;
 LoadedLibrary g_loaded[64];
 size_t g_loadedCount = 0;
 
+// Without the library the operation cannot go on: say why and stop, as for any missing library,
+// without the unfinished output.
 [[noreturn]] void Fail(const char* what, const char* name, const char* reason) {
-    // Without the library the operation cannot go on: say why and stop, as for any missing library.
-    std::fprintf(stderr, "Cannot %s %s: %s\r\n", what, name, reason ? reason : "unknown error");
-    std::fflush(stderr);
-    std::_Exit(1);
+    zarvo::AbandonRunWithoutLibrary(what, name, reason);
 }
 
 void* Library(const char* name) {

@@ -4,13 +4,15 @@
 #include "probe.h"
 #include "shutdown.h"
 #include "transcoder.h"
+#include "zarvocore/exit_status.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
-    zarvo::InstallShutdownHandlers();
-    zarvo::InstallLibraryLog();
+namespace {
+
+int Run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         zarvo::PrintLine("Usage: zarvocore.exe -i FILE                (report on a file)");
@@ -30,4 +32,19 @@ int main(int argc, char** argv) {
     }
     zarvo::CTranscoder transcoder(options);
     return transcoder.Run();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    zarvo::InstallShutdownHandlers();
+    zarvo::InstallLibraryLog();
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The conversion handles its own; this is the command line's or the probe's.
+        zarvo::PrintLine("Cannot allocate memory");
+        zarvo::RemoveUnfinishedOutput();
+        return kEncoderExitOutOfMemory;
+    }
 }

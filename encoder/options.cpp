@@ -1,7 +1,7 @@
 // Parsing of the encoder's command line into CEncodeOptions.
 #include "options.h"
 
-#include "bitrate_limit.h"
+#include "zarvocore/bitrate_limit.h"
 
 extern "C" {
 #include <libavutil/common.h>

@@ -4,8 +4,10 @@
 #include "console.h"
 #include "encoder_settings.h"
 #include "media_input.h"
+#include "output_file.h"
 #include "probe.h"
 #include "shutdown.h"
+#include "zarvocore/exit_status.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -20,20 +22,18 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 namespace zarvo {
 
 namespace {
-
-// The output is opened through the file protocol explicitly, so that a name such as
-// "http:x" or "concat:a|b" is only ever a file name.
-std::string LocalUrl(const std::string& path) {
-    return "file:" + path;
-}
 
 std::string Quoted(const std::string& path) {
     std::string quoted(1, '\'');
@@ -84,6 +84,30 @@ bool Contains(const AVSampleFormat* list, AVSampleFormat f) {
     for (; list && *list != AV_SAMPLE_FMT_NONE; ++list)
         if (*list == f) return true;
     return false;
+}
+
+// The error a library call returned, with a failed allocation told as AVERROR(ENOMEM): an outside
+// library (x264) that cannot allocate says only "external error", and its failed allocation left
+// ENOMEM on this thread (the caller clears errno before the call).
+int WithAllocationFailure(int ret) {
+    return ret == AVERROR_EXTERNAL && errno == ENOMEM ? AVERROR(ENOMEM) : ret;
+}
+
+// Opens a decoder or an encoder. Starting the codec's threads fails with EAGAIN when their stacks
+// find no room: that too is a want of memory.
+int OpenCodec(AVCodecContext* ctx, const AVCodec* codec, AVDictionary** options) {
+    errno = 0;
+    const int ret = WithAllocationFailure(avcodec_open2(ctx, codec, options));
+    return ret == AVERROR(EAGAIN) ? AVERROR(ENOMEM) : ret;
+}
+
+// The decoders' frame buffers, the largest allocations of a conversion, come from here; the
+// decoders count a failed one as a damaged frame and go on, so the failure is noted for the
+// transcoder (on the decoders' threads, hence atomic).
+int GetDecoderBuffer(AVCodecContext* ctx, AVFrame* frame, int flags) {
+    const int ret = avcodec_default_get_buffer2(ctx, frame, flags);
+    if (ret == AVERROR(ENOMEM)) static_cast<std::atomic<bool>*>(ctx->opaque)->store(true);
+    return ret;
 }
 
 bool IsMpegVideoFamily(AVCodecID id) {
@@ -149,19 +173,43 @@ CTranscoder::~CTranscoder() {
 
 int CTranscoder::Run() {
     m_started = m_lastReport = std::chrono::steady_clock::now();
-    bool ok = OpenInput() && CheckOutputPath() && PlanOutput() && OpenOutputFile() && Transcode() && Finish();
+    bool ok = false;
+    try {
+        ok = OpenInput() && CheckOutputPath() && PlanOutput() && OpenOutputFile() && Transcode() && Finish();
+    } catch (const std::bad_alloc&) {
+        ok = FailOutOfMemory();
+    } catch (const std::system_error& e) {
+        // A thread of our own that could not start: its stack found no room.
+        const bool noMemory = e.code() == std::errc::resource_unavailable_try_again ||
+                              e.code() == std::errc::not_enough_memory;
+        ok = noMemory ? FailOutOfMemory() : Fail(std::string("Could not start a thread: ") + e.what());
+    }
     if (!ok) {
         StopWorkers();
         RemovePartialOutput();
-        return 1;
+        return m_outOfMemory ? kEncoderExitOutOfMemory : 1;
     }
     return 0;
 }
 
-bool CTranscoder::Fail(const std::string& message) {
+bool CTranscoder::Fail(const std::string& message, int code) {
+    if (code == AVERROR(ENOMEM)) m_outOfMemory = true;
     if (!m_failed) PrintLine(DefuseText(message));
     m_failed = true;
     return false;
+}
+
+bool CTranscoder::FailOutOfMemory() {
+    // Printed without an allocation: there may be no memory left for one.
+    m_outOfMemory = true;
+    if (!m_failed) PrintLine("The conversion ran out of memory: Cannot allocate memory");
+    m_failed = true;
+    return false;
+}
+
+bool CTranscoder::Fail(const CEncodeFailure& failure) {
+    if (failure.message.empty()) return failure.code == AVERROR(ENOMEM) ? FailOutOfMemory() : Fail("Encoding failed.");
+    return Fail(failure.message, failure.code);
 }
 
 bool CTranscoder::OpenInput() {
@@ -204,7 +252,7 @@ bool CTranscoder::PlanOutput() {
 
     AVFormatContext* raw = nullptr;
     int ret = avformat_alloc_output_context2(&raw, m_muxer, nullptr, m_options.output.c_str());
-    if (ret < 0) return Fail("Could not set up the output: " + ErrorText(ret));
+    if (ret < 0) return Fail("Could not set up the output: " + ErrorText(ret), ret);
     m_output.reset(raw);
 
     if (video >= 0) {
@@ -237,9 +285,9 @@ bool CTranscoder::OpenDecoder(CStream& s) {
         return Fail(Format("No decoder is available for the input's %s codec %s.", kind,
                            avcodec_get_name(par->codec_id)));
     s.decoder.reset(avcodec_alloc_context3(codec));
-    if (!s.decoder) return Fail("Out of memory.");
+    if (!s.decoder) return FailOutOfMemory();
     int ret = avcodec_parameters_to_context(s.decoder.get(), par);
-    if (ret < 0) return Fail("Could not set up the " + std::string(kind) + " decoder: " + ErrorText(ret));
+    if (ret < 0) return Fail("Could not set up the " + std::string(kind) + " decoder: " + ErrorText(ret), ret);
     s.decoder->pkt_timebase = s.in->time_base;
     s.decoder->thread_count = 0;
     s.decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
@@ -247,10 +295,19 @@ bool CTranscoder::OpenDecoder(CStream& s) {
         // Slice threads only, at most one per row of macroblocks.
         s.decoder->thread_count = std::clamp(av_cpu_count(), 1, std::max(1, (par->height + 15) / 16));
     if (s.type == AVMEDIA_TYPE_VIDEO) s.decoder->framerate = StreamFrameRate(m_input.get(), s.in);
-    ret = avcodec_open2(s.decoder.get(), codec, nullptr);
+    s.decoder->opaque = &s.bufferFailed;
+    s.decoder->get_buffer2 = GetDecoderBuffer;
+#if FF_API_THREAD_SAFE_CALLBACKS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    // Still asked by these libraries of a decoder that threads by frames; ours is safe.
+    s.decoder->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
+    ret = OpenCodec(s.decoder.get(), codec, nullptr);
     if (ret < 0)
         return Fail(
-            Format("Could not open the %s decoder %s: %s", kind, codec->name, ErrorText(ret).c_str()));
+            Format("Could not open the %s decoder %s: %s", kind, codec->name, ErrorText(ret).c_str()), ret);
     int64_t start = m_input->start_time == AV_NOPTS_VALUE ? 0 : m_input->start_time;
     s.offset = av_rescale_q(start, AV_TIME_BASE_Q, s.in->time_base);
     s.active = true;
@@ -361,7 +418,7 @@ bool CTranscoder::SetupVideo() {
 
     s.encoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext* enc = s.encoder.get();
-    if (!enc) return Fail("Out of memory.");
+    if (!enc) return FailOutOfMemory();
     enc->width = outW;
     enc->height = outH;
     enc->pix_fmt = pix;
@@ -426,11 +483,12 @@ bool CTranscoder::SetupVideo() {
     } else if (codec->id == AV_CODEC_ID_HEVC) {
         av_dict_set(&opts, "x265-params", "log-level=error", 0);
     }
-    int ret = avcodec_open2(enc, codec, &opts);
+    int ret = OpenCodec(enc, codec, &opts);
     av_dict_free(&opts);
     if (ret < 0)
         return Fail(Format("Could not open the video encoder %s for %dx%d %s at %.3f fps: %s", codec->name,
-                           outW, outH, c.pixelFormat, av_q2d(rate), ErrorText(ret).c_str()));
+                           outW, outH, c.pixelFormat, av_q2d(rate), ErrorText(ret).c_str()),
+                    ret);
     return AddOutputStream(s);
 }
 
@@ -468,7 +526,7 @@ bool CTranscoder::SetupAudio() {
     AVCodecContext* enc = s.encoder.get();
     if (!enc) {
         av_channel_layout_uninit(&want);
-        return Fail("Out of memory.");
+        return FailOutOfMemory();
     }
     // Kept aside: a failed open clears the context's layout, and Vorbis may need a second try.
     AVChannelLayout layout{};
@@ -488,7 +546,7 @@ bool CTranscoder::SetupAudio() {
     if (o.audioBitrate > 0) enc->bit_rate = o.audioBitrate;
     if (m_muxer->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     enc->thread_count = 0;
-    int ret = avcodec_open2(enc, codec, nullptr);
+    int ret = OpenCodec(enc, codec, nullptr);
     if (ret < 0 && codec->id == AV_CODEC_ID_VORBIS && enc->bit_rate > 0) {
         // Vorbis has no mode for some bitrates at low rates or few channels; its quality mode always works.
         PrintLine(Format("Note: %s cannot code %" PRId64
@@ -498,29 +556,30 @@ bool CTranscoder::SetupAudio() {
         enc = s.encoder.get();
         if (!enc) {
             av_channel_layout_uninit(&layout);
-            return Fail("Out of memory.");
+            return FailOutOfMemory();
         }
         av_channel_layout_copy(&enc->ch_layout, &layout);
         enc->sample_fmt = fmt;
         enc->sample_rate = rate;
         enc->time_base = {1, rate};
         if (m_muxer->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        ret = avcodec_open2(enc, codec, nullptr);
+        ret = OpenCodec(enc, codec, nullptr);
     }
     std::string layoutName = LayoutName(layout);
     av_channel_layout_uninit(&layout);
     if (ret < 0)
         return Fail(Format("Could not open the audio encoder %s for %d Hz, %s, %s: %s", codec->name, rate,
-                           layoutName.c_str(), av_get_sample_fmt_name(fmt), ErrorText(ret).c_str()));
+                           layoutName.c_str(), av_get_sample_fmt_name(fmt), ErrorText(ret).c_str()),
+                    ret);
     return AddOutputStream(s);
 }
 
 bool CTranscoder::AddOutputStream(CStream& s) {
     AVStream* st = avformat_new_stream(m_output.get(), nullptr);
-    if (!st) return Fail("Out of memory.");
+    if (!st) return FailOutOfMemory();
     AVCodecContext* enc = s.encoder.get();
     int ret = avcodec_parameters_from_context(st->codecpar, enc);
-    if (ret < 0) return Fail("Could not set up an output stream: " + ErrorText(ret));
+    if (ret < 0) return Fail("Could not set up an output stream: " + ErrorText(ret), ret);
     st->time_base = enc->time_base;
     if (s.type == AVMEDIA_TYPE_VIDEO) {
         st->avg_frame_rate = enc->framerate;
@@ -532,7 +591,7 @@ bool CTranscoder::AddOutputStream(CStream& s) {
     for (int i = 0; i < enc->nb_coded_side_data; ++i) {
         const AVPacketSideData& sd = enc->coded_side_data[i];
         uint8_t* dst = av_stream_new_side_data(st, sd.type, sd.size);
-        if (!dst) return Fail("Out of memory.");
+        if (!dst) return FailOutOfMemory();
         std::memcpy(dst, sd.data, sd.size);
     }
     s.out = st;
@@ -541,12 +600,12 @@ bool CTranscoder::AddOutputStream(CStream& s) {
 
 bool CTranscoder::OpenOutputFile() {
     if (!(m_muxer->flags & AVFMT_NOFILE)) {
-        int ret =
-            avio_open2(&m_output->pb, LocalUrl(m_options.output).c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
-        if (ret < 0)
-            return Fail("Could not open the output file " + Quoted(m_options.output) + ": " + ErrorText(ret));
-        m_fileCreated = true;
-        ArmOutputRemoval(m_options.output);
+        bool created = false;
+        std::string error;
+        m_output->pb = OpenOutput(m_options.output, created, error);
+        if (!m_output->pb) return Fail("Could not open the output file " + Quoted(m_options.output) + ": " + error);
+        m_outputOpen = true;
+        ArmOutputRemoval(m_options.output, OutputFileDescriptor(m_output->pb), created);
     }
     PrintLine("Output #0, " + std::string(m_muxer->name) + ", to " + Quoted(m_options.output) + ":");
     for (const CStream* s : {&m_video, &m_audio}) {
@@ -563,11 +622,11 @@ bool CTranscoder::OpenOutputFile() {
                              e->bit_rate / 1000));
     }
     int ret = avformat_write_header(m_output.get(), nullptr);
-    if (ret < 0) return Fail("Could not write the output header: " + ErrorText(ret));
+    if (ret < 0) return Fail("Could not write the output header: " + ErrorText(ret), ret);
     for (CStream* s : {&m_video, &m_audio})
         if (s->active)
             s->worker = std::make_unique<CEncodeWorker>(
-                [this, s](AVFrame* frame, std::string& error) { return WriteEncoded(*s, frame, error); });
+                [this, s](AVFrame* frame, CEncodeFailure& failure) { return WriteEncoded(*s, frame, failure); });
     return true;
 }
 
@@ -594,6 +653,7 @@ bool CTranscoder::Transcode() {
             ::usleep(1000);
             continue;
         }
+        if (ret == AVERROR(ENOMEM)) return Fail("Reading the input failed: " + ErrorText(ret), ret);
         if (ret < 0) {
             if (ret != AVERROR_EOF) PrintLine("Note: reading the input stopped early: " + ErrorText(ret));
             break;
@@ -687,6 +747,7 @@ int CTranscoder::ReadPacket(AVPacket* packet) {
 
 bool CTranscoder::DecodePacket(CStream& s, const AVPacket* packet) {
     int ret = avcodec_send_packet(s.decoder.get(), packet);
+    if (!CheckDecoderMemory(s, ret)) return false;
     if (ret < 0 && ret != AVERROR_EOF) {
         // A damaged packet costs its frames, not the conversion.
         ++s.decodeErrors;
@@ -694,6 +755,7 @@ bool CTranscoder::DecodePacket(CStream& s, const AVPacket* packet) {
     }
     while (true) {
         ret = avcodec_receive_frame(s.decoder.get(), m_frame.get());
+        if (!CheckDecoderMemory(s, ret)) return false;
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
         if (ret < 0) {
             ++s.decodeErrors;
@@ -703,6 +765,14 @@ bool CTranscoder::DecodePacket(CStream& s, const AVPacket* packet) {
         av_frame_unref(m_frame.get());
         if (!ok) return false;
     }
+}
+
+bool CTranscoder::CheckDecoderMemory(CStream& s, int ret) {
+    // A frame lost for want of memory is no damage in the input: the conversion cannot go on whole.
+    if (ret != AVERROR(ENOMEM) && !s.bufferFailed.load()) return true;
+    return Fail(Format("Decoding the %s failed: %s", s.type == AVMEDIA_TYPE_VIDEO ? "video" : "audio",
+                       ErrorText(AVERROR(ENOMEM)).c_str()),
+                AVERROR(ENOMEM));
 }
 
 bool CTranscoder::FilterFrame(CStream& s, AVFrame* frame) {
@@ -748,7 +818,7 @@ bool CTranscoder::PlaceCut(CStream& s, AVFrame* frame, int64_t pts) {
     const int64_t start = av_rescale_q(m_options.startUs, AV_TIME_BASE_Q, s.in->time_base);
     if (frame && pts <= start) {
         av_frame_unref(s.held.get());
-        if (av_frame_ref(s.held.get(), frame) < 0) return Fail("Out of memory.");
+        if (av_frame_ref(s.held.get(), frame) < 0) return FailOutOfMemory();
         s.held->pts = pts;
         return true;
     }
@@ -778,7 +848,7 @@ bool CTranscoder::ChainFrame(CStream& s, AVFrame* frame, int64_t pts) {
     frame->pts = pts;
     s.chainEnd = pts + (s.type == AVMEDIA_TYPE_VIDEO ? VideoFrameDuration(s, frame) : frame->nb_samples);
     int ret = av_buffersrc_add_frame_flags(s.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
-    if (ret < 0) return Fail("Filtering failed: " + ErrorText(ret));
+    if (ret < 0) return Fail("Filtering failed: " + ErrorText(ret), ret);
     return PullFrames(s);
 }
 
@@ -832,17 +902,17 @@ bool CTranscoder::BuildGraph(CStream& s, const char* sourceName, const std::stri
                              const char* sinkName, const std::string& chain) {
     s.graph.reset(avfilter_graph_alloc());
     s.source = s.sink = nullptr;
-    if (!s.graph) return Fail("Out of memory.");
+    if (!s.graph) return FailOutOfMemory();
     int ret = avfilter_graph_create_filter(&s.source, avfilter_get_by_name(sourceName), "in",
                                            sourceArgs.c_str(), nullptr, s.graph.get());
     if (ret >= 0)
         ret = avfilter_graph_create_filter(&s.sink, avfilter_get_by_name(sinkName), "out", nullptr, nullptr,
                                            s.graph.get());
-    if (ret < 0) return Fail("Could not set up the filters: " + ErrorText(ret));
+    if (ret < 0) return Fail("Could not set up the filters: " + ErrorText(ret), ret);
 
     FilterInOutPtr outputs(avfilter_inout_alloc());
     FilterInOutPtr inputs(avfilter_inout_alloc());
-    if (!outputs || !inputs) return Fail("Out of memory.");
+    if (!outputs || !inputs) return FailOutOfMemory();
     outputs->name = av_strdup("in");
     outputs->filter_ctx = s.source;
     inputs->name = av_strdup("out");
@@ -853,14 +923,16 @@ bool CTranscoder::BuildGraph(CStream& s, const char* sourceName, const std::stri
     avfilter_inout_free(&in);
     avfilter_inout_free(&out);
     if (ret >= 0) ret = avfilter_graph_config(s.graph.get(), nullptr);
-    if (ret < 0) return Fail("Could not set up the filters (" + chain + "): " + ErrorText(ret));
+    // A filter (scale) whose threads cannot start fails with EAGAIN: their stacks found no room.
+    if (ret == AVERROR(EAGAIN)) ret = AVERROR(ENOMEM);
+    if (ret < 0) return Fail("Could not set up the filters (" + chain + "): " + ErrorText(ret), ret);
     return true;
 }
 
 bool CTranscoder::CloseGraph(CStream& s) {
     int64_t end = s.chainEnd == AV_NOPTS_VALUE ? 0 : s.chainEnd;
     int ret = av_buffersrc_close(s.source, end, AV_BUFFERSRC_FLAG_PUSH);
-    if (ret < 0) return Fail("Filtering failed: " + ErrorText(ret));
+    if (ret < 0) return Fail("Filtering failed: " + ErrorText(ret), ret);
     return PullFrames(s);
 }
 
@@ -872,7 +944,7 @@ bool CTranscoder::PullFrames(CStream& s) {
             s.ended = true;
             return true;
         }
-        if (ret < 0) return Fail("Filtering failed: " + ErrorText(ret));
+        if (ret < 0) return Fail("Filtering failed: " + ErrorText(ret), ret);
         AVFrame* f = m_filtered.get();
         if (f->pts != AV_NOPTS_VALUE)
             f->pts = av_rescale_q(f->pts, av_buffersink_get_time_base(s.sink), s.encoder->time_base);
@@ -884,35 +956,36 @@ bool CTranscoder::PullFrames(CStream& s) {
 }
 
 bool CTranscoder::EncodeFrame(CStream& s, AVFrame* frame) {
-    std::string error;
-    if (!frame) return s.worker->Finish(error) || Fail(error);
+    CEncodeFailure failure;
+    if (!frame) return s.worker->Finish(failure) || Fail(failure);
     int64_t length = s.type == AVMEDIA_TYPE_VIDEO ? 1 : frame->nb_samples;
     if (frame->pts != AV_NOPTS_VALUE)
         m_outSeconds = std::max(m_outSeconds, (frame->pts + length) * av_q2d(s.encoder->time_base));
     ++s.framesEncoded;
     FramePtr queued = MakeFrame();
-    if (!queued) return Fail("Out of memory.");
+    if (!queued) return FailOutOfMemory();
     av_frame_move_ref(queued.get(), frame);
     if (s.worker->Submit(std::move(queued))) return true;
-    s.worker->Finish(error);
-    return Fail(error);
+    s.worker->Finish(failure);
+    return Fail(failure);
 }
 
-bool CTranscoder::WriteEncoded(CStream& s, AVFrame* frame, std::string& error) {
+bool CTranscoder::WriteEncoded(CStream& s, AVFrame* frame, CEncodeFailure& failure) {
     AVCodecContext* enc = s.encoder.get();
-    int ret = avcodec_send_frame(enc, frame);
-    if (ret < 0 && !(ret == AVERROR_EOF && !frame)) {
-        error = Format("Encoding with %s failed: %s", enc->codec->name, ErrorText(ret).c_str());
+    auto encodingFailed = [&](int ret) {
+        failure.code = ret;
+        failure.message = Format("Encoding with %s failed: %s", enc->codec->name, ErrorText(ret).c_str());
         return false;
-    }
+    };
+    errno = 0;
+    int ret = WithAllocationFailure(avcodec_send_frame(enc, frame));
+    if (ret < 0 && !(ret == AVERROR_EOF && !frame)) return encodingFailed(ret);
     AVPacket* pkt = s.packet.get();
     while (true) {
-        ret = avcodec_receive_packet(enc, pkt);
+        errno = 0;
+        ret = WithAllocationFailure(avcodec_receive_packet(enc, pkt));
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
-        if (ret < 0) {
-            error = Format("Encoding with %s failed: %s", enc->codec->name, ErrorText(ret).c_str());
-            return false;
-        }
+        if (ret < 0) return encodingFailed(ret);
         pkt->stream_index = s.out->index;
         av_packet_rescale_ts(pkt, enc->time_base, s.out->time_base);
         RepairTimestamps(s, pkt);
@@ -921,7 +994,8 @@ bool CTranscoder::WriteEncoded(CStream& s, AVFrame* frame, std::string& error) {
         std::lock_guard lock(m_muxLock);
         ret = av_interleaved_write_frame(m_output.get(), pkt);
         if (ret < 0) {
-            error = "Writing the output failed: " + ErrorText(ret);
+            failure.code = ret;
+            failure.message = "Writing the output failed: " + ErrorText(ret);
             return false;
         }
     }
@@ -959,10 +1033,10 @@ bool CTranscoder::Finish() {
                            "of the input, or none of its video could be decoded.",
                            av_q2d(m_video.encoder->framerate)));
     int ret = av_write_trailer(m_output.get());
-    if (ret < 0) return Fail("Could not finish the output file: " + ErrorText(ret));
+    if (ret < 0) return Fail("Could not finish the output file: " + ErrorText(ret), ret);
     if (m_output->pb && !(m_muxer->flags & AVFMT_NOFILE)) {
-        ret = avio_closep(&m_output->pb);
-        if (ret < 0) return Fail("Could not finish the output file: " + ErrorText(ret));
+        ret = CloseOutput(&m_output->pb);
+        if (ret < 0) return Fail("Could not finish the output file: " + ErrorText(ret), ret);
     }
     ReportProgress(true);
     int64_t headers = 0;
@@ -999,9 +1073,10 @@ void CTranscoder::ReportProgress(bool final) {
 }
 
 void CTranscoder::RemovePartialOutput() {
-    if (!m_fileCreated) return;
-    if (m_output && m_output->pb) avio_closep(&m_output->pb);
-    // The armed path is this run's output: it was armed when the file was created.
+    if (!m_outputOpen) return;
+    // Closed first: what it still buffers would otherwise be written after the removal. The
+    // armed output is this run's: it was armed when the file was opened.
+    if (m_output && m_output->pb) CloseOutput(&m_output->pb);
     RemoveUnfinishedOutput();
 }
 

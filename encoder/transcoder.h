@@ -74,6 +74,7 @@ class CTranscoder {
         int64_t lastMuxDts = AV_NOPTS_VALUE; // in the output stream's time base
         int timestampsRepaired = 0;
         int decodeErrors = 0;
+        std::atomic<bool> bufferFailed{false}; // the decoder could not get a frame buffer (on its threads)
         CVideoChain chain; // the video chain's fixed part
 
         // A cut's first picture is the one being shown at its start: the latest frame at or before
@@ -89,7 +90,11 @@ class CTranscoder {
         std::unique_ptr<CEncodeWorker> worker;
     };
 
-    bool Fail(const std::string& message);
+    // Print the reason (once) and return false; a failure for want of memory (code
+    // AVERROR(ENOMEM)) makes the run end with kEncoderExitOutOfMemory.
+    bool Fail(const std::string& message, int code = 0);
+    bool Fail(const CEncodeFailure& failure);
+    bool FailOutOfMemory();
     bool OpenInput();
     bool CheckOutputPath();
     bool PlanOutput();
@@ -104,6 +109,7 @@ class CTranscoder {
     Landing CheckLanding(const CStream& guide, int64_t start);
     int ReadPacket(AVPacket* packet);
     bool DecodePacket(CStream& s, const AVPacket* packet);
+    bool CheckDecoderMemory(CStream& s, int ret);
     bool FilterFrame(CStream& s, AVFrame* frame);
     bool PlaceCut(CStream& s, AVFrame* frame, int64_t pts);
     bool ChainFrame(CStream& s, AVFrame* frame, int64_t pts);
@@ -115,7 +121,7 @@ class CTranscoder {
     bool CloseGraph(CStream& s);
     bool PullFrames(CStream& s);
     bool EncodeFrame(CStream& s, AVFrame* frame);
-    bool WriteEncoded(CStream& s, AVFrame* frame, std::string& error); // on the stream's worker
+    bool WriteEncoded(CStream& s, AVFrame* frame, CEncodeFailure& failure); // on the stream's worker
     void RepairTimestamps(CStream& s, AVPacket* pkt);
     void StopWorkers();
     bool Finish();
@@ -128,8 +134,9 @@ class CTranscoder {
     const AVOutputFormat* m_muxer = nullptr;
     CStream m_video;
     CStream m_audio;
-    bool m_fileCreated = false;
+    bool m_outputOpen = false; // the output file is open, and armed for removal
     bool m_failed = false;
+    bool m_outOfMemory = false; // the failure was for want of memory
     double m_outSeconds = 0; // how far the output has come
     std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_lastReport;

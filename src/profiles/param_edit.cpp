@@ -1,11 +1,11 @@
 // Presentation of tree cells in property lists and the write-back of edited values.
 #include "param_edit.h"
 
-#include "bitrate_limit.h"
 #include "encoder_options.h"
 #include "langtable.h"
 #include "number_text.h"
 #include "utils.h"
+#include "zarvocore/bitrate_limit.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -33,8 +34,11 @@ class ConvertTest : public ::testing::Test {
     static std::string LongProgramStream() { return s_dir->Path("long.vob"); }
 
     // Converts with the converter's fixed tail of options; output goes into this test's folder.
+    // A name used before is taken afresh, as the converter takes a new name for each run: the
+    // encoder writes no file that holds data.
     EncoderRun Convert(const std::string& input, std::vector<std::string> options,
                        const std::string& outName) {
+        std::remove(m_out.Path(outName).c_str());
         std::vector<std::string> args = {"-y", "-i", input};
         args.insert(args.end(), options.begin(), options.end());
         for (const char* tail : {"-qmin", "1", "-qmax", "51", "-level", "13"})

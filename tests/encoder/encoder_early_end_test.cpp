@@ -13,81 +13,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A named pipe in place of the output file, read by the test: the first bytes at once, the rest
-// when released, so the encoder waits mid-run in a write for as long as the test likes (an input
-// must be a regular file, so the waiting is done on the output side).
-class COutputHolder {
-  public:
-    explicit COutputHolder(const std::string& fifo) : m_fifo(fifo) {
-        ::unlink(fifo.c_str());
-        if (::mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
-        // Open at once, so the encoder's open for writing does not wait; the smallest pipe fills
-        // with the output's first bytes.
-        m_fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (m_fd < 0) ADD_FAILURE() << "open: " << std::strerror(errno);
-        ::fcntl(m_fd, F_SETPIPE_SZ, 4096);
-        m_thread = std::thread([this] { Hold(); });
-    }
-    ~COutputHolder() {
-        Release();
-        m_thread.join();
-        ::close(m_fd);
-        ::unlink(m_fifo.c_str());
-    }
-    void Release() {
-        {
-            std::lock_guard lock(m_lock);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
-    // Whether the encoder has written to it.
-    bool Written() {
-        std::lock_guard lock(m_lock);
-        return m_bytes > 0;
-    }
-
-  private:
-    void Hold() {
-        char buffer[4096];
-        while (true) {
-            pollfd ready{m_fd, POLLIN, 0};
-            ::poll(&ready, 1, 10);
-            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
-            // No writer yet, or none any more: a pipe without writers is always ready.
-            if (got == 0) std::this_thread::sleep_for(5ms);
-            std::unique_lock lock(m_lock);
-            if (got > 0) m_bytes += got;
-            // Nothing more is read until the release; the writer then fills the pipe and waits.
-            if (m_bytes > 0 && !m_released) m_changed.wait(lock, [this] { return m_released; });
-            if (m_released && got == 0) return; // every writer has gone
-        }
-    }
-
-    std::string m_fifo;
-    int m_fd = -1;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_released = false;
-    int64_t m_bytes = 0;
-    std::thread m_thread;
-};
-
 // The started encoder (or its shell), killed and reaped when the test leaves it running.
 class CStartedEncoder {
   public:
-    CStartedEncoder(const std::vector<std::string>& args, const EncoderStart& how = {})
-        : m_process(StartEncoder(args, how)) {}
+    CStartedEncoder(const std::vector<std::string>& args, EncoderStart how = {})
+        : m_process(StartEncoder(args, Held(how))), m_underShell(how.underShell) {}
     ~CStartedEncoder() {
         if (m_process.pid > 0 && !m_reaped) {
             ::kill(m_process.pid, SIGKILL);
@@ -98,12 +39,26 @@ class CStartedEncoder {
     }
     pid_t Pid() const { return m_process.pid; }
 
-    // Reads its output until the encoder has begun to write the held output.
-    bool WaitUntilWriting(COutputHolder& output) {
+    // Lets the encoder run until it has begun to write its output (it has printed its first
+    // progress line) and then holds it, waiting mid-run in a write to its console. It was started with its console full (heldConsole), so it waits in
+    // its first write; each turn lets it write exactly the line it waits with (the pipe gets room
+    // for that many bytes while the encoder is stopped), after which it waits in its next write.
+    bool HoldOnceWriting() {
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (m_log.find("Output #0") != std::string::npos && output.Written()) return true;
-            if (!ReadSome(100)) return false;
+            const pid_t encoder = EncoderPid();
+            const long pending = encoder > 0 ? ConsoleWriteWaiting(encoder) : -1;
+            if (pending < 0) {
+                int status = 0;
+                if (::waitpid(m_process.pid, &status, WNOHANG) == m_process.pid) {
+                    m_reaped = true;
+                    return false; // it ended
+                }
+                std::this_thread::sleep_for(2ms);
+                continue;
+            }
+            if (m_log.find("frame=") != std::string::npos) return true;
+            if (!LetWrite(encoder, pending)) return false;
         }
         return false;
     }
@@ -127,6 +82,51 @@ class CStartedEncoder {
     const std::string& Log() const { return m_log; }
 
   private:
+    // The encoder itself: the process started, or the shell's child.
+    pid_t EncoderPid() const {
+        std::ifstream children("/proc/" + std::to_string(m_process.pid) + "/task/" + std::to_string(m_process.pid) +
+                               "/children");
+        pid_t child = 0;
+        if (children >> child) return child;
+        return m_underShell ? 0 : m_process.pid;
+    }
+    // The bytes a thread of `pid` waits to write to its console (standard error), or -1 when none does.
+    static long ConsoleWriteWaiting(pid_t pid) {
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+            std::ifstream in(task.path() / "syscall");
+            std::string number, fd, buffer, count;
+            if (in >> number >> fd >> buffer >> count && number == "1" && fd == "0x2")
+                return std::stol(count, nullptr, 16);
+        }
+        return -1;
+    }
+    // With the encoder stopped, reads what the console holds and leaves room for `bytes` alone.
+    bool LetWrite(pid_t encoder, long bytes) {
+        if (::kill(encoder, SIGSTOP) != 0) return false;
+        while (!IsStopped(encoder))
+            std::this_thread::sleep_for(1ms);
+        while (ReadSome(0)) {
+            pollfd ready{m_process.output, POLLIN, 0};
+            if (::poll(&ready, 1, 0) <= 0) break;
+        }
+        const int fill = ::open(("/proc/self/fd/" + std::to_string(m_process.output)).c_str(),
+                                O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        bool ok = fill >= 0;
+        const std::string junk(static_cast<size_t>(std::max(0L, 4096 - bytes)), '\n');
+        if (ok && !junk.empty()) ok = ::write(fill, junk.data(), junk.size()) == static_cast<ssize_t>(junk.size());
+        if (fill >= 0) ::close(fill);
+        ::kill(encoder, SIGCONT);
+        return ok;
+    }
+    static bool IsStopped(pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(in, line);
+        const size_t end = line.rfind(')');
+        return end != std::string::npos && line.size() > end + 2 && (line[end + 2] == 'T' || line[end + 2] == 't');
+    }
+
     // False once the output has ended.
     bool ReadSome(int timeoutMs) {
         pollfd ready{m_process.output, POLLIN, 0};
@@ -138,7 +138,13 @@ class CStartedEncoder {
         return true;
     }
 
+    static EncoderStart Held(EncoderStart how) {
+        how.heldConsole = true;
+        return how;
+    }
+
     EncoderProcess m_process;
+    bool m_underShell = false;
     bool m_reaped = false;
     std::string m_log;
 };
@@ -171,9 +177,8 @@ std::unique_ptr<TempDir> EarlyEndTest::s_dir;
 TEST_F(EarlyEndTest, EndingSignalsRemoveThePartialOutput) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
-        COutputHolder output(Out());
         CStartedEncoder encoder({"-y", "-i", Clip("clip.mkv"), Out()});
-        ASSERT_TRUE(encoder.WaitUntilWriting(output)) << encoder.Log();
+        ASSERT_TRUE(encoder.HoldOnceWriting()) << encoder.Log();
         ::kill(encoder.Pid(), sig);
         const int status = encoder.Wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
@@ -182,9 +187,8 @@ TEST_F(EarlyEndTest, EndingSignalsRemoveThePartialOutput) {
 }
 
 TEST_F(EarlyEndTest, AnEndingSignalLeavesAFileAnotherProgramPutInTheOutputsPlace) {
-    COutputHolder output(Out());
     CStartedEncoder encoder({"-y", "-i", Clip("clip.mkv"), Out()});
-    ASSERT_TRUE(encoder.WaitUntilWriting(output)) << encoder.Log();
+    ASSERT_TRUE(encoder.HoldOnceWriting()) << encoder.Log();
     // Another program renames a file of its own onto the output's name while the run writes.
     const std::string theirs = m_dir.Path("theirs.mkv");
     WriteFile(theirs, "their file");
@@ -194,17 +198,27 @@ TEST_F(EarlyEndTest, AnEndingSignalLeavesAFileAnotherProgramPutInTheOutputsPlace
     EXPECT_EQ(ReadFile(Out()), "their file") << "the file in the output's place was removed";
 }
 
+// The window claims the output as an empty file before it starts the encoder: the file is not
+// the encoder's to remove, so an early end leaves it as it was found, empty.
+TEST_F(EarlyEndTest, AnEndingSignalEmptiesTheClaimedFileAgain) {
+    WriteFile(Out(), "");
+    CStartedEncoder encoder({"-y", "-i", Clip("clip.mkv"), Out()});
+    ASSERT_TRUE(encoder.HoldOnceWriting()) << encoder.Log();
+    ::kill(encoder.Pid(), SIGTERM);
+    encoder.Wait();
+    ASSERT_TRUE(FileExists(Out()));
+    EXPECT_EQ(ReadFile(Out()), "") << "the claimed file kept a partial output";
+}
+
 TEST_F(EarlyEndTest, AConsoleThatCannotBeWrittenEndsTheRunWithoutItsOutput) {
     // A closed pipe raises SIGPIPE; with the signal blocked, the write fails instead.
     for (bool blocked : {false, true}) {
         SCOPED_TRACE(blocked ? "write error" : "SIGPIPE");
-        COutputHolder output(Out());
         EncoderStart how;
         how.blockBrokenPipe = blocked;
         CStartedEncoder encoder({"-y", "-i", Clip("clip.mkv"), Out()}, how);
-        ASSERT_TRUE(encoder.WaitUntilWriting(output)) << encoder.Log();
+        ASSERT_TRUE(encoder.HoldOnceWriting()) << encoder.Log();
         encoder.CloseOutput();
-        output.Release();
         const int status = encoder.Wait();
         if (blocked)
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
@@ -215,16 +229,15 @@ TEST_F(EarlyEndTest, AConsoleThatCannotBeWrittenEndsTheRunWithoutItsOutput) {
 }
 
 TEST_F(EarlyEndTest, TheEncoderEndsWithItsParentAndRemovesItsOutput) {
-    COutputHolder output(Out());
     EncoderStart how;
     how.underShell = true;
     CStartedEncoder shell({"-y", "-i", Clip("clip.mkv"), Out()}, how);
-    ASSERT_TRUE(shell.WaitUntilWriting(output)) << shell.Log();
+    ASSERT_TRUE(shell.HoldOnceWriting()) << shell.Log();
     ::kill(shell.Pid(), SIGKILL);
     shell.Wait();
-    // The orphan would wait for its output's reader for ever; it must end by itself.
+    // The orphan would wait for its console's reader for ever; it must end by itself. (Reading
+    // the console lets an orphan that did not end finish rather than linger.)
     const bool ended = shell.WaitForOutputEnd(20s);
-    if (!ended) output.Release(); // let an orphan finish rather than linger
     EXPECT_TRUE(ended) << "the encoder outlived its parent";
     EXPECT_FALSE(FileExists(Out())) << "a partial output was left behind";
 }

@@ -210,6 +210,23 @@ TEST_F(FaultTest, ExistingOutputNeedsOverwriteAndNeverIsTheInput) {
     EXPECT_EQ(run.output.find("global headers:"), std::string::npos);
     EXPECT_EQ(ReadFile(out), "keep me");
 
+    // The window claims the output as an empty file and starts the encoder with -y: that file
+    // is written. A file that took its place since (renamed onto the name) holds data, or is no
+    // regular file: it stays as it is, byte for byte, and the run fails with the reason.
+    run = RunEncoder({"-y", "-i", Clip(), out});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.output.find("global headers:"), std::string::npos);
+    EXPECT_NE(run.output.find("not empty"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadFile(out), "keep me") << "a file that was not the empty one claimed was changed";
+    const std::string fifo = m_dir.Path("pipe.mp4");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    run = RunEncoder({"-y", "-i", Clip(), fifo});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("not a regular file"), std::string::npos) << run.output;
+    struct stat st {};
+    EXPECT_TRUE(stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the pipe in the output's place was removed";
+
+    WriteFile(out, "");
     run = RunEncoder({"-y", "-i", Clip(), out});
     EXPECT_TRUE(run.Succeeded()) << run.output;
     EXPECT_TRUE(InspectMedia(out).ok);

@@ -26,6 +26,14 @@ std::string EncoderPath() {
     return std::string(CORVANE_APP_DIR) + "zarvocore.exe";
 }
 
+std::string UnsanitizedEncoderPath() {
+#ifdef CORVANE_UNSANITIZED_ENCODER
+    return CORVANE_UNSANITIZED_ENCODER;
+#else
+    return EncoderPath();
+#endif
+}
+
 bool EncoderRun::Succeeded() const {
     return exitCode == 0 && output.find("global headers:") != std::string::npos;
 }
@@ -38,6 +46,14 @@ EncoderProcess StartEncoder(const std::vector<std::string>& args, const EncoderS
         close(out[0]);
         close(out[1]);
         return process;
+    }
+    if (how.heldConsole) {
+        fcntl(out[0], F_SETPIPE_SZ, 4096);
+        fcntl(out[1], F_SETFL, O_NONBLOCK);
+        const std::string fill(4096, '\n');
+        while (write(out[1], fill.data(), fill.size()) > 0) {
+        }
+        fcntl(out[1], F_SETFL, 0);
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -55,12 +71,17 @@ EncoderProcess StartEncoder(const std::vector<std::string>& args, const EncoderS
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    const std::string program = how.program.empty() ? EncoderPath() : how.program;
     std::vector<std::string> words;
     if (how.underShell) {
         // The shell passes the arguments on as they are; it stays the encoder's parent.
-        words = {"/bin/sh", "-c", "\"$0\" \"$@\" & wait", EncoderPath()};
+        words = {"/bin/sh", "-c", "\"$0\" \"$@\" & wait", program};
+    } else if (how.addressSpaceMiB > 0) {
+        // The shell limits itself and becomes the encoder.
+        words = {"/bin/sh", "-c", "ulimit -v " + std::to_string(how.addressSpaceMiB * 1024) + " && exec \"$0\" \"$@\"",
+                 program};
     } else {
-        words = {EncoderPath()};
+        words = {program};
     }
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -102,9 +123,9 @@ EncoderProcess StartEncoder(const std::vector<std::string>& args, const EncoderS
     return process;
 }
 
-EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds) {
+EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds, const EncoderStart& how) {
     EncoderRun run;
-    const EncoderProcess process = StartEncoder(args);
+    const EncoderProcess process = StartEncoder(args, how);
     if (process.pid < 0) return run;
     const pid_t pid = process.pid;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);

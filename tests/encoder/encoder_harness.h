@@ -14,9 +14,6 @@ struct EncoderRun {
     bool Succeeded() const; // exit 0 and the closing statistics line
 };
 
-// Starts the encoder with an argument vector (no shell), its standard input a pipe that is never
-// written, and collects its output; kills it after timeoutSeconds.
-EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds = 180);
 
 // An encoder started without waiting: the test reads its output and ends it as it likes.
 struct EncoderProcess {
@@ -27,8 +24,21 @@ struct EncoderProcess {
 struct EncoderStart {
     bool blockBrokenPipe = false; // starts it with SIGPIPE blocked, so a broken pipe is a write error
     bool underShell = false;      // its parent is a shell ("sh -c"), which is pid, and not the test
+    // Its console pipe is made as small as a pipe gets and filled before it starts, so that it
+    // waits in its first write until the test reads (see CStartedEncoder in the early-end tests).
+    bool heldConsole = false;
+    std::string program;          // another build of the encoder in place of EncoderPath()
+    long long addressSpaceMiB = 0; // the process's address space is limited to this (ulimit -v); 0: no limit
 };
 EncoderProcess StartEncoder(const std::vector<std::string>& args, const EncoderStart& how = {});
+
+// Starts the encoder with an argument vector (no shell, unless `how` asks for one), its standard
+// input a pipe that is never written, and collects its output; kills it after timeoutSeconds.
+EncoderRun RunEncoder(const std::vector<std::string>& args, int timeoutSeconds = 180, const EncoderStart& how = {});
+
+// The encoder built without the sanitizers when the tests are built with them (their shadow
+// memory does not fit under an address-space limit), else the encoder itself.
+std::string UnsanitizedEncoderPath();
 
 // A report parsed by the converter's own parser (ParseFileInfo), in plain strings.
 struct ProbeInfo {
