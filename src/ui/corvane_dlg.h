@@ -317,7 +317,6 @@ public:
 
     CCommandRouter* GetCommandRouter() const { return m_pCmdFrame.get(); }
     CHelpViewer* GetHelpViewer() const { return m_pHelpViewer.get(); }
-    CFileIconCache* GetFileIcons() const { return m_pFileIcons.get(); }
 
     // Test hooks: what opening a mail link and showing the context menu do in place of the
     // desktop's handler and the modal popup loop.
