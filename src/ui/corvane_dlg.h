@@ -141,6 +141,8 @@ public:
     bool PreTranslateMessage(const wxKeyEvent& event);
     // Whether the keyboard focus is in a field that edits text (Destination, a time, a value).
     static bool IsFocusInTextEntry();
+    // Tab's order through the shown controls: as they stand, top to bottom, left to right.
+    void ArrangeTabOrder();
     // Places every shown control for client size cx × cy; widths that hold texts grow to them.
     void LayoutControls(int cx, int cy);
     // The space between a label's text and the control it names.
