@@ -33,8 +33,9 @@ bool CSystemSettings::Load() {
 
 bool CSystemSettings::ReadIni() {
     // A folder cut short would be another folder: new tasks would go where the user never chose.
-    m_strSavedPath =
-        GetPrivateProfileString(kSection, "SavedPath", wxString(), kIniWholeValueChars, m_strIniPath);
+    // A folder whose name ends in a blank is written in quotes, so it comes back whole.
+    m_strSavedPath = UnquotedIniValue(
+        GetPrivateProfileString(kSection, "SavedPath", wxString(), kIniWholeValueChars, m_strIniPath));
     m_nProcessLevel = GetPrivateProfileInt(kSection, "PROCSEE_LEVEL", 0, m_strIniPath);
     m_strLanguageFile = ReadText(m_strIniPath, "DefauitLan").Strip(wxString::leading);
     m_strRunMode = ReadText(m_strIniPath, "RUNMODE").Strip(wxString::both);
@@ -62,7 +63,7 @@ bool CSystemSettings::Write(const wxString& key, const wxString& value) {
 
 bool CSystemSettings::SetSavedPath(const wxString& folder) {
     m_strSavedPath = folder;
-    return Write("SavedPath", folder);
+    return Write("SavedPath", QuotedIniValue(folder));
 }
 
 bool CSystemSettings::SetProcessLevel(int level) {

@@ -89,15 +89,22 @@ wxString GetFileExt(const wxString& path) {
 wxString MakeFolderPath(const wxString& path) {
     // A relative path would name a folder under whatever the working folder happens to be.
     if (!path.StartsWith("/")) return wxString();
-    std::vector<wxString> pieces;
-    SplitString(path, &pieces, "/", false);
-    wxString working = "/" + pieces[0];
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) working += "/" + pieces[i];
-        // A file in the way is no folder: nothing could be written below it.
-        if (PathExists(working) ? !IsFolder(working) : !MakeFolder(working)) return wxString();
+    // Every name is kept whole: a blank at a name's end is part of the name here, and dropping it
+    // would make and use another folder. Only the empty names of doubled slashes go; a trailing
+    // "/" stays.
+    wxString working;
+    for (size_t start = 1;;) {
+        const size_t slash = path.find('/', start);
+        const bool last = slash == wxString::npos;
+        const wxString name = path.substr(start, last ? wxString::npos : slash - start);
+        if (!name.empty() || last) {
+            working += "/" + name;
+            // A file in the way is no folder: nothing could be written below it.
+            if (PathExists(working) ? !IsFolder(working) : !MakeFolder(working)) return wxString();
+        }
+        if (last) return working;
+        start = slash + 1;
     }
-    return working;
 }
 
 wxString CreateFolderPath(const wxString& path) {

@@ -32,7 +32,8 @@ wxString VariantToString(const wxVariant& value);
 // Everything after the last "." anywhere in the path, or an empty text.
 wxString GetFileExt(const wxString& path);
 
-// Creates every missing folder of `path`. Returns the path rebuilt from its pieces, or an empty
+// Creates every missing folder of `path`. Returns the path with doubled "/" made single (each
+// name whole, blanks at its ends included: they are part of a name here), or an empty
 // text after showing "Create  outPut file path %s Failed!" when a folder cannot be created, a
 // file stands in its way, or the path is not absolute (empty included).
 wxString CreateFolderPath(const wxString& path);

@@ -377,6 +377,20 @@ wxString GetPrivateProfileString(const wxString& section, const wxString& key, c
     return result;
 }
 
+namespace {
+bool IsQuoted(const wxString& value) {
+    return value.length() >= 2 && value.StartsWith("\"") && value.EndsWith("\"");
+}
+} // namespace
+
+wxString QuotedIniValue(const wxString& text) {
+    const bool blankAtAnEnd =
+        !text.empty() && (IsStripSpace(text[0].GetValue()) || IsStripSpace(text.Last().GetValue()));
+    return blankAtAnEnd || IsQuoted(text) ? "\"" + text + "\"" : text;
+}
+
+wxString UnquotedIniValue(const wxString& value) { return IsQuoted(value) ? value.Mid(1, value.length() - 2) : value; }
+
 int GetPrivateProfileInt(const wxString& section, const wxString& key, int def, const wxString& file) {
     auto value = FindValue(file, section, key, kIniWholeValueChars);
     if (!value) return def;

@@ -18,6 +18,13 @@ constexpr size_t kIniWholeValueChars = SIZE_MAX;
 wxString GetPrivateProfileString(const wxString& section, const wxString& key, const wxString& def,
                                  size_t bufferChars, const wxString& file);
 
+// A text in a form that the file gives back whole: reading drops white space at a value's ends, so
+// a text with white space at an end is written in double quotes, and so is a text enclosed in
+// double quotes itself (reading would take its own off). Any other text is written as it is.
+wxString QuotedIniValue(const wxString& text);
+// The text that QuotedIniValue gave: one pair of double quotes enclosing the value is taken off.
+wxString UnquotedIniValue(const wxString& value);
+
 // Reads the value as an integer: its leading decimal number (optional sign), 0 when it holds
 // no number, `def` when the file, section or key is missing.
 int GetPrivateProfileInt(const wxString& section, const wxString& key, int def, const wxString& file);

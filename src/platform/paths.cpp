@@ -3,6 +3,7 @@
 
 #include "codepage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -28,6 +29,16 @@ SplitPathParts SplitPath(const wxString& path) {
         parts.ext = file.Mid(dot);
     }
     return parts;
+}
+
+bool NamesFitFileSystem(const wxString& path) {
+    const std::string bytes = ToUtf8(path);
+    for (size_t start = 0; start <= bytes.size();) {
+        const size_t slash = std::min(bytes.find('/', start), bytes.size());
+        if (slash - start > NAME_MAX) return false;
+        start = slash + 1;
+    }
+    return true;
 }
 
 wxString GetExecutablePath() {

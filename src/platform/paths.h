@@ -21,6 +21,10 @@ void SetExecutablePathForTesting(const wxString& path);
 // The folder of the executable, ending in "/".
 wxString GetExecutableFolder();
 
+// Whether every name of `path` (each part between two "/") fits the file systems' limit of
+// NAME_MAX (255) bytes in UTF-8: a longer name can be neither made nor opened.
+bool NamesFitFileSystem(const wxString& path);
+
 bool PathExists(const wxString& path); // a file, folder or anything else
 // Whether nothing is at `path`, links followed (a dangling link's file is missing too), as against
 // something that is there but cannot be read; false for an empty path.

@@ -148,7 +148,7 @@ std::vector<wxString> GetParamArgsFromTree(const CMpegStructs* m_SetParamCells) 
         }
         return args;
     } catch (const std::exception&) {
-        AppMessageBox("Function:GetParamFromTree(CMpegStructs m_SetParamCells) ERROR!", MB_OK);
+        AppMessageBox("Function:GetParamArgsFromTree(CMpegStructs m_SetParamCells) ERROR!", MB_OK);
         return {};
     }
 }

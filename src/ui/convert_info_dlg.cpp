@@ -3,6 +3,7 @@
 
 #include "msgbox.h"
 #include "startup.h"
+#include "work_area.h"
 
 #include <wx/button.h>
 #include <wx/textctrl.h>
@@ -63,7 +64,7 @@ bool CConvertInfoDlg::CreateFromTemplate() {
 int CConvertInfoDlg::DoModal() {
     if (!CreateFromTemplate()) return IDCANCEL;
     OnInitDialog();
-    Centre();
+    CentreOverOwner(this);
     return ShowModal() == wxID_OK ? IDOK : IDCANCEL;
 }
 

@@ -72,6 +72,9 @@ public:
         });
     }
 
+    // A picture, not a control: Tab passes it by.
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
 private:
     wxBitmap m_idle;
 };
@@ -121,6 +124,7 @@ bool CCorvaneDlg::CreateDialog() {
     Centre();
     CreateControls();
     DoDataExchange();
+    ArrangeTabOrder();
     // The window's face and the folder edit's margin follow the look.
     CVisualManager::Get().Register(this, LookRole::Background);
     CVisualManager::Get().Register(m_edDestination, LookRole::Background);

@@ -149,6 +149,8 @@ public:
     bool PreTranslateMessage(const wxKeyEvent& event);
     // Whether the keyboard focus is in a field that edits text (Destination, a time, a value).
     static bool IsFocusInTextEntry();
+    // Tab's order through the shown controls: as they stand, top to bottom, left to right.
+    void ArrangeTabOrder();
     // Places every shown control for client size cx × cy; widths that hold texts grow to them.
     void LayoutControls(int cx, int cy);
     // The space between a label's text and the control it names.
@@ -325,7 +327,6 @@ public:
 
     CCommandRouter* GetCommandRouter() const { return m_pCmdFrame.get(); }
     CHelpViewer* GetHelpViewer() const { return m_pHelpViewer.get(); }
-    CFileIconCache* GetFileIcons() const { return m_pFileIcons.get(); }
 
     // Test hooks: what opening a mail link and showing the context menu do in place of the
     // desktop's handler and the modal popup loop.

@@ -10,6 +10,7 @@
 #include "menu_bar.h"
 #include "menus.h"
 #include "progress_ctrl_ex.h"
+#include "seek_slider.h"
 #include "slider_ctrl_ex.h"
 #include "startup.h"
 #include "static_ex.h"
@@ -19,6 +20,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/log.h>
 #include <wx/propgrid/manager.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -141,6 +143,20 @@ bool CCorvaneDlg::PreTranslateMessage(const wxKeyEvent& event) {
         return true;
     default:
         return false;
+    }
+}
+
+void CCorvaneDlg::ArrangeTabOrder() {
+    // The template's order jumps between the rows of the window: Tab follows the toolbar, the
+    // task list, the preview pane and then the row of the profile, Destination (its field, then
+    // its "..." button) and the conversion buttons, and wraps around.
+    wxWindow* const order[] = {m_btnAddFile,    m_btnDelete,     m_btnProperty,  m_btnTaskInfo,
+                               m_btnExit,       m_wndTaskList,   m_wndSeekSlider, m_btnPlay,
+                               m_btnPause,      m_btnStop,       m_btnSetStart,   m_ctlStartTime,
+                               m_btnSetStop,    m_ctlStopTime,   m_cbProfile,     m_btnDetail,
+                               m_edDestination, m_btnConvertSelected, m_btnConvertAll, m_btnStopConvert};
+    for (size_t i = 1; i < std::size(order); ++i) {
+        if (order[i] && order[i - 1]) order[i]->MoveAfterInTabOrder(order[i - 1]);
     }
 }
 
@@ -306,7 +322,7 @@ void CCorvaneDlg::OnHelpContents() {
     const wxString address = wxString::Format("%s%s.chm::/%s/02-geting-help.html", g_strAppDir, g_strProductId,
                                               g_strProductId);
     if (!m_pHelpViewer) m_pHelpViewer = std::make_unique<CHelpViewer>();
-    m_pHelpViewer->DisplayTopic(address);
+    m_pHelpViewer->DisplayTopic(address, this);
 }
 
 void CCorvaneDlg::OnFeedback() {
@@ -315,7 +331,9 @@ void CCorvaneDlg::OnFeedback() {
         s_openUrlForTesting(url);
         return;
     }
-    // The desktop's mail program opens a new message; its result is not looked at.
+    // The desktop's mail program opens a new message; its result is not looked at, so a desktop
+    // without one shows nothing either (wx would log its own English error).
+    wxLogNull quiet;
     wxLaunchDefaultBrowser(url);
 }
 

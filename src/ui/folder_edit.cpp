@@ -2,6 +2,7 @@
 #include "folder_edit.h"
 
 #include <algorithm>
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -30,9 +31,9 @@ CFolderEdit::CFolderEdit(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE), m_strBrowseTitle(wxDirSelectorPromptStr) {
     m_text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN);
     m_browse = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    // Part of the field rather than a control of its own: it never takes the focus, so pressing
-    // it does not leave the field and Tab goes on to the next control.
-    m_browse->SetCanFocus(false);
+    // Tab reaches it after the field, and Space presses it. A click leaves the focus where it is,
+    // as a button drawn inside the field would: pressing it does not leave the field.
+    gtk_widget_set_focus_on_click(static_cast<GtkWidget*>(m_browse->GetHandle()), FALSE);
     m_browse->Hide();
     m_browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseForFolder(); });
     Bind(wxEVT_SIZE, &CFolderEdit::OnSize, this);

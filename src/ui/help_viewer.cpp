@@ -3,6 +3,7 @@
 
 #include "msgbox.h"
 #include "paths.h"
+#include "work_area.h"
 
 #include <gtk/gtk.h>
 #include <wx/filesys.h>
@@ -82,11 +83,14 @@ class CHelpController : public wxHtmlHelpController {
   public:
     CHelpController() : wxHtmlHelpController(wxHF_DEFAULT_STYLE) {}
 
-    // Shows `topic`, or the contents when the book lacks it. wx's own Display, while a modal
-    // window is up, grabs the input for the help window in a loop of its own that returns only
-    // when the help window closes; its own window groups make that needless here.
-    void ShowTopic(const wxString& topic) {
+    // Shows `topic`, or the contents when the book lacks it; a window opening now opens centred
+    // over `over`. wx's own Display, while a modal window is up, grabs the input for the help
+    // window in a loop of its own that returns only when the help window closes; its own window
+    // groups make that needless here.
+    void ShowTopic(const wxString& topic, const wxWindow* over) {
+        m_pOver = over;
         CreateHelpWindow();
+        m_pOver = nullptr;
         if (!m_helpWindow) return;
         if (topic.empty() || !m_helpWindow->Display(topic)) m_helpWindow->DisplayContents();
     }
@@ -100,15 +104,27 @@ class CHelpController : public wxHtmlHelpController {
         // modal window is up only when it is marked as a dialog; the help window lives beside the
         // modal main window and must close like any window.
         frame->SetExtraStyle(frame->GetExtraStyle() | wxTOPLEVEL_EX_DIALOG);
+        // It opens over the window it helps with, not where the window manager finds room.
+        if (m_pOver) frame->Move(CentredOver(frame->GetSize(), m_pOver));
+        // Escape closes it, as it closes the dialogs.
+        frame->Bind(wxEVT_CHAR_HOOK, [frame](wxKeyEvent& event) {
+            if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE)
+                frame->Close();
+            else
+                event.Skip();
+        });
         return frame;
     }
+
+  private:
+    const wxWindow* m_pOver = nullptr;
 };
 
 CHelpViewer::CHelpViewer() = default;
 
 CHelpViewer::~CHelpViewer() { Close(); }
 
-bool CHelpViewer::DisplayTopic(const wxString& address) {
+bool CHelpViewer::DisplayTopic(const wxString& address, const wxWindow* over) {
     const int split = address.Find("::");
     const wxString book = split == wxNOT_FOUND ? address : address.Left(split);
     wxString topic = split == wxNOT_FOUND ? wxString() : address.Mid(split + 2);
@@ -139,7 +155,7 @@ bool CHelpViewer::DisplayTopic(const wxString& address) {
         }
         m_book = book;
     }
-    m_controller->ShowTopic(topic);
+    m_controller->ShowTopic(topic, over);
 
     if (wxWindow* frame = m_controller->GetFrame()) {
         // Shown again while it was behind, minimised or already up: it comes to the front.

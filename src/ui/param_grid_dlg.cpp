@@ -56,7 +56,7 @@ int CParamGridDlg::DoModal() {
     if (!CreateFromTemplate()) return IDCANCEL;
     OnInitDialog();
     FitHeightToWorkArea(this, m_wndPropList);
-    Centre();
+    CentreOverOwner(this);
     return ShowModal() == wxID_OK ? IDOK : IDCANCEL;
 }
 

@@ -76,13 +76,16 @@ void TakeOwnTree(CTaskItem& task, ParamTreePtr tree) {
 
 // The message saying why a typed target path cannot be a task's output path; nothing when it can
 // be. A relative path would name a file under whatever the working folder happens to be, and a
-// path longer than the record holds would be cut into another file. An empty target is left to
+// path longer than the record holds would be cut into another file. A path within the record's
+// 999 characters is within PATH_MAX too (at most four bytes a character). An empty target is left to
 // the run, which makes one in the destination folder.
 std::optional<wxString> TargetPathProblem(const wxString& target) {
     const CLangTable& lang = g_SystemSettings.m_LangTable;
     if (target.empty()) return std::nullopt;
     if (!wxString(target).Trim(false).StartsWith("/")) return FormatStrings(lang.Lookup("@320"), {target});
     if (!CFixedText<1000>::Fits(target)) return lang.Lookup("@321");
+    // A name longer than the file system takes could never be written: the run would fail.
+    if (!NamesFitFileSystem(target)) return lang.Lookup("@350");
     // A folder is no file to write: the run would put "_0" beside it.
     if (target.EndsWith("/") || IsFolder(target)) return FormatStrings(lang.Lookup("@322"), {target});
     return std::nullopt;
@@ -136,7 +139,7 @@ int CPersonalSetDlg::DoModal() {
     OnInitDialog();
     FitTemplateTexts(this, GetPersonalSetTemplate());
     FitHeightToWorkArea(this, m_wndPropList);
-    Centre();
+    CentreOverOwner(this);
     return ShowModal() == wxID_OK ? IDOK : IDCANCEL;
 }
 

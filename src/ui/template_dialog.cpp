@@ -5,6 +5,7 @@
 #include "msgbox.h"
 #include "template_controls.h"
 #include "visual_manager.h"
+#include "work_area.h"
 
 #include <wx/textctrl.h>
 
@@ -45,7 +46,7 @@ int CTemplateDialog::DoModal() {
     if (!CreateFromTemplate()) return IDCANCEL;
     OnInitDialog();
     FitTemplateTexts(this, m_template);
-    Centre();
+    CentreOverOwner(this);
     return ShowModal();
 }
 

@@ -2,6 +2,7 @@
 #include "work_area.h"
 
 #include <algorithm>
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/toplevel.h>
 
@@ -28,4 +29,21 @@ void FitHeightToWorkArea(wxTopLevelWindow* dialog, wxWindow* stretch) {
     stretch->SetSize(list.x, list.y, list.width, list.height - cut);
     const wxSize client = dialog->GetClientSize();
     dialog->SetClientSize(client.x, client.y - cut);
+}
+
+wxPoint CentredOver(const wxSize& size, const wxWindow* owner) {
+    const wxRect area = GetWorkArea(owner);
+    const wxRect rect = wxRect(size).CentreIn(owner->GetScreenRect());
+    // A window larger than the area keeps its top left corner on it.
+    return wxPoint(std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width)),
+                   std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height)));
+}
+
+void CentreOverOwner(wxDialog* dialog) {
+    const wxWindow* owner = dialog->GetParentForModalDialog();
+    if (!owner || owner == dialog) {
+        dialog->Centre();
+        return;
+    }
+    dialog->Move(CentredOver(dialog->GetSize(), owner));
 }

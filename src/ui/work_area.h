@@ -3,6 +3,7 @@
 
 #include <wx/gdicmn.h>
 
+class wxDialog;
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -13,3 +14,12 @@ wxRect GetWorkArea(const wxWindow* window);
 // the pixels missing, down to a third of its height; what lies below it moves up by as much, and
 // what holds it (a group box, a placeholder) shrinks with it. A dialog that fits keeps its layout.
 void FitHeightToWorkArea(wxTopLevelWindow* dialog, wxWindow* stretch);
+
+// Where a top-level window of `size` opens centred over `owner` (its frame not counted), moved
+// inside the owner's work area where it would stand out of it.
+wxPoint CentredOver(const wxSize& size, const wxWindow* owner);
+
+// Centres a dialog over the window that owns it while it is modal: its parent, else the active
+// window or the application's main window. A dialog without such a window opens centred on its
+// screen.
+void CentreOverOwner(wxDialog* dialog);

@@ -47,6 +47,41 @@ TEST_F(SettingsTest, LoadReadsEveryKey) {
     EXPECT_EQ(s.m_LangTable.Lookup("@2"), "");
 }
 
+// A blank at the end of a folder's name is part of it: the folder comes back whole at the next
+// start, while a value in a file of before (written bare) reads as it always did.
+TEST_F(SettingsTest, ASavedFolderComesBackWholeAndOlderValuesReadAsBefore) {
+    const wxString folders[] = {"/videos/trip ", " /videos/lead", "/videos/tab\t", "/videos/ ",
+                                "\"/quoted\"", "/a \"b\"", "/plain", ""};
+    for (const wxString& folder : folders) {
+        CSystemSettings s;
+        s.Load();
+        EXPECT_TRUE(s.SetSavedPath(folder));
+        CSystemSettings next;
+        next.Load();
+        EXPECT_EQ(next.GetSavedPath(), folder) << "[" << folder << "]";
+    }
+    // A folder that needs no quotes is written as it always was.
+    EXPECT_NE(ReadBytes(ini).find("SavedPath=\n"), std::string::npos);
+    CSystemSettings plain;
+    plain.Load();
+    plain.SetSavedPath("/home/u/Videos");
+    EXPECT_NE(ReadBytes(ini).find("SavedPath=/home/u/Videos\n"), std::string::npos);
+
+    const struct {
+        const char* line;
+        const char* read;
+    } older[] = {{"SavedPath=/home/u/Videos", "/home/u/Videos"},
+                 {"SavedPath=  /home/u/Videos  ", "/home/u/Videos"},
+                 {"SavedPath=/home/u/My Videos", "/home/u/My Videos"},
+                 {"SavedPath=/home/\"u\"", "/home/\"u\""}};
+    for (const auto& c : older) {
+        WriteSettings(std::string(c.line) + "\n");
+        CSystemSettings s;
+        s.Load();
+        EXPECT_EQ(s.GetSavedPath(), c.read) << c.line;
+    }
+}
+
 TEST_F(SettingsTest, FlagsCountOnlyOneOrMore) {
     const struct {
         const char* value;

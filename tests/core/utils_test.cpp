@@ -95,9 +95,13 @@ TEST(CreateFolderPathTest, CreatesMissingFoldersAndRebuildsThePath) {
     TempDir dir;
     ScopedMessageBoxAnswerer answers;
     wxString base = dir.Path();
-    EXPECT_EQ(CreateFolderPath(base + "a//b /c/"), base + "a/b/c/");
-    EXPECT_TRUE(IsFolder(base + "a/b/c"));
-    EXPECT_EQ(CreateFolderPath(base + "a/b"), base + "a/b"); // all there already
+    // A blank at a name's end is part of the name: "b " is another folder than "b".
+    EXPECT_EQ(CreateFolderPath(base + "a//b /c/"), base + "a/b /c/");
+    EXPECT_TRUE(IsFolder(base + "a/b /c"));
+    EXPECT_FALSE(PathExists(base + "a/b"));
+    EXPECT_EQ(CreateFolderPath(base + "a/ / c "), base + "a/ / c ");
+    EXPECT_TRUE(IsFolder(base + "a/ / c "));
+    EXPECT_EQ(CreateFolderPath(base + "a/b /c"), base + "a/b /c"); // all there already
     EXPECT_EQ(CreateFolderPath("/"), "/");
     EXPECT_TRUE(answers.Texts().empty());
 }

@@ -4,6 +4,7 @@
 
 #include "command_ids.h"
 #include "help_viewer.h"
+#include "paths.h"
 #include "startup.h"
 #include "task_item.h"
 
@@ -471,4 +472,26 @@ TEST_F(MainDialogTest, HelpViewerCopesWithAMissingBookOrTopic) {
     EXPECT_TRUE(viewer.IsShown());
     EXPECT_FALSE(viewer.GetOpenedPage().empty());
     viewer.Close();
+}
+
+// Help > Feedback on a desktop without a mail program: nothing looks at the request's result, so
+// nothing is shown either (the toolkit's own English error would be a log message box; the
+// fixture's log fails the test on any error logged).
+TEST_F(MainDialogTest, FeedbackWithoutAMailProgramShowsNoMessage) {
+    OpenDialog();
+    const size_t messages = m_answers->Texts().size();
+    // No handler for mail links: no desktop files and no opener on the path.
+    const wxString empty = m_dir.Path() + "no-handlers";
+    ASSERT_TRUE(MakeFolder(empty));
+    wxString path;
+    wxGetEnv("PATH", &path);
+    wxSetEnv("PATH", empty);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+        wxSetEnv(name, empty);
+    ASSERT_TRUE(ChooseFromPopup(3, 'h', false, "f"));
+    PumpFor(300);
+    wxSetEnv("PATH", path);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+        wxUnsetEnv(name);
+    EXPECT_EQ(m_answers->Texts().size(), messages);
 }

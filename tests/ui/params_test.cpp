@@ -754,6 +754,64 @@ TEST_F(ParamsTest, ATaskWithSettingsOfItsOwnConvertsWithThePictureModeItsListSho
     }
 }
 
+// A name longer than the file system takes (255 bytes in UTF-8), the file's or a folder's on the
+// path, is refused at Ok, once, in the window's language; nothing is stored and the dialog stays.
+// A name of 255 bytes is taken.
+TEST_F(ParamsTest, PersonalSetRefusesANameTooLongForTheFileSystemOnceInTheUsersLanguage) {
+    Open();
+    m_dlg->ChangeLanguage(4); // French
+    const wxString src = m_dir.Path() + "holiday.avi";
+    WriteBytes(src, "x");
+    const int id = AddTask(src);
+    std::shared_ptr<CTaskItem> task = FindTask(id);
+    CModalDriver<CPersonalSetDlg> own([](CPersonalSetDlg* dlg) {
+        OwnSettings(dlg);
+        Click(dlg->GetOkButton());
+    });
+    m_dlg->m_btnTaskInfo->Click();
+    ASSERT_EQ(own.count, 1);
+    const wxString target = task->m_szOutPath;
+    m_answers->Reset();
+
+    const wxString french = g_SystemSettings.m_LangTable.Lookup("@350");
+    ASSERT_TRUE(french.StartsWith("Le nom du fichier cible")) << french;
+    // 128 letters of two bytes each are 256 bytes; 85 of three bytes are 255.
+    const wxString accented = wxString(wxUniChar(0xE9), 128);
+    const wxString fits = wxString(wxUniChar(0x51FA), 85);
+    const struct {
+        const char* what;
+        wxString typed;
+        bool refused;
+    } cases[] = {
+        {"a file name of 300 characters", m_dest + wxString('n', 296) + ".mp4", true},
+        {"a file name of 128 characters and 256 bytes", m_dest + accented, true},
+        {"a folder name of 256 characters", m_dest + wxString('d', 256) + "/clip.mp4", true},
+        {"a file name of 255 bytes", m_dest + fits, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool stillOpen = false;
+        CModalDriver<CPersonalSetDlg> driver([&](CPersonalSetDlg* dlg) {
+            dlg->m_edTarget->GetTextCtrl()->ChangeValue(c.typed);
+            Click(dlg->GetOkButton());
+            PumpFor(50);
+            stillOpen = dlg->IsModal();
+            if (stillOpen) Click(dlg->GetCancelButton());
+        });
+        m_dlg->m_btnTaskInfo->Click();
+        ASSERT_EQ(driver.count, 1);
+        EXPECT_EQ(stillOpen, c.refused);
+        if (c.refused) {
+            EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{french});
+            EXPECT_EQ(task->m_szOutPath.Get(), target);
+        } else {
+            EXPECT_TRUE(m_answers->Texts().empty());
+            EXPECT_EQ(task->m_szOutPath.Get(), c.typed);
+        }
+        m_answers->Reset();
+    }
+}
+
 // A target typed in Personal Set is the task's output path only when it is a full path of a file
 // that fits the record; otherwise Ok says why and keeps the dialog open, and nothing of the dialog is stored.
 TEST_F(ParamsTest, PersonalSetRefusesARelativeOrOverlongTargetAndStoresNothing) {

@@ -11,6 +11,7 @@
 #include "profile_list.h"
 #include "startup.h"
 #include "task_item.h"
+#include "test_media.h"
 #include "ui_services_wx.h"
 #include "work_area.h"
 
@@ -247,6 +248,41 @@ TEST_F(MainDialogTest, ALongDestinationComesBackWholeAtTheNextStart) {
     EXPECT_EQ(m_dlg->m_edDestination->GetValue(), folder);
     EXPECT_EQ(g_GlobalSetting.m_szOutDir, folder);
     ExpectAddedFileGoesInto(m_dlg, m_dir.Path() + "clip.avi", folder);
+}
+
+// A blank at the end of a folder's name is part of the name: "trip " typed into Destination is the
+// folder a conversion writes into, never "trip", and the next start shows it whole.
+TEST_F(MainDialogTest, ADestinationEndingInABlankIsThatFolderForARunAndAtTheNextStart) {
+    UseRealEncoder();
+    const wxString clip = m_dir / "clip.avi";
+    ClipOptions options;
+    options.seconds = 1;
+    std::string error;
+    ASSERT_TRUE(MakeTestClip(std::string(clip.utf8_str()), options, &error)) << error;
+    OpenDialog();
+    // Start-up messages (such as a missing preview library) are not Destination's.
+    m_answers->Reset();
+    const wxString folder = m_dir.Path() + "trip ";
+    TypeDestination(folder);
+    EXPECT_EQ(m_dlg->m_edDestination->GetValue(), folder);
+    EXPECT_TRUE(IsFolder(folder));
+    EXPECT_EQ(g_GlobalSetting.m_szOutDir, folder);
+
+    AddTask(clip);
+    ClickMiddleOf(m_dlg->m_btnConvertAll);
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_wndTaskList->GetItemText(0, 3) == "Completed"; }, 120000))
+        << m_dlg->m_wndTaskList->GetItemText(0, 3);
+    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting; }, 60000));
+    const wxString output = folder + "/clip." + GetProfileTargetType(m_dlg->m_cbProfile->GetStringSelection());
+    EXPECT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 4), output);
+    EXPECT_TRUE(IsRegularFile(output));
+    EXPECT_FALSE(PathExists(m_dir.Path() + "trip"));
+    EXPECT_TRUE(m_answers->Texts().empty());
+
+    CloseDialog();
+    OpenDialog();
+    EXPECT_EQ(m_dlg->m_edDestination->GetValue(), folder);
+    EXPECT_EQ(g_GlobalSetting.m_szOutDir, folder);
 }
 
 namespace {

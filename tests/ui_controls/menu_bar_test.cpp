@@ -198,7 +198,8 @@ TEST_F(MenuBarOnScreen, MnemonicsNameThePopups) {
 }
 
 TEST_F(MenuBarOnScreen, AltAndTheMnemonicOpenThePopupFromTheKeyboard) {
-    m_dialog->SetFocus();
+    // The bar is no Tab stop of its window: the keys reach it while it holds the focus itself.
+    m_bar->SetFocus();
     PumpFor(50);
     const std::pair<int, int> cases[] = {{'V', 2}, {'H', 3}, {'F', 0}};
     for (auto [key, pos] : cases) {

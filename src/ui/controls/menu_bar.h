@@ -59,6 +59,9 @@ class CMenuBarCtrl : public wxPanel {
     int GetOpenPopup() const { return m_nOpen; }
     bool IsInKeyboardMode() const { return m_bKeyboardMode; }
 
+    // The bar is reached with Alt and F10, never with Tab: it shows no focus of its own.
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
   protected:
     wxSize DoGetBestSize() const override;
 
