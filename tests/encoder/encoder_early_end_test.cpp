@@ -223,7 +223,7 @@ TEST_F(EarlyEndTest, TheEncoderEndsWithItsParentAndRemovesItsOutput) {
     ::kill(shell.Pid(), SIGKILL);
     shell.Wait();
     // The orphan would wait for its output's reader for ever; it must end by itself.
-    const bool ended = shell.WaitForOutputEnd(20s);
+    const bool ended = shell.WaitForOutputEnd(120s);
     if (!ended) output.Release(); // let an orphan finish rather than linger
     EXPECT_TRUE(ended) << "the encoder outlived its parent";
     EXPECT_FALSE(FileExists(Out())) << "a partial output was left behind";

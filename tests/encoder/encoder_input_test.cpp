@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
+#include <vector>
 
 namespace {
 
@@ -24,11 +26,17 @@ void ExpectProbeAndConversion(const std::string& path, const std::string& out) {
     EXPECT_TRUE(convert.Succeeded()) << convert.output;
 }
 
-} // namespace
+// A legitimate file that reads more than 64 MiB while it is opened, by its name.
+struct LargeOpening {
+    const char* name;
+    ClipOptions clip;
+};
 
-// Each of these reads more than 64 MiB while it is opened: the fonts are read with the header,
-// every fragment's header is read to index the file, and one picture is 100 MB.
-TEST(EncoderInput, LargeOpeningsOfLegitimateFilesAreRead) {
+std::ostream& operator<<(std::ostream& os, const LargeOpening& c) { return os << c.name; }
+
+// The fonts are read with the header, every fragment's header is read to index the file, and one
+// picture is 100 MB.
+std::vector<LargeOpening> LargeOpenings() {
     ClipOptions fonts;
     fonts.seconds = 1;
     fonts.attachmentBytes = (int64_t{64} << 20) + (1 << 20);
@@ -49,17 +57,27 @@ TEST(EncoderInput, LargeOpeningsOfLegitimateFilesAreRead) {
     uhd.audio = false;
     uhd.videoCodec = "rawvideo";
     uhd.pixelFormat = "rgb24";
-    const std::pair<const char*, ClipOptions> cases[] = {
-        {"fonts.mkv", fonts}, {"fragments.mov", fragments}, {"uhd.mov", uhd}};
-    for (const auto& [name, clip] : cases) {
-        SCOPED_TRACE(name);
-        TempDir dir;
-        std::string error;
-        ASSERT_TRUE(MakeTestClip(dir.Path(name), clip, &error)) << error;
-        ASSERT_GT(std::filesystem::file_size(dir.Path(name)), uintmax_t{64} << 20);
-        ExpectProbeAndConversion(dir.Path(name), dir.Path("out.mp4"));
-    }
+    return {{"fonts.mkv", fonts}, {"fragments.mov", fragments}, {"uhd.mov", uhd}};
 }
+
+class LargeOpeningTest : public ::testing::TestWithParam<LargeOpening> {};
+
+} // namespace
+
+TEST_P(LargeOpeningTest, LargeOpeningsOfLegitimateFilesAreRead) {
+    const LargeOpening& c = GetParam();
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(MakeTestClip(dir.Path(c.name), c.clip, &error)) << error;
+    ASSERT_GT(std::filesystem::file_size(dir.Path(c.name)), uintmax_t{64} << 20);
+    ExpectProbeAndConversion(dir.Path(c.name), dir.Path("out.mp4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EncoderInput, LargeOpeningTest, ::testing::ValuesIn(LargeOpenings()), [](const auto& info) {
+    std::string name = info.param.name;
+    name[name.find('.')] = '_';
+    return name;
+});
 
 // A preallocated download: 4 GiB of zeros named .mp3, whose parser keeps all it reads looking
 // for a frame. The probe gives it up as unreadable, by its memory bound.
