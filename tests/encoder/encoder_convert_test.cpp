@@ -11,27 +11,35 @@
 
 namespace {
 
-// One source clip per test program: 160x120, 25 fps, stereo 44100 Hz.
+// The source clips, made once per test program when a test first asks for them (each case runs
+// in a program of its own): 160x120, 25 fps, stereo 44100 Hz.
 class ConvertTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        s_dir = std::make_unique<TempDir>();
-        ClipOptions oneSecond;
-        oneSecond.seconds = 1;
-        std::string error;
-        ASSERT_TRUE(MakeTestClip(Source(), oneSecond, &error)) << error;
-        ClipOptions threeSeconds;
-        threeSeconds.seconds = 3;
-        ASSERT_TRUE(MakeTestClip(LongSource(), threeSeconds, &error)) << error;
-        EncoderRun dvd = RunEncoder({"-y", "-i", LongSource(), "-f", "dvd", "-vcodec", "mpeg2video",
-                                     "-acodec", "mp2", "-ar", "48000", LongProgramStream()});
-        ASSERT_TRUE(dvd.Succeeded()) << dvd.output;
-    }
+    static void SetUpTestSuite() { s_dir = std::make_unique<TempDir>(); }
     static void TearDownTestSuite() { s_dir.reset(); }
-    static std::string Source() { return s_dir->Path("source.mp4"); }
-    static std::string LongSource() { return s_dir->Path("long.mp4"); }
+    static std::string Source() {
+        return Made("source.mp4", [](const std::string& path, std::string* error) {
+            ClipOptions oneSecond;
+            oneSecond.seconds = 1;
+            return MakeTestClip(path, oneSecond, error);
+        });
+    }
+    static std::string LongSource() {
+        return Made("long.mp4", [](const std::string& path, std::string* error) {
+            ClipOptions threeSeconds;
+            threeSeconds.seconds = 3;
+            return MakeTestClip(path, threeSeconds, error);
+        });
+    }
     // A DVD program stream of the long clip: key frames every 15 frames and no index to seek by.
-    static std::string LongProgramStream() { return s_dir->Path("long.vob"); }
+    static std::string LongProgramStream() {
+        return Made("long.vob", [](const std::string& path, std::string* error) {
+            EncoderRun dvd = RunEncoder({"-y", "-i", LongSource(), "-f", "dvd", "-vcodec", "mpeg2video", "-acodec",
+                                         "mp2", "-ar", "48000", path});
+            *error = dvd.output;
+            return dvd.Succeeded();
+        });
+    }
 
     // Converts with the converter's fixed tail of options; output goes into this test's folder.
     // A name used before is taken afresh, as the converter takes a new name for each run: the
@@ -50,6 +58,17 @@ class ConvertTest : public ::testing::Test {
 
     TempDir m_out;
     static std::unique_ptr<TempDir> s_dir;
+
+  private:
+    // The clip `name` of the program's folder, made by `make` the first time it is asked for.
+    template <class Make> static std::string Made(const std::string& name, Make make) {
+        const std::string path = s_dir->Path(name);
+        if (!FileExists(path)) {
+            std::string error;
+            EXPECT_TRUE(make(path, &error)) << name << ": " << error;
+        }
+        return path;
+    }
 };
 std::unique_ptr<TempDir> ConvertTest::s_dir;
 
@@ -361,75 +380,89 @@ TEST_P(SizeTest, PictureSizeAspectAndPadding) {
 INSTANTIATE_TEST_SUITE_P(Encoder, SizeTest, ::testing::ValuesIn(kSizes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A clip stored sideways or mirrored by its display matrix, the picture-mode options for the upright
+// picture, and the output: its size and the corner where the white block is shown.
+struct RotationCase {
+    const char* name;
+    int rotation;
+    std::vector<std::string> size; // options of the picture mode for the upright picture
+    int width, height;
+    bool markLeft, markTop; // where the block is shown
+    bool flipHorizontal = false, flipVertical = false;
+};
+
+std::ostream& operator<<(std::ostream& os, const RotationCase& c) { return os << c.name; }
+
+const RotationCase kRotations[] = {
+    {"Upright", 0, {}, 160, 120, true, true},
+    {"Turned90", 90, {}, 120, 160, false, true},
+    {"Turned180", 180, {}, 160, 120, false, false},
+    {"Turned270", 270, {}, 120, 160, true, false},
+    // Crop and pad count the upright picture: a 3:4 picture into 240x180 with bars each side.
+    {"Turned90PaddedLeftRight",
+     90,
+     {"-s", "136x180", "-aspect", "1.333", "-padleft", "52", "-padright", "52"},
+     240,
+     180,
+     false,
+     true},
+    {"Turned90CroppedTopBottom", 90, {"-croptop", "10", "-cropbottom", "70", "-s", "120x80"}, 120, 80, false, true},
+    // Mirrors: across the width, across the height, and the two diagonals (a mirror with a turn).
+    {"MirroredAcross", 0, {}, 160, 120, false, true, true, false},
+    {"MirroredUpsideDown", 0, {}, 160, 120, true, false, false, true},
+    {"Turned90MirroredAcross", 90, {}, 120, 160, true, true, true, false},
+    {"Turned90MirroredUpsideDown", 90, {}, 120, 160, false, false, false, true},
+};
+
+class RotationTest : public ConvertTest, public ::testing::WithParamInterface<RotationCase> {};
+
 // A clip stored sideways with a display matrix (as phones store portrait video) converts upright,
 // and one whose matrix mirrors it (as editors write one) converts mirrored: the white block of the
 // stored picture's top-left corner lands where the player shows it.
-TEST_F(ConvertTest, ARotatedClipConvertsUpright) {
-    struct Case {
-        int rotation;
-        std::vector<std::string> size; // options of the picture mode for the upright picture
-        int width, height;
-        bool markLeft, markTop; // where the block is shown
-        bool flipHorizontal = false, flipVertical = false;
-    } cases[] = {
-        {0, {}, 160, 120, true, true},
-        {90, {}, 120, 160, false, true},
-        {180, {}, 160, 120, false, false},
-        {270, {}, 120, 160, true, false},
-        // Crop and pad count the upright picture: a 3:4 picture into 240x180 with bars each side.
-        {90, {"-s", "136x180", "-aspect", "1.333", "-padleft", "52", "-padright", "52"}, 240, 180, false, true},
-        {90, {"-croptop", "10", "-cropbottom", "70", "-s", "120x80"}, 120, 80, false, true},
-        // Mirrors: across the width, across the height, and the two diagonals (a mirror with a turn).
-        {0, {}, 160, 120, false, true, true, false},
-        {0, {}, 160, 120, true, false, false, true},
-        {90, {}, 120, 160, true, true, true, false},
-        {90, {}, 120, 160, false, false, false, true},
+TEST_P(RotationTest, ARotatedClipConvertsUpright) {
+    const RotationCase& c = GetParam();
+    const std::string source = Out("phone" + std::to_string(c.rotation) + ".mp4");
+    ClipOptions clipOptions;
+    clipOptions.rotation = c.rotation;
+    clipOptions.flipHorizontal = c.flipHorizontal;
+    clipOptions.flipVertical = c.flipVertical;
+    clipOptions.cornerMark = true;
+    clipOptions.seconds = 0.4;
+    std::string error;
+    ASSERT_TRUE(MakeTestClip(source, clipOptions, &error)) << error;
+    std::vector<std::string> options = {"-vcodec", "libx264", "-acodec", "aac"};
+    options.insert(options.end(), c.size.begin(), c.size.end());
+    EncoderRun run = Convert(source, options, "upright.mp4");
+    ASSERT_TRUE(run.Succeeded()) << run.output;
+
+    std::vector<uint8_t> y;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadFirstFrameLuma(Out("upright.mp4"), y, w, h));
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    // The block fills a corner of the picture; the diagonally opposite corner stays black.
+    int pictureLeft = 0, pictureRight = w;
+    if (c.width == 240) pictureLeft = 52, pictureRight = w - 52;
+    const int pw = pictureRight - pictureLeft;
+    auto corner = [&](bool left, bool top) {
+        const int x0 = left ? pictureLeft + 2 : pictureRight - pw / 8 - 2;
+        const int y0 = top ? 2 : h - h / 8 - 2;
+        return MeanLuma(y, w, x0, y0, x0 + pw / 8, y0 + h / 8);
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("rotation " + std::to_string(c.rotation) +
-                     (c.flipHorizontal ? ", mirrored across" : "") +
-                     (c.flipVertical ? ", mirrored upside down" : "") + ", " +
-                     std::to_string(c.size.size()) + " size options");
-        const std::string source = Out("phone" + std::to_string(c.rotation) + ".mp4");
-        ClipOptions clipOptions;
-        clipOptions.rotation = c.rotation;
-        clipOptions.flipHorizontal = c.flipHorizontal;
-        clipOptions.flipVertical = c.flipVertical;
-        clipOptions.cornerMark = true;
-        clipOptions.seconds = 0.4;
-        std::string error;
-        ASSERT_TRUE(MakeTestClip(source, clipOptions, &error)) << error;
-        std::vector<std::string> options = {"-vcodec", "libx264", "-acodec", "aac"};
-        options.insert(options.end(), c.size.begin(), c.size.end());
-        EncoderRun run = Convert(source, options, "upright.mp4");
-        ASSERT_TRUE(run.Succeeded()) << run.output;
+    EXPECT_GT(corner(c.markLeft, c.markTop), 180);
+    EXPECT_LT(corner(!c.markLeft, !c.markTop), 40);
+    EXPECT_LT(corner(c.markLeft, !c.markTop), 40);
+    EXPECT_LT(corner(!c.markLeft, c.markTop), 40);
 
-        std::vector<uint8_t> y;
-        int w = 0, h = 0;
-        ASSERT_TRUE(ReadFirstFrameLuma(Out("upright.mp4"), y, w, h));
-        EXPECT_EQ(w, c.width);
-        EXPECT_EQ(h, c.height);
-        // The block fills a corner of the picture; the diagonally opposite corner stays black.
-        int pictureLeft = 0, pictureRight = w;
-        if (c.width == 240) pictureLeft = 52, pictureRight = w - 52;
-        const int pw = pictureRight - pictureLeft;
-        auto corner = [&](bool left, bool top) {
-            const int x0 = left ? pictureLeft + 2 : pictureRight - pw / 8 - 2;
-            const int y0 = top ? 2 : h - h / 8 - 2;
-            return MeanLuma(y, w, x0, y0, x0 + pw / 8, y0 + h / 8);
-        };
-        EXPECT_GT(corner(c.markLeft, c.markTop), 180);
-        EXPECT_LT(corner(!c.markLeft, !c.markTop), 40);
-        EXPECT_LT(corner(c.markLeft, !c.markTop), 40);
-        EXPECT_LT(corner(!c.markLeft, c.markTop), 40);
-
-        // The output is stored upright and says so: the encoder's own probe reports its real size.
-        EncoderRun probe = RunEncoder({"-i", Out("upright.mp4")});
-        EXPECT_EQ(ParseProbeReport(probe.output).videoSize.rfind(std::to_string(c.width) + "x" + std::to_string(c.height) + " ", 0),
-                  0u)
-            << probe.output;
-    }
+    // The output is stored upright and says so: the encoder's own probe reports its real size.
+    EncoderRun probe = RunEncoder({"-i", Out("upright.mp4")});
+    EXPECT_EQ(ParseProbeReport(probe.output).videoSize.rfind(std::to_string(c.width) + "x" + std::to_string(c.height) + " ", 0),
+              0u)
+        << probe.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Encoder, RotationTest, ::testing::ValuesIn(kRotations),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConvertTest, TrimCutsFromTheStartForTheLength) {
     struct Case {
@@ -461,103 +494,117 @@ TEST_F(ConvertTest, TrimCutsFromTheStartForTheLength) {
     }
 }
 
+// A cut for the clock clips below: a container, a frame rate and the distance between key frames
+// of the clip, and the cut's start and length in seconds.
+struct CutCase {
+    const char* container;
+    double fps;
+    int keySeconds; // between key frames
+    int start, length;
+};
+
+std::ostream& operator<<(std::ostream& os, const CutCase& c) {
+    return os << c.container << " at " << c.fps << " fps, key frames " << c.keySeconds << " s apart, from "
+              << c.start << " s for " << c.length << " s";
+}
+
+const double kNtsc = 30000.0 / 1001, kFilm = 24000.0 / 1001;
+const CutCase kCuts[] = {
+    {"mp4", 25, 10, 7, 5},     {"ts", 25, 10, 7, 5},    {"ts", 25, 10, 4, 5},   {"m2ts", 25, 10, 7, 5},
+    {"mpg", 25, 10, 7, 5},     {"vob", 25, 10, 7, 5},   {"webm", 25, 10, 7, 5}, {"flv", 25, 10, 7, 5},
+    {"wmv", 25, 10, 7, 5},     {"ts", 25, 2, 1, 5},     {"mpg", 25, 2, 3, 5},   {"mp4", kNtsc, 10, 7, 5},
+    {"webm", kNtsc, 10, 7, 5}, {"ts", kFilm, 10, 7, 5}, {"flv", kFilm, 2, 7, 5}, {"wmv", kNtsc, 2, 1, 5},
+};
+
+class CutTest : public ConvertTest, public ::testing::WithParamInterface<CutCase> {};
+
 // A cut begins with the picture the preview shows paused at its start: the latest frame at or
 // before that second counted from the file's start, whatever the container, the rate and the
 // distance between key frames; its video lasts the length asked for. The clips' pictures tell their
 // own frame numbers.
-TEST_F(ConvertTest, ACutBeginsWithThePictureShownAtItsStart) {
-    struct Case {
-        const char* container;
-        double fps;
-        int keySeconds; // between key frames
-        int start, length;
-    };
-    const double kNtsc = 30000.0 / 1001, kFilm = 24000.0 / 1001;
-    const Case cases[] = {
-        {"mp4", 25, 10, 7, 5},     {"ts", 25, 10, 7, 5},    {"ts", 25, 10, 4, 5},   {"m2ts", 25, 10, 7, 5},
-        {"mpg", 25, 10, 7, 5},     {"vob", 25, 10, 7, 5},   {"webm", 25, 10, 7, 5}, {"flv", 25, 10, 7, 5},
-        {"wmv", 25, 10, 7, 5},     {"ts", 25, 2, 1, 5},     {"mpg", 25, 2, 3, 5},   {"mp4", kNtsc, 10, 7, 5},
-        {"webm", kNtsc, 10, 7, 5}, {"ts", kFilm, 10, 7, 5}, {"flv", kFilm, 2, 7, 5}, {"wmv", kNtsc, 2, 1, 5},
-    };
-    for (const Case& c : cases) {
-        const std::string name = std::string("clock") + std::to_string(std::lround(c.fps * 1000)) + "k" +
-                                 std::to_string(c.keySeconds) + "." + c.container;
-        SCOPED_TRACE(name + " from " + std::to_string(c.start) + " s for " + std::to_string(c.length) + " s");
-        const std::string source = Out(name);
-        if (!FileExists(source)) {
-            ClipOptions clock;
-            clock.width = 96;
-            clock.height = 64;
-            clock.fps = c.fps;
-            clock.seconds = 13;
-            clock.keyFrameInterval = static_cast<int>(std::lround(c.keySeconds * c.fps));
-            clock.clock = true;
-            std::string error;
-            ASSERT_TRUE(MakeTestClip(source, clock, &error)) << error;
-        }
-        const MediaFacts in = InspectMedia(source);
-        ASSERT_TRUE(in.ok) << in.error;
-        ASSERT_LE(in.keyFrameSeconds.size(), static_cast<size_t>(13 / c.keySeconds + 1));
+TEST_P(CutTest, ACutBeginsWithThePictureShownAtItsStart) {
+    const CutCase& c = GetParam();
+    const std::string source = Out(std::string("clock.") + c.container);
+    ClipOptions clock;
+    clock.width = 96;
+    clock.height = 64;
+    clock.fps = c.fps;
+    clock.seconds = 13;
+    clock.keyFrameInterval = static_cast<int>(std::lround(c.keySeconds * c.fps));
+    clock.clock = true;
+    std::string error;
+    ASSERT_TRUE(MakeTestClip(source, clock, &error)) << error;
+    const MediaFacts in = InspectMedia(source);
+    ASSERT_TRUE(in.ok) << in.error;
+    ASSERT_LE(in.keyFrameSeconds.size(), static_cast<size_t>(13 / c.keySeconds + 1));
 
-        EncoderRun run = Convert(source,
-                                 {"-vcodec", "libx264", "-acodec", "aac", "-ss", std::to_string(c.start),
-                                  "-t", std::to_string(c.length)},
-                                 "cut.mp4");
-        ASSERT_TRUE(run.Succeeded()) << run.output;
-        std::vector<uint8_t> luma;
-        int width = 0, height = 0;
-        ASSERT_TRUE(ReadFirstFrameLuma(Out("cut.mp4"), luma, width, height));
-        // The frame whose span holds the start.
-        EXPECT_EQ(ClockFrameNumber(ReadClock(luma, width, height), c.fps), FrameShownAt(in, c.fps, c.start));
-        const MediaFacts out = InspectMedia(Out("cut.mp4"));
-        EXPECT_NEAR(out.videoFrames, c.length * c.fps, 1);
-        EXPECT_NEAR(out.videoSeconds, c.length, 1 / c.fps + 0.001);
+    EncoderRun run = Convert(source,
+                             {"-vcodec", "libx264", "-acodec", "aac", "-ss", std::to_string(c.start), "-t",
+                              std::to_string(c.length)},
+                             "cut.mp4");
+    ASSERT_TRUE(run.Succeeded()) << run.output;
+    std::vector<uint8_t> luma;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadFirstFrameLuma(Out("cut.mp4"), luma, width, height));
+    // The frame whose span holds the start.
+    EXPECT_EQ(ClockFrameNumber(ReadClock(luma, width, height), c.fps), FrameShownAt(in, c.fps, c.start));
+    const MediaFacts out = InspectMedia(Out("cut.mp4"));
+    EXPECT_NEAR(out.videoFrames, c.length * c.fps, 1);
+    EXPECT_NEAR(out.videoSeconds, c.length, 1 / c.fps + 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoder, CutTest, ::testing::ValuesIn(kCuts), [](const auto& info) {
+    const CutCase& c = info.param;
+    return std::string(c.container) + "_" + std::to_string(std::lround(c.fps * 1000)) + "mfps_Key" +
+           std::to_string(c.keySeconds) + "s_From" + std::to_string(c.start) + "s";
+});
+
+// Frame and sample rates asked for and what the output holds.
+struct RateCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* outFile;
+    double fps;     // 0: not checked
+    int sampleRate; // 0: not checked
+    int channels;
+};
+
+std::ostream& operator<<(std::ostream& os, const RateCase& c) { return os << c.name; }
+
+const RateCase kRates[] = {
+    {"Fps15", {"-r", "15"}, "r.mp4", 15, 44100, 2},
+    {"Fps29_97", {"-r", "29.97"}, "r.mp4", 30000.0 / 1001, 0, 0},
+    {"NtscMono22050", {"-r", "30000/1001", "-ar", "22050", "-ac", "1"}, "r.mp4", 30000.0 / 1001, 22050, 1},
+    {"Ac3SixChannels", {"-ar", "48000", "-ac", "6", "-acodec", "ac3"}, "r.mkv", 0, 48000, 6},
+    {"Mp3AtMostTwoChannels", {"-ac", "6", "-acodec", "libmp3lame"}, "r.avi", 0, 44100, 2}, // mp3 holds at most two
+    {"Mpeg1FixedList", {"-vcodec", "mpeg1video", "-r", "12"}, "r.mpg", 24000.0 / 1001, 0, 0}, // MPEG-1 has a fixed list
+    {"Mpeg2Fps12", {"-vcodec", "mpeg2video", "-r", "12"}, "r.mpg", 12, 0, 0}, // MPEG-2 can scale its rates
+    {"Mpeg2Fps14_99", {"-vcodec", "mpeg2video", "-r", "14.99"}, "r.mpg", 15000.0 / 1001, 0, 0},
+    // Beyond what Vorbis can do at 8 kHz: its quality mode.
+    {"Vorbis8000", {"-acodec", "libvorbis", "-ab", "320k", "-ar", "8000", "-ac", "1"}, "r.mkv", 0, 8000, 1},
+    {"Opus48000", {"-vcodec", "libvpx", "-acodec", "libopus", "-ar", "44100"}, "r.webm", 0, 48000, 2},
+    {"FlvMp344100", {"-vcodec", "flv", "-acodec", "libmp3lame", "-ar", "48000"}, "r.flv", 0, 44100, 2},
+};
+
+class RateTest : public ConvertTest, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(RateTest, FrameAndSampleRates) {
+    const RateCase& c = GetParam();
+    EncoderRun run = Convert(Source(), c.options, c.outFile);
+    ASSERT_TRUE(run.Succeeded()) << run.output;
+    MediaFacts f = InspectMedia(Out(c.outFile));
+    ASSERT_TRUE(f.ok);
+    if (c.fps > 0) {
+        EXPECT_NEAR(f.fps, c.fps, 0.01);
+    }
+    if (c.sampleRate > 0) {
+        EXPECT_EQ(f.sampleRate, c.sampleRate);
+        EXPECT_EQ(f.channels, c.channels);
     }
 }
 
-TEST_F(ConvertTest, FrameAndSampleRates) {
-    struct Case {
-        std::vector<std::string> options;
-        const char* outFile;
-        double fps;     // 0: not checked
-        int sampleRate; // 0: not checked
-        int channels;
-    };
-    const Case cases[] = {
-        {{"-r", "15"}, "r.mp4", 15, 44100, 2},
-        {{"-r", "29.97"}, "r.mp4", 30000.0 / 1001, 0, 0},
-        {{"-r", "30000/1001", "-ar", "22050", "-ac", "1"}, "r.mp4", 30000.0 / 1001, 22050, 1},
-        {{"-ar", "48000", "-ac", "6", "-acodec", "ac3"}, "r.mkv", 0, 48000, 6},
-        {{"-ac", "6", "-acodec", "libmp3lame"}, "r.avi", 0, 44100, 2}, // mp3 holds at most two channels
-        {{"-vcodec", "mpeg1video", "-r", "12"}, "r.mpg", 24000.0 / 1001, 0, 0}, // MPEG-1 has a fixed list
-        {{"-vcodec", "mpeg2video", "-r", "12"}, "r.mpg", 12, 0, 0},             // MPEG-2 can scale its rates
-        {{"-vcodec", "mpeg2video", "-r", "14.99"}, "r.mpg", 15000.0 / 1001, 0, 0},
-        {{"-acodec", "libvorbis", "-ab", "320k", "-ar", "8000", "-ac", "1"},
-         "r.mkv",
-         0,
-         8000,
-         1}, // beyond what Vorbis can do at 8 kHz: its quality mode
-        {{"-vcodec", "libvpx", "-acodec", "libopus", "-ar", "44100"}, "r.webm", 0, 48000, 2},
-        {{"-vcodec", "flv", "-acodec", "libmp3lame", "-ar", "48000"}, "r.flv", 0, 44100, 2},
-    };
-    for (const Case& c : cases) {
-        std::string trace;
-        for (const auto& o : c.options)
-            trace += o + " ";
-        SCOPED_TRACE(trace);
-        EncoderRun run = Convert(Source(), c.options, c.outFile);
-        ASSERT_TRUE(run.Succeeded()) << run.output;
-        MediaFacts f = InspectMedia(Out(c.outFile));
-        ASSERT_TRUE(f.ok);
-        if (c.fps > 0) {
-            EXPECT_NEAR(f.fps, c.fps, 0.01);
-        }
-        if (c.sampleRate > 0) {
-            EXPECT_EQ(f.sampleRate, c.sampleRate);
-            EXPECT_EQ(f.channels, c.channels);
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Encoder, RateTest, ::testing::ValuesIn(kRates),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConvertTest, BitratesTakeEffect) {
     EncoderRun run = Convert(Source(), {"-vn", "-acodec", "libmp3lame", "-ab", "64k"}, "b.mp3");

@@ -237,7 +237,7 @@ TEST_F(EarlyEndTest, TheEncoderEndsWithItsParentAndRemovesItsOutput) {
     shell.Wait();
     // The orphan would wait for its console's reader for ever; it must end by itself. (Reading
     // the console lets an orphan that did not end finish rather than linger.)
-    const bool ended = shell.WaitForOutputEnd(20s);
+    const bool ended = shell.WaitForOutputEnd(120s);
     EXPECT_TRUE(ended) << "the encoder outlived its parent";
     EXPECT_FALSE(FileExists(Out())) << "a partial output was left behind";
 }

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <vector>
 
 namespace {
 
@@ -114,11 +116,17 @@ void MoveAttachmentsToTheEnd(const std::string& path) {
     ASSERT_TRUE(file.good());
 }
 
-} // namespace
+// A legitimate file that reads more than 64 MiB while it is opened, by its name.
+struct LargeOpening {
+    const char* name;
+    ClipOptions clip;
+};
 
-// Each of these reads more than 64 MiB while it is opened: the fonts are read with the header,
-// every fragment's header is read to index the file, and one picture is 100 MB.
-TEST(EncoderInput, LargeOpeningsOfLegitimateFilesAreRead) {
+std::ostream& operator<<(std::ostream& os, const LargeOpening& c) { return os << c.name; }
+
+// The fonts are read with the header, every fragment's header is read to index the file, and one
+// picture is 100 MB.
+std::vector<LargeOpening> LargeOpenings() {
     ClipOptions fonts;
     fonts.seconds = 1;
     fonts.attachmentBytes = (int64_t{64} << 20) + (1 << 20);
@@ -139,17 +147,27 @@ TEST(EncoderInput, LargeOpeningsOfLegitimateFilesAreRead) {
     uhd.audio = false;
     uhd.videoCodec = "rawvideo";
     uhd.pixelFormat = "rgb24";
-    const std::pair<const char*, ClipOptions> cases[] = {
-        {"fonts.mkv", fonts}, {"fragments.mov", fragments}, {"uhd.mov", uhd}};
-    for (const auto& [name, clip] : cases) {
-        SCOPED_TRACE(name);
-        TempDir dir;
-        std::string error;
-        ASSERT_TRUE(MakeTestClip(dir.Path(name), clip, &error)) << error;
-        ASSERT_GT(std::filesystem::file_size(dir.Path(name)), uintmax_t{64} << 20);
-        ExpectProbeAndConversion(dir.Path(name), dir.Path("out.mp4"));
-    }
+    return {{"fonts.mkv", fonts}, {"fragments.mov", fragments}, {"uhd.mov", uhd}};
 }
+
+class LargeOpeningTest : public ::testing::TestWithParam<LargeOpening> {};
+
+} // namespace
+
+TEST_P(LargeOpeningTest, LargeOpeningsOfLegitimateFilesAreRead) {
+    const LargeOpening& c = GetParam();
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(MakeTestClip(dir.Path(c.name), c.clip, &error)) << error;
+    ASSERT_GT(std::filesystem::file_size(dir.Path(c.name)), uintmax_t{64} << 20);
+    ExpectProbeAndConversion(dir.Path(c.name), dir.Path("out.mp4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EncoderInput, LargeOpeningTest, ::testing::ValuesIn(LargeOpenings()), [](const auto& info) {
+    std::string name = info.param.name;
+    name[name.find('.')] = '_';
+    return name;
+});
 
 // Fonts attached to a subtitled release are no part of what a probe reports or a conversion writes,
 // and are not read: 250 MiB of them would take the probe beyond its memory bound (256 MiB) had it

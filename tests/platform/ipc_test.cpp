@@ -35,7 +35,7 @@ struct Received {
     }
     bool WaitFor(size_t count) {
         std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(5), [&] { return messages.size() >= count; });
+        return changed.wait_for(guard, std::chrono::seconds(60), [&] { return messages.size() >= count; });
     }
     size_t Count() {
         std::lock_guard<std::mutex> guard(lock);
@@ -281,15 +281,16 @@ TEST(IpcListenerTest, IdlePeersNeitherStallOthersNorStay) {
         idle.push_back(fd);
     }
     ASSERT_EQ(::send(idle[0], "\x4A\x00", 2, MSG_NOSIGNAL), 2);
-    // Served beside them: the message arrives while they are still open.
+    // Served beside them: the message arrives well before twenty idle peers served one after the
+    // other would have let it through (a second each), even on a busy machine.
     const auto sent = std::chrono::steady_clock::now();
     EXPECT_TRUE(SendIpcMessage(path, IpcMessageKind::AddFile, "/v/next.avi"));
     ASSERT_TRUE(received.WaitFor(1));
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
     // The idle peers are closed soon: their reads see the end.
     for (int fd : idle) {
         pollfd p{fd, POLLIN, 0};
-        EXPECT_EQ(::poll(&p, 1, 5000), 1);
+        EXPECT_EQ(::poll(&p, 1, 60000), 1);
         char byte;
         EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);
         ::close(fd);

@@ -13,8 +13,10 @@
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 struct AnswererState {
@@ -120,6 +122,30 @@ wxString ReadUtf16File(const wxString& path) {
 void WriteScript(const wxString& path, const std::string& body) {
     WriteBytes(path, "#!/bin/sh\n" + body);
     ::chmod(ToUtf8(path).c_str(), 0755);
+}
+
+StandInHold::StandInHold(const wxString& path) : m_path(path) {
+    if (::mkfifo(ToUtf8(path).c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    // Read and write: opening does not wait for a reader, and no started program inherits it.
+    m_fd = ::open(ToUtf8(path).c_str(), O_RDWR | O_CLOEXEC);
+    if (m_fd < 0) throw std::runtime_error("cannot open the hold");
+}
+
+StandInHold::~StandInHold() { Release(); }
+
+std::string StandInHold::WaitCommand() const {
+    std::string quoted = "'";
+    for (char c : ToUtf8(m_path)) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return "exec cat " + quoted + "'\n";
+}
+
+void StandInHold::Release() {
+    if (m_fd < 0) return;
+    // Gone first: a stand-in started from now on finds no pipe and ends at once, where it would
+    // wait for a writer that never comes; those already reading see its end when it closes.
+    ::unlink(ToUtf8(m_path).c_str());
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 ScopedAppFolder::ScopedAppFolder(const wxString& folder, const wxString& exeName) {

@@ -77,6 +77,29 @@ ProgramRun RunProgram(const std::vector<wxString>& argv, int timeoutSeconds);
 // Writes a shell script ("#!/bin/sh" and `body`) that anyone may run: a stand-in for a program.
 void WriteScript(const wxString& path, const std::string& body);
 
+// What a stand-in program waits on to live exactly as long as the test needs it: a named pipe
+// that this object holds open for writing. A stand-in that ends with WaitCommand() reads the
+// pipe until every writer has closed it, so it runs until it is killed, Release() is called, the
+// hold is destroyed or the test program ends, however slow the machine is.
+class StandInHold {
+public:
+    // Makes the pipe at `path` (a new name) and holds it.
+    explicit StandInHold(const wxString& path);
+    ~StandInHold();
+    StandInHold(const StandInHold&) = delete;
+    StandInHold& operator=(const StandInHold&) = delete;
+
+    // The shell command that waits on the hold in the script's own process (its pid stays the
+    // script's): the last line of a stand-in's body.
+    std::string WaitCommand() const;
+    // Lets every stand-in waiting on the hold end; one started later ends at once.
+    void Release();
+
+private:
+    wxString m_path;
+    int m_fd = -1;
+};
+
 // Makes the program believe its executable lies in `folder` (ending in "/"), so the settings,
 // language and profile files are looked for there; restores the real path when it ends.
 class ScopedAppFolder {

@@ -11,8 +11,8 @@
 
 #include <X11/Xlib.h>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
+#include <memory>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
@@ -28,14 +28,17 @@ class AppExitTest : public MainDialogTest {
   protected:
     void SetUp() override {
         MainDialogTest::SetUp();
-        // Every start of the encoder, probe or conversion, hangs until it is ended.
-        WriteScript(m_dir / "zarvocore.exe", "echo $$ >> \"$(dirname \"$0\")/pids.txt\"\nexec sleep 30\n");
+        // Every start of the encoder, probe or conversion, hangs until it is ended or the test
+        // lets it go.
+        m_hold = std::make_unique<StandInHold>(m_dir / "hold");
+        WriteScript(m_dir / "zarvocore.exe", "echo $$ >> \"$(dirname \"$0\")/pids.txt\"\n" + m_hold->WaitCommand());
     }
     void TearDown() override {
         CCorvaneDlg::s_openDialogForTesting = nullptr;
         // A window left open leaves its probes hanging: they must not reach the next test.
         ShutdownProbeThreads();
         MainDialogTest::TearDown();
+        m_hold.reset();
     }
 
     // The window as the application runs it, with two tasks added through the open dialog (their
@@ -58,7 +61,7 @@ class AppExitTest : public MainDialogTest {
         m_dlg->m_btnConvertAll->Click();
         // The probe thread's two probes can run side by side; the run's probe follows.
         ASSERT_TRUE(
-            PumpUntil([this] { return Pids().size() >= 3 && g_pConvertThread.load() != nullptr; }, 10000));
+            PumpUntil([this] { return Pids().size() >= 3 && g_pConvertThread.load() != nullptr; }, kWaitMs));
         PumpFor(300);
     }
 
@@ -90,7 +93,16 @@ class AppExitTest : public MainDialogTest {
         PumpFor(300);
     }
 
+    // Waits until the window has asked `count` questions; true when it has.
+    bool Asked(size_t count) {
+        return PumpUntil([&] { return m_answers->Texts().size() >= count; }, kWaitMs);
+    }
+
     static bool Alive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+
+    // How long a step may take at most: a bound on a hang, far beyond what a busy machine takes.
+    static constexpr int kWaitMs = 120000;
+    std::unique_ptr<StandInHold> m_hold;
 };
 
 const char* const kExitQuestion = "确认退出？";
@@ -116,6 +128,7 @@ TEST_F(AppExitTest, CancelKeepsTheWindowItsTasksAndItsRunWhicheverWayItIsAsked) 
         std::vector<wxString> asked = c.asked;
         for (wxString& text : asked)
             if (text == "@7") text = g_SystemSettings.m_LangTable.Lookup("@7");
+        EXPECT_TRUE(Asked(asked.size()));
         EXPECT_EQ(m_answers->Texts(), asked);
         EXPECT_TRUE(m_dlg->IsShown());
         EXPECT_EQ(g_TaskMap.size(), 2u);
@@ -129,16 +142,15 @@ TEST_F(AppExitTest, CancelKeepsTheWindowItsTasksAndItsRunWhicheverWayItIsAsked) 
 }
 
 TEST_F(AppExitTest, OkClosesTheWindowAsTheCloseBoxDoes) {
-    using namespace std::chrono;
     for (Way way : {Way::MenuItem, Way::ExitButton, Way::CloseBox}) {
         SCOPED_TRACE(static_cast<int>(way));
         OpenBusyWindow();
         const std::vector<long> pids = Pids();
         m_answers->Reset({IDOK});
-        const auto start = steady_clock::now();
+        // The stand-ins are still held: the window closes only by ending them, never by waiting
+        // for them to end.
         Close(way);
-        ASSERT_TRUE(PumpUntil([this] { return !m_dlg->IsShown(); }, 10000));
-        EXPECT_LT(steady_clock::now() - start, 5s);
+        ASSERT_TRUE(PumpUntil([this] { return !m_dlg->IsShown(); }, kWaitMs));
         // The close box asks only about the running conversion; Exit asks first.
         std::vector<wxString> asked = {g_SystemSettings.m_LangTable.Lookup("@7")};
         if (way != Way::CloseBox) asked.insert(asked.begin(), wxString::FromUTF8(kExitQuestion));

@@ -302,14 +302,19 @@ TEST_F(MainDialogTest, F1OpensTheHelpInFrontOfTheModalMainWindowAndUsableBesideI
         WindowGroups main, help;
         bool helpShadowed = true;
     } seen;
-    // The main window runs modally, as the application runs it; F1 goes to its task list. (wx's
-    // help runs a loop of its own while a modal window is up: the checks run from a timer.)
-    wxTimer poll;
+    // The main window runs modally, as the application runs it; F1 goes to its task list. The
+    // checks run from a timer while the modal loop runs. The loop ends one way only: the first of
+    // the help being seen and the give-up decides, and the other then does nothing, so nothing is
+    // left queued for the window once ShowModal returns, whichever order they come in.
+    bool decided = false;
+    wxTimer poll, giveUp;
     poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (decided) return;
         CHelpViewer* viewer = m_dlg->GetHelpViewer();
-        if (!viewer || !viewer->IsShown() || seen.shown) return;
+        if (!viewer || !viewer->IsShown()) return;
         wxWindow* frame = viewer->GetController()->GetFrame();
         if (!frame->IsShownOnScreen()) return;
+        decided = true;
         seen.shown = true;
         seen.page = viewer->GetOpenedPage();
         seen.main = GroupsOf(m_dlg);
@@ -317,23 +322,26 @@ TEST_F(MainDialogTest, F1OpensTheHelpInFrontOfTheModalMainWindowAndUsableBesideI
         GtkWidget* widget = static_cast<GtkWidget*>(frame->GetHandle());
         GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
         seen.helpShadowed = gtk_widget_device_is_shadowed(widget, gdk_seat_get_pointer(seat));
+        // The modal loop ends only at the end of this chain.
         wxTheApp->CallAfter([this] {
             m_dlg->GetHelpViewer()->Close();
             wxTheApp->CallAfter([this] { m_dlg->EndModal(wxID_OK); });
         });
+    });
+    // Should the help never show, the modal run ends all the same: a bound on a hang, far beyond
+    // what a busy machine takes.
+    giveUp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (decided) return;
+        decided = true;
+        m_dlg->EndModal(wxID_CANCEL);
     });
     wxTheApp->CallAfter([&] {
         m_dlg->m_wndTaskList->SetFocus();
         PumpFor(50);
         wxUIActionSimulator().Char(WXK_F1);
         poll.Start(50);
+        giveUp.StartOnce(120000);
     });
-    // Should the help never show, the modal run ends all the same.
-    wxTimer giveUp;
-    giveUp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (m_dlg->IsModal() && !seen.shown) m_dlg->EndModal(wxID_CANCEL);
-    });
-    giveUp.StartOnce(10000);
     m_dlg->ShowModal();
     ASSERT_TRUE(seen.shown);
     EXPECT_TRUE(seen.page.EndsWith("z-clipshift/02-geting-help.html")) << seen.page;

@@ -234,23 +234,24 @@ bool MainDialogTest::ChooseFromPopup(int pos, char accel, bool mouse, const std:
     wxUIActionSimulator user;
     std::string pending = keys;
     wxMenu* openMenu = nullptr;
+    // Should the keys go astray, the popup closes rather than holding the test; counted from its
+    // opening, however long a busy machine takes to open it.
+    wxTimer safety;
+    safety.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (openMenu) gtk_menu_popdown(GTK_MENU(openMenu->m_menu));
+    });
     auto onOpen = [&](wxMenuEvent& event) {
         event.Skip();
         if (pending.empty()) return;
         const std::string typed = std::exchange(pending, std::string());
         openMenu = event.GetMenu();
+        safety.StartOnce(8000);
         wxTheApp->CallAfter([&user, typed] {
             for (char key : typed)
                 user.Char(key);
         });
     };
     m_dlg->Bind(wxEVT_MENU_OPEN, onOpen);
-    // Should the keys go astray, the popup closes rather than holding the test.
-    wxTimer safety;
-    safety.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (openMenu) gtk_menu_popdown(GTK_MENU(openMenu->m_menu));
-    });
-    safety.StartOnce(8000);
     if (mouse) {
         const wxRect bars = bar->GetScreenRect();
         int x = 6;
@@ -262,7 +263,7 @@ bool MainDialogTest::ChooseFromPopup(int pos, char accel, bool mouse, const std:
     } else {
         user.Char(accel, wxMOD_ALT);
     }
-    const bool done = PumpUntil([&] { return openMenu != nullptr && bar->GetOpenPopup() == -1; }, 10000);
+    const bool done = PumpUntil([&] { return openMenu != nullptr && bar->GetOpenPopup() == -1; });
     safety.Stop();
     m_dlg->Unbind(wxEVT_MENU_OPEN, onOpen);
     PumpFor(100);

@@ -26,7 +26,9 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <tuple>
@@ -41,6 +43,8 @@ namespace {
 // How long a test waits at most for the player to reach a state: far longer than it takes on a
 // machine busy with other work.
 constexpr int kPlayerWaitMs = 60000;
+// How long a test waits at most for a conversion run of short clips to end.
+constexpr int kRunWaitMs = 240000;
 
 // Seconds of a time label's position ("HH:MM:SS / HH:MM:SS") or of its length; -1 when it reads
 // otherwise.
@@ -1413,106 +1417,157 @@ class PlayableKindsTest : public PreviewTest {
 };
 } // namespace
 
-TEST_F(PlayableKindsTest, EveryProfilesOutputPlays) {
+namespace {
+// An installed profile: its name as the profile box shows it, and its file's name without the
+// folder and ".ini".
+struct InstalledProfile {
+    std::string name, file;
+};
+
+// The installed profiles in the order of the profile box, read from the source's "profile.ini"
+// when the tests are listed: each gets a test of its own.
+std::vector<InstalledProfile> InstalledProfiles() {
+    std::vector<InstalledProfile> profiles;
+    std::ifstream list(CORVANE_SOURCE_DIR "data/profile.ini");
+    for (std::string line; std::getline(list, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("[profile", 0) == 0) profiles.emplace_back();
+        else if (profiles.empty()) continue;
+        else if (line.rfind("SetName=", 0) == 0) profiles.back().name = line.substr(8);
+        else if (line.rfind("Path=", 0) == 0) {
+            const std::string path = line.substr(5);
+            const size_t slash = path.rfind('/') + 1; // 0 without a folder
+            profiles.back().file = path.substr(slash, path.rfind('.') - slash);
+        }
+    }
+    return profiles;
+}
+
+void PrintTo(const InstalledProfile& profile, std::ostream* out) { *out << profile.name; }
+
+class ProfileOutputPlaysTest : public PlayableKindsTest, public testing::WithParamInterface<InstalledProfile> {};
+} // namespace
+
+// Each profile's output plays: a task written by a real run with the profile as its own setting.
+TEST_P(ProfileOutputPlaysTest, EveryProfilesOutputPlays) {
     if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
     Open();
     const wxString source = Source();
-    // Written by one real run: a task for each profile, with the profile as its own setting.
-    std::vector<Playable> files;
+    // Every profile in the box has a test of its own.
     wxChoice* box = m_dlg->m_cbProfile;
-    ASSERT_GT(box->GetCount(), 0u);
-    for (unsigned i = 0; i < box->GetCount(); ++i) {
-        box->SetSelection(i);
-        m_dlg->OnSelchangeProfile();
-        CurrentProfileSnapshot profile = SnapshotCurrentProfile();
-        ASSERT_TRUE(profile.root);
-        const bool picture = FindNode(profile.root.get(), "vcodec") != nullptr;
-        const wxString path =
-            m_out + wxString::Format("profile %u.", i) + GetProfileTargetType(profile.profileName);
-        const std::shared_ptr<CTaskItem> task = FindTask(AddProbedTask(source, 1));
+    ASSERT_EQ(box->GetCount(), InstalledProfiles().size());
+    const int index = box->FindString(wxString::FromUTF8(GetParam().name), true);
+    ASSERT_NE(index, wxNOT_FOUND) << GetParam().name;
+    box->SetSelection(index);
+    m_dlg->OnSelchangeProfile();
+    CurrentProfileSnapshot profile = SnapshotCurrentProfile();
+    ASSERT_TRUE(profile.root);
+    const bool picture = FindNode(profile.root.get(), "vcodec") != nullptr;
+    const wxString path = m_out + wxString::Format("profile %d.", index) + GetProfileTargetType(profile.profileName);
+    const std::shared_ptr<CTaskItem> task = FindTask(AddProbedTask(source, 1));
+    {
         std::lock_guard<std::recursive_mutex> lock(g_TaskLock);
         task->m_bUseGlobalSetting = 0;
         task->m_szProfileName = profile.profileName;
         task->m_szOutPath = path;
         task->m_pParamRoot = std::move(profile.root);
-        files.push_back({path, true, picture});
     }
     m_dlg->m_btnConvertAll->Click();
-    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, 200000));
-    for (size_t row = 0; row < files.size(); ++row)
-        ASSERT_EQ(m_dlg->m_wndTaskList->GetItemText(row, 3), "Completed") << files[row].path;
-    ExpectEachPlays(files);
+    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, kRunWaitMs));
+    ASSERT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed") << path;
+    ExpectEachPlays({{path, true, picture}});
 }
 
-TEST_F(PlayableKindsTest, EveryKindOfFileTheOpenDialogOffersPlays) {
-    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
-    Open();
-    // Written by the tests' clip generator (the encoder writes only the profiles' containers).
-    // Left out: Flash movies (no demuxer for them exists), raw H.261 (no parser), raw YUV pictures
-    // (no header gives their size) and RealAudio metafiles (a text naming a stream).
-    struct Made {
-        const char* name;
-        const char* format = ""; // muxer in place of the one the extension implies
-        bool picture = true;
-        bool timed = true;
-        bool dv = false; // PAL DV's one size and sound rate
-        const char* audioCodec = "";
-    };
-    std::vector<Playable> files;
-    const std::vector<Made> made = {
-        {"clip.avi"},
-        {"clip.3gp", "", true, true, false, "aac"},
-        {"clip.3g2", "", true, true, false, "aac"},
-        {"clip.gif", "", true, false},
-        {"clip.dv", "", true, true, true},
-        {"clip.dif", "dv", true, true, true},
-        {"clip.mov"},
-        {"clip.qt", "mov"},
-        {"clip.mjpg", "", true, false},
-        {"clip.mjpeg", "", true, false},
-        {"clip.nut"},
-        {"clip.h264"},
-        {"clip.m4v"},
-        {"clip.mp4"},
-        {"clip.rm"},
-        {"clip.rmvb", "rm"},
-        {"clip.ra", "", false},
-        {"clip.asf"},
-        {"clip.wmv"},
-        {"clip.vob"},
-        {"clip.mpg"},
-        {"clip.mpeg"},
-        {"clip.dat", "vcd"},
-        {"clip.mpa", "", false},
-        {"clip.flv"},
-        {"clip.mkv"},
-    };
-    wxArrayString offered = wxSplit(wxString(g_pszOpenFilter[1]), ';');
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileOutputPlaysTest, testing::ValuesIn(InstalledProfiles()),
+                         [](const testing::TestParamInfo<InstalledProfile>& info) {
+                             std::string name = info.param.file;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+namespace {
+// A file of a kind the open dialog offers, written by the tests' clip generator (the encoder
+// writes only the profiles' containers).
+struct Made {
+    const char* name;
+    const char* format = ""; // muxer in place of the one the extension implies
+    bool picture = true;
+    bool timed = true;
+    bool dv = false; // PAL DV's one size and sound rate
+    const char* audioCodec = "";
+};
+
+void PrintTo(const Made& made, std::ostream* out) { *out << made.name; }
+
+// Left out: Flash movies (no demuxer for them exists), raw H.261 (no parser), raw YUV pictures (no
+// header gives their size) and RealAudio metafiles (a text naming a stream).
+const Made kMade[] = {
+    {"clip.avi"},
+    {"clip.3gp", "", true, true, false, "aac"},
+    {"clip.3g2", "", true, true, false, "aac"},
+    {"clip.gif", "", true, false},
+    {"clip.dv", "", true, true, true},
+    {"clip.dif", "dv", true, true, true},
+    {"clip.mov"},
+    {"clip.qt", "mov"},
+    {"clip.mjpg", "", true, false},
+    {"clip.mjpeg", "", true, false},
+    {"clip.nut"},
+    {"clip.h264"},
+    {"clip.m4v"},
+    {"clip.mp4"},
+    {"clip.rm"},
+    {"clip.rmvb", "rm"},
+    {"clip.ra", "", false},
+    {"clip.asf"},
+    {"clip.wmv"},
+    {"clip.vob"},
+    {"clip.mpg"},
+    {"clip.mpeg"},
+    {"clip.dat", "vcd"},
+    {"clip.mpa", "", false},
+    {"clip.flv"},
+    {"clip.mkv"},
+};
+
+class KindOfFilePlaysTest : public PlayableKindsTest, public testing::WithParamInterface<Made> {};
+} // namespace
+
+// Every kind the open dialog offers has a file below, or is one of those left out.
+TEST(PlayableKinds, EveryKindOfFileTheOpenDialogOffersHasAFile) {
+    InitProductStrings();
+    const wxArrayString offered = wxSplit(wxString(g_pszOpenFilter[1]), ';');
     for (const wxString& pattern : offered) {
         const wxString name = "clip." + pattern.AfterFirst('.');
-        const bool covered =
-            std::any_of(made.begin(), made.end(), [&](const Made& m) { return name == m.name; });
-        EXPECT_TRUE(covered || name == "clip.yuv" || name == "clip.ram" || name == "clip.swf" ||
-                    name == "clip.h261")
+        const bool covered = std::any_of(std::begin(kMade), std::end(kMade), [&](const Made& m) { return name == m.name; });
+        EXPECT_TRUE(covered || name == "clip.yuv" || name == "clip.ram" || name == "clip.swf" || name == "clip.h261")
             << pattern;
     }
-    for (const Made& m : made) {
-        ClipOptions clip; // a size every container's usual video codec takes
-        clip.width = m.dv ? 720 : 176;
-        clip.height = m.dv ? 576 : 144;
-        clip.sampleRate = m.dv ? 48000 : 44100;
-        clip.seconds = 1;
-        clip.video = m.picture;
-        clip.format = m.format;
-        clip.audioCodec = m.audioCodec;
-        std::string error;
-        ASSERT_TRUE(MakeTestClip(std::string((m_out + m.name).utf8_str()), clip, &error)) << m.name << ": " << error;
-        AddProbedTask(m_out + m.name, 1);
-        files.push_back({m_out + m.name, false, m.picture, m.timed});
-    }
-
-    ExpectEachPlays(files);
 }
+
+TEST_P(KindOfFilePlaysTest, EveryKindOfFileTheOpenDialogOffersPlays) {
+    if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
+    Open();
+    const Made& m = GetParam();
+    ClipOptions clip; // a size every container's usual video codec takes
+    clip.width = m.dv ? 720 : 176;
+    clip.height = m.dv ? 576 : 144;
+    clip.sampleRate = m.dv ? 48000 : 44100;
+    clip.seconds = 1;
+    clip.video = m.picture;
+    clip.format = m.format;
+    clip.audioCodec = m.audioCodec;
+    std::string error;
+    ASSERT_TRUE(MakeTestClip(std::string((m_out + m.name).utf8_str()), clip, &error)) << m.name << ": " << error;
+    AddProbedTask(m_out + m.name, 1);
+    ExpectEachPlays({{m_out + m.name, false, m.picture, m.timed}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KindOfFilePlaysTest, testing::ValuesIn(kMade),
+                         [](const testing::TestParamInfo<Made>& info) {
+                             return std::string(info.param.name).substr(std::string("clip.").size());
+                         });
 
 namespace {
 // A cut set from a paused preview, for a clip in each kind of container (its extension), the start
@@ -1572,7 +1627,7 @@ TEST_P(CutFromPausedPreviewTest, StartsWithThePausedPictureAndLastsTheTrim) {
 
     // The converted cut begins with the picture shown at the start, and its video lasts the trim.
     m_dlg->m_btnConvertAll->Click();
-    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, 120000));
+    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_bConverting && g_pConvertThread == nullptr; }, kRunWaitMs));
     ASSERT_EQ(m_dlg->m_wndTaskList->GetItemText(0, 3), "Completed");
     const std::string output = ToUtf8(m_dlg->m_wndTaskList->GetItemText(0, 4));
     std::vector<uint8_t> luma;

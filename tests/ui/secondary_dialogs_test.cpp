@@ -47,7 +47,7 @@ template <typename T> class CSettlingDriver : public wxTimer {
             m_bBusy = true;
             ++m_nCount;
             if (m_bSettle) {
-                PumpUntil([dialog] { return dialog->IsShownOnScreen(); }, 2000);
+                PumpUntil([dialog] { return dialog->IsShownOnScreen(); });
                 // Without a window manager a new window gets the keyboard only when raised.
                 dialog->Raise();
                 PumpFor(100);
@@ -120,7 +120,7 @@ TEST_F(SecondaryDialogsTest, AboutFromTheHelpMenuShowsTitleVersionAndOpensTheSit
         labelShown = about->m_wndLinkLabel->IsShown();
         url = about->m_btnSiteLink->GetURL();
         ClickOn(about->m_btnSiteLink);
-        PumpUntil([&] { return !ReadBytes(m_dir / "opened.txt").empty(); }, 5000);
+        PumpUntil([&] { return !ReadBytes(m_dir / "opened.txt").empty(); });
         ClickOn(about->GetDlgItem(IDOK));
     });
     // GTK gives the dialog no system menu: the Help menu's item is the way in.
@@ -183,7 +183,7 @@ TEST_F(SecondaryDialogsTest, PropertyProbesTheFileAnewAndShowsItsMediaInformatio
     // The Property button, the way a user opens it.
     ClickOn(m_dlg->m_btnProperty);
     ASSERT_TRUE(
-        PumpUntil([&] { return texts.size() == 1 && !m_dlg->IsModal() && driver.m_nCount == 1; }, 20000));
+        PumpUntil([&] { return texts.size() == 1 && !m_dlg->IsModal() && driver.m_nCount == 1; }));
     PumpFor(100);
     const std::optional<CFileInfo> info = CopyFileInfo(*task);
     ASSERT_TRUE(info);
@@ -383,11 +383,11 @@ TEST_F(SecondaryDialogsTest, HiddenStartControlsClampAndPlayStartsThePlayerWitho
         WriteScript(m_dir / "cvplayer.exe",
                     "for a; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/played.txt\"\n");
         dlg->OnPlay();
-        PumpUntil([&] { return !ReadBytes(m_dir / "played.txt").empty(); }, 5000);
+        PumpUntil([&] { return !ReadBytes(m_dir / "played.txt").empty(); });
         EXPECT_EQ(ReadBytes(m_dir / "played.txt"), std::string(clip.utf8_str()) + "\n");
         dlg->m_wndStartSlider->Show();
         dlg->OnPlay();
-        PumpUntil([&] { return ReadBytes(m_dir / "played.txt").find("-ss") == 0; }, 5000);
+        PumpUntil([&] { return ReadBytes(m_dir / "played.txt").find("-ss") == 0; });
         EXPECT_EQ(ReadBytes(m_dir / "played.txt"), "-ss\n7\n" + std::string(clip.utf8_str()) + "\n");
         dlg->EndModal(IDCANCEL);
     });
@@ -438,7 +438,7 @@ TEST_F(SecondaryDialogsTest, OptionsIdleLevelReachesTheSettingsFileAndTheEncoder
     m_dlg->m_edDestination->SetValue(m_dir / "out");
     m_dlg->m_btnConvertAll->Click();
     ASSERT_TRUE(
-        PumpUntil([&] { return !ReadBytes(m_dir / "nice.txt").empty() && !m_dlg->m_bConverting; }, 20000));
+        PumpUntil([&] { return !ReadBytes(m_dir / "nice.txt").empty() && !m_dlg->m_bConverting; }));
     EXPECT_EQ(ReadBytes(m_dir / "nice.txt"), "19\n");
 }
 
@@ -497,7 +497,7 @@ TEST_F(SecondaryDialogsTest, OptionsPathIsStoredWhenTheEditLosesTheFocusEvenOnCa
         dlg->m_edPath->ChangeValue(blocked);
         keys.Char(WXK_TAB);
 
-        PumpUntil([&] { return m_answers->Texts().size() >= 2; }, 3000);
+        PumpUntil([&] { return m_answers->Texts().size() >= 2; });
         PumpFor(100);
         messages = m_answers->Texts();
         savedAfterBlocked = Setting("SavedPath");

@@ -333,7 +333,7 @@ TEST_F(MainDialogTest, AnOutputPathTooLongForATaskIsRefusedWhereItFirstFails) {
     for (const wxString& clip : clips)
         WriteBytes(clip, "x");
     m_dlg->OnDropFiles(wxArrayString(std::size(clips), clips), {});
-    PumpUntil([this] { return !m_answers->Texts().empty(); }, 5000);
+    PumpUntil([this] { return !m_answers->Texts().empty(); });
     PumpFor(50);
     EXPECT_EQ(m_answers->Texts(), std::vector<wxString>{tooLong});
     ASSERT_EQ(m_dlg->m_wndTaskList->GetItemCount(), 1);
