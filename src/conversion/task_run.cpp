@@ -11,6 +11,9 @@
 #include "startup.h"
 #include "utils.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -33,6 +36,20 @@ bool HasOwnOutputPath(const CTaskSnapshot& snap) {
     return !snap.m_bUseGlobalSetting && !snap.m_strOutPath.empty();
 }
 
+// Why the encoder ended without finishing, in the user's language, when a limit of the process or
+// a signal ended it; empty when it ended by itself for a reason it printed, or was ended here.
+wxString EncoderEndReason(CTaskRunView& view, const ChildEnd& end) {
+    if (!end.reaped) return wxString();
+    if (end.signal == SIGXFSZ) return view.LangText("@340");
+    // The encoder exits with ENOMEM when an allocation fails; the kernel's out-of-memory killer
+    // ends a process with SIGKILL.
+    if (end.exitStatus == ENOMEM || (end.signal == SIGKILL && !end.killedHere)) return view.LangText("@341");
+    if (end.signal == 0 || end.killedHere) return wxString();
+    const char* abbrev = ::sigabbrev_np(end.signal);
+    const wxString name = abbrev ? wxString("SIG") + abbrev : wxString::Format("%d", end.signal);
+    return FormatStrings(view.LangText("@342"), {name});
+}
+
 } // namespace
 
 wxString MakeFolderOrSay(CTaskRunView& view, const wxString& path) {
@@ -49,27 +66,24 @@ bool CClaimedOutput::Claim(const wxString& path, bool claim, wxString* output) {
         *output = path;
         return false;
     }
-    FileIdentity created;
-    *output = claim ? TakeUniqueFileName(path, &created) : MakeUniqueFileName(path);
+    *output = claim ? TakeUniqueFileName(path, &m_file) : MakeUniqueFileName(path);
     if (!CFixedText<1000>::Fits(*output)) {
-        if (created.valid) RemoveFileIfSame(*output, created);
+        m_file.RemoveIfAt(*output);
+        m_file.Close();
         return false;
     }
-    if (created.valid) {
-        m_path = *output;
-        m_identity = created;
-    }
+    if (m_file.Held()) m_path = *output;
     return true;
 }
 
 void CClaimedOutput::Remove() {
-    if (m_identity.valid) RemoveFileIfSame(m_path, m_identity);
+    m_file.RemoveIfAt(m_path);
     Keep();
 }
 
 void CClaimedOutput::Keep() {
     m_path.clear();
-    m_identity = FileIdentity();
+    m_file.Close();
 }
 
 // ---- Preparing a task ----
@@ -193,6 +207,7 @@ bool CTaskRun::RunEncoder(double length, CRunTotals* run, const std::function<bo
     progress.Finish(run);
     m_view.SetEncoder(nullptr);
     process->Terminate();
+    process->Wait();
     m_view.HideProgress();
 
     TaskOutcome outcome = progress.Outcome(stopRequested());
@@ -200,7 +215,7 @@ bool CTaskRun::RunEncoder(double length, CRunTotals* run, const std::function<bo
     // removed it or its folder, put a file of its own in its place or written over it, and an input
     // cut short ends the encoder early as if it were done.
     const wxString problem = outcome == TaskOutcome::Completed
-                                 ? FinishedOutputProblem(outPath, m_claimed.Identity(), expectedSeconds, m_pProbeStop)
+                                 ? FinishedOutputProblem(outPath, m_claimed.File(), expectedSeconds, m_pProbeStop)
                                  : wxString();
     if (!problem.empty()) outcome = TaskOutcome::Failed;
     // Only this run's own file goes: whatever another program has put at the path stays.
@@ -209,11 +224,13 @@ bool CTaskRun::RunEncoder(double length, CRunTotals* run, const std::function<bo
     else
         m_claimed.Remove();
     m_view.ShowOutcome(outcome);
-    if (outcome == TaskOutcome::Failed)
-        m_view.ShowConvertInfo(srcPath, problem.empty() ? progress.Head() : progress.Head() + problem + "\r\n",
-                               m_command.m_strText);
+    if (outcome == TaskOutcome::Failed) {
+        // After the encoder's own words: what the check found, or why the process ended.
+        wxString info = progress.Head();
+        for (const wxString& reason : {problem, EncoderEndReason(m_view, process->End())})
+            if (!reason.empty()) info += reason + "\r\n";
+        m_view.ShowConvertInfo(srcPath, info, m_command.m_strText);
+    }
     m_view.ShowResult(OutcomeStatus(outcome), FormatOutcomeMessage(outcome, srcPath, outPath));
-
-    process->Wait();
     return true;
 }

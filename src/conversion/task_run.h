@@ -52,9 +52,11 @@ class CTaskRunView {
 wxString MakeFolderOrSay(CTaskRunView& view, const wxString& path);
 
 // The file that holds a task's output name from the moment the name is claimed until the run has
-// done with the task. Unless the run keeps it (the task completed), it is removed when the run
-// lets go of it, and only while its path still names it: whatever another program has put at the
-// path stays.
+// done with the task. It is kept open all that time, so its identity cannot pass to a file another
+// program writes at the name after removing ours; the encoder gets the name, not the open file,
+// and finds the file empty. Unless the run keeps it (the task completed), it is removed when the
+// run lets go of it, and only while its path still names the open file: whatever another program
+// has put at the path stays.
 class CClaimedOutput {
   public:
     CClaimedOutput() = default;
@@ -68,10 +70,8 @@ class CClaimedOutput {
     // file that cannot be created (a folder that cannot be written) leaves the name unclaimed.
     bool Claim(const wxString& path, bool claim, wxString* output);
 
-    // Whether a file was created for the name.
-    bool Held() const { return m_identity.valid; }
-    const wxString& Path() const { return m_path; }
-    const FileIdentity& Identity() const { return m_identity; }
+    // The file created for the name: not held when none could be created.
+    const CHeldFile& File() const { return m_file; }
 
     // Removes the file while its path still names it; the claim ends either way.
     void Remove();
@@ -80,7 +80,7 @@ class CClaimedOutput {
 
   private:
     wxString m_path;
-    FileIdentity m_identity;
+    CHeldFile m_file;
 };
 
 // Output path and options of a task that follows the current profile: its name with the current
