@@ -22,12 +22,11 @@ double ExpectedOutputSeconds(int clipLength, int startTime, const CFileInfo* inf
     return clipLength > 0 ? std::min<double>(clipLength, rest) : rest;
 }
 
-wxString FinishedOutputProblem(const wxString& path, const FileIdentity& taken, double expectedSeconds,
+wxString FinishedOutputProblem(const wxString& path, const CHeldFile& claimed, double expectedSeconds,
                                CProbeStop* stop) {
-    const FileIdentity there = IdentityOf(path);
-    if (!there.valid)
+    if (!IdentityOf(path).valid)
         return "The output file " + Quoted(path) + " is gone: it or its folder was removed while it was written.";
-    if (taken.valid && !(there == taken))
+    if (claimed.Held() && !claimed.IsAt(path))
         return "The output file " + Quoted(path) + " was replaced by another file while it was written.";
 
     const wxString report = RunInfoProbe(path, "-i ", stop);

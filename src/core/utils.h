@@ -50,7 +50,9 @@ wxString MakeUniqueFileName(const wxString& path);
 // MakeUniqueFileName's name, taken at once: the file is created empty, so another program or
 // window choosing a name at the same moment gets another one. `*created` names that file; when
 // nothing can be created in the folder, the name comes back untaken and `*created` invalid.
+// With a CHeldFile the created file stays open in it.
 wxString TakeUniqueFileName(const wxString& path, FileIdentity* created);
+wxString TakeUniqueFileName(const wxString& path, CHeldFile* created);
 
 // Fills a format that comes from a file (a language text): each "%s" takes the next argument
 // (nothing once they are used up), "%%" gives "%", and every other mark stays as it is, so a

@@ -104,8 +104,8 @@ FileIdentity IdentityOf(const wxString& path) {
     return IdentityOfStat(st);
 }
 
-bool CreateNewFile(const wxString& path, FileIdentity* created, bool* exists) {
-    *created = FileIdentity();
+bool CreateNewFile(const wxString& path, CHeldFile* created, bool* exists) {
+    created->Close();
     *exists = false;
     if (path.empty()) return false;
     const int fd = ::open(ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -113,12 +113,33 @@ bool CreateNewFile(const wxString& path, FileIdentity* created, bool* exists) {
         *exists = errno == EEXIST;
         return false;
     }
-    struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (!known) return false;
-    *created = IdentityOfStat(st);
+    created->m_fd = fd;
     return true;
+}
+
+bool CreateNewFile(const wxString& path, FileIdentity* created, bool* exists) {
+    CHeldFile held;
+    *created = CreateNewFile(path, &held, exists) ? held.Identity() : FileIdentity();
+    return created->valid;
+}
+
+FileIdentity CHeldFile::Identity() const {
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return FileIdentity();
+    return IdentityOfStat(st);
+}
+
+bool CHeldFile::IsAt(const wxString& path) const {
+    return m_fd >= 0 && IdentityOf(path) == Identity();
+}
+
+bool CHeldFile::RemoveIfAt(const wxString& path) const {
+    return IsAt(path) && RemoveFile(path);
+}
+
+void CHeldFile::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
 }
 
 bool RemoveFileIfSame(const wxString& path, const FileIdentity& identity) {

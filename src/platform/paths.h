@@ -47,8 +47,33 @@ struct FileIdentity {
 };
 // The identity of what the path names itself (a link is not followed); invalid when nothing is there.
 FileIdentity IdentityOf(const wxString& path);
+// A file this process created and keeps open (close-on-exec, so no child inherits it). While it
+// is held its identity cannot pass to another file, even once the file is removed: a file another
+// program writes at the same name is always told from it.
+class CHeldFile {
+  public:
+    CHeldFile() = default;
+    ~CHeldFile() { Close(); }
+    CHeldFile(const CHeldFile&) = delete;
+    CHeldFile& operator=(const CHeldFile&) = delete;
+
+    bool Held() const { return m_fd >= 0; }
+    // Whether `path` names this open file itself (a link is not followed).
+    bool IsAt(const wxString& path) const;
+    // Removes `path` only while it names this open file.
+    bool RemoveIfAt(const wxString& path) const;
+    FileIdentity Identity() const;
+    void Close();
+
+  private:
+    friend bool CreateNewFile(const wxString& path, CHeldFile* created, bool* exists);
+    int m_fd = -1;
+};
+
 // Creates `path` as a new empty file, in one step that fails when anything is there already (a
-// dangling link included): `*exists` tells that failure from the others.
+// dangling link included): `*exists` tells that failure from the others. The file stays open in
+// `created`; the other form closes it and gives its identity.
+bool CreateNewFile(const wxString& path, CHeldFile* created, bool* exists);
 bool CreateNewFile(const wxString& path, FileIdentity* created, bool* exists);
 // Removes `path` only while it still names the file of `identity`: a file another program has
 // put in its place stays.

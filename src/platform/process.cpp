@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -199,6 +200,8 @@ bool CChildProcess::Start(const std::vector<wxString>& argv, ProcessPriority pri
     m_pid = pid;
     m_reaped = false;
     m_exitStatus = -1;
+    m_endSignal = 0;
+    m_killedHere = false;
     m_outRead = out[0];
     m_inWrite = in[1];
     return true;
@@ -232,30 +235,59 @@ size_t CChildProcess::ReadWithin(char* buffer, size_t size, std::chrono::millise
     }
 }
 
+namespace {
+// Fields 3 (the state) on of /proc/PID/stat, in order; empty when it cannot be read. The command
+// name in brackets may hold blanks: the fields are counted after its last ")".
+std::vector<std::string> ProcStatFields(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(file, line)) return {};
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream stream(line.substr(close + 1));
+    std::vector<std::string> fields;
+    for (std::string field; stream >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
+// Whether the process has begun to end (PF_EXITING among its flags, or a zombie): its way of
+// ending is settled, and a signal sent now no longer changes it.
+bool IsEnding(pid_t pid) {
+    constexpr unsigned long kExiting = 0x4; // PF_EXITING
+    const std::vector<std::string> fields = ProcStatFields(pid);
+    if (fields.size() < 7) return true; // gone from /proc: it has ended
+    return fields[0] == "Z" || fields[0] == "X" || (std::strtoul(fields[6].c_str(), nullptr, 10) & kExiting) != 0;
+}
+} // namespace
+
 long long CChildProcess::ProcessorTicks() {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_pid <= 0 || m_reaped) return -1;
-    std::ifstream file("/proc/" + std::to_string(m_pid) + "/stat");
-    std::string line;
-    if (!std::getline(file, line)) return -1;
-    // The command name in brackets may hold blanks: the fields are counted after its last ")".
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(line.substr(close + 1));
-    std::string field;
-    long long utime = -1, stime = -1;
-    // Fields 3 (state) to 15 (stime): utime is the 14th field, stime the 15th.
-    for (int number = 3; number <= 15 && fields >> field; ++number) {
-        if (number == 14) utime = std::atoll(field.c_str());
-        if (number == 15) stime = std::atoll(field.c_str());
-    }
-    return utime < 0 || stime < 0 ? -1 : utime + stime;
+    // utime is the 14th field, stime the 15th.
+    const std::vector<std::string> fields = ProcStatFields(m_pid);
+    if (fields.size() < 13) return -1;
+    return std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str());
 }
 
 void CChildProcess::Terminate() {
     std::lock_guard<std::mutex> lock(m_lock);
     // Until it is reaped the pid cannot be reused, so the signal reaches our child.
-    if (m_pid > 0 && !m_reaped) ::kill(m_pid, SIGKILL);
+    if (m_pid <= 0 || m_reaped) return;
+    // A child that is ending already keeps the way it ended.
+    const bool ending = IsEnding(m_pid);
+    ::kill(m_pid, SIGKILL);
+    if (!ending) m_killedHere = true;
+}
+
+ChildEnd CChildProcess::End() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    ChildEnd end;
+    end.reaped = m_pid > 0 && m_reaped;
+    end.exitStatus = m_exitStatus;
+    end.signal = m_endSignal;
+    end.killedHere = m_killedHere;
+    return end;
 }
 
 int CChildProcess::Wait() {
@@ -277,5 +309,6 @@ int CChildProcess::Wait() {
     } while (r < 0 && errno == EINTR);
     m_reaped = true;
     m_exitStatus = (r == pid && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+    m_endSignal = (r == pid && WIFSIGNALED(status)) ? WTERMSIG(status) : 0;
     return m_exitStatus;
 }

@@ -26,6 +26,14 @@ wxString FindProgram(const wxString& name);
 // `error`, when the program is not found or cannot be started.
 bool LaunchDetached(const std::vector<wxString>& argv, wxString* error = nullptr);
 
+// How a child process ended.
+struct ChildEnd {
+    bool reaped = false;  // it has ended and was waited for
+    int exitStatus = -1;  // its exit status when it ended by itself, else -1
+    int signal = 0;       // the signal that ended it, else 0
+    bool killedHere = false; // Terminate killed it while it still ran
+};
+
 class CChildProcess {
 public:
     CChildProcess() = default;
@@ -55,6 +63,9 @@ public:
     // Waits for the child to end and returns its exit status (-1 when killed or not started).
     int Wait();
 
+    // How the child ended, once Wait has reaped it.
+    ChildEnd End() const;
+
     pid_t Pid() const { return m_pid; }
 
     // What the last Start failed at (None after a successful start).
@@ -63,11 +74,13 @@ public:
 private:
     void CloseFds();
 
-    std::mutex m_lock; // guards m_reaped against a concurrent Terminate
+    mutable std::mutex m_lock; // guards m_reaped against a concurrent Terminate
     pid_t m_pid = -1;
     bool m_reaped = true;
     StartFailure m_failure = StartFailure::None;
     int m_exitStatus = -1;
+    int m_endSignal = 0;
+    bool m_killedHere = false;
     int m_outRead = -1;
     int m_inWrite = -1;
 };

@@ -18,7 +18,7 @@
 #include <wx/arrstr.h>
 
 class CConvertWorkers;
-struct FileIdentity;
+class CTaskRun;
 class CPendingAdds;
 class CFileIconCache;
 class CHelpViewer;
@@ -305,16 +305,14 @@ public:
     // The run itself, on the worker thread.
     void ConvertTasks();
     // Output path and options of a task that follows the current profile, in `destination`; the
-    // row is found by the task's id. False when the destination folder cannot be made, or when the
-    // output path does not fit a task's record (`output` then holds it). With `taken`, the
-    // output's name is taken at once by creating the file (see TakeUniqueFileName).
+    // row, found by the task's id, shows its profile and output path. False when the destination
+    // folder cannot be made, or when the output path does not fit a task's record (`output` then
+    // holds it). Claims no name: the run of a task claims its own (CTaskRun).
     bool PrepareTaskOutput(const wxString& source, long taskId, const wxString& destination, wxString* output,
-                           COptionList* options, FileIdentity* taken = nullptr);
-    // Runs the encoder for one task and records its outcome; false when the run must end.
-    // `taken` names the file that holds the output's name for this task; `expectedSeconds` is what
-    // the output should last (0 when unknown).
-    bool RunTaskEncoder(long taskId, double length, CRunTotals* run, const CEncoderCommand& command,
-                        const FileIdentity& taken, double expectedSeconds);
+                           COptionList* options);
+    // Runs the encoder of a prepared task, whose run shows itself in the task's row; false when
+    // the run must end.
+    bool RunTaskEncoder(CTaskRun& task, double length, CRunTotals* run);
     // Waits, dispatching events, until every conversion worker has ended.
     void WaitForConvertWorkers();
     // Stops a run and waits for its worker before the window goes.

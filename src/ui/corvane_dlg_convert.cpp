@@ -11,15 +11,11 @@
 
 #include "command_line.h"
 #include "convert_info_dlg.h"
-#include "encoder_options.h"
 #include "file_info.h"
 #include "folder_edit.h"
 #include "image_button.h"
 #include "list_ctrl_ex.h"
 #include "msgbox.h"
-#include "output_check.h"
-#include "output_text.h"
-#include "paths.h"
 #include "probe.h"
 #include "process.h"
 #include "profile_list.h"
@@ -29,6 +25,7 @@
 #include "startup.h"
 #include "status_bar_ex.h"
 #include "task_item.h"
+#include "task_run.h"
 #include "ui_services_wx.h"
 #include "uithread.h"
 #include "utils.h"
@@ -92,20 +89,6 @@ struct RunEnd {
             dlg->m_btnConvertSelected->Enable(true);
         });
     }
-};
-
-// Clears g_hEncoderProcess when the encoder step leaves by any way.
-struct EncoderRegistration {
-    CChildProcess* process;
-    explicit EncoderRegistration(CChildProcess* p) : process(p) {
-        std::lock_guard<std::mutex> lock(g_EncoderLock);
-        g_hEncoderProcess = process;
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> lock(g_EncoderLock);
-        if (g_hEncoderProcess == process) g_hEncoderProcess = nullptr;
-    }
-    ~EncoderRegistration() { Clear(); }
 };
 
 } // namespace
@@ -299,95 +282,118 @@ wxString DestinationInForce(CCorvaneDlg* dlg) {
     });
 }
 
-// A task of its own added while no output folder was set has its output path straight in "/",
-// where the empty folder put it: it has no folder of its own and writes into Destination.
-bool HasNoOutputFolder(const CTaskSnapshot& snap) {
-    return snap.m_strOutDir.empty() && SplitPath(snap.m_strOutPath).folder == "/";
-}
+// The run of a task as its row shows it. Every call runs on the user-interface thread and finds
+// the row by the task's id at that moment: a row deleted while its task converts has its updates
+// dropped.
+class CTaskRowView : public CTaskRunView {
+  public:
+    CTaskRowView(CCorvaneDlg* dlg, long taskId) : m_dlg(dlg), m_taskId(taskId) {}
 
-// The folder `path` made as MakeFolderPath makes it; empty, once "@12" has been said, when it
-// cannot be.
-wxString MakeFolderOrSay(const wxString& path) {
-    const wxString folder = MakeFolderPath(path);
-    if (folder.empty()) AppMessageBox(LangText("@12"), MB_OK);
-    return folder;
-}
-
-// The output's name in `output`, made unique and, with `taken`, taken at once by creating the
-// file. False when the name does not fit a task's record (cut, it would name another file): the
-// name is never taken then, and `output` holds the path that did not fit.
-bool TakeOutputName(const wxString& path, FileIdentity* taken, wxString* output) {
-    if (!CFixedText<1000>::Fits(path)) {
-        *output = path;
-        return false;
+    wxString LangText(const char* key) override { return ::LangText(key); }
+    void Say(const wxString& text) override { AppMessageBox(text, MB_OK); }
+    void ShowProfile(const wxString& profile) override {
+        SetTaskCell(m_dlg, m_taskId, CCorvaneDlg::kProfileColumn, profile);
     }
-    *output = taken ? TakeUniqueFileName(path, taken) : MakeUniqueFileName(path);
-    if (CFixedText<1000>::Fits(*output)) return true;
-    if (taken && taken->valid) RemoveFileIfSame(*output, *taken);
-    return false;
-}
-
-// Holds the empty file that takes a task's output name from its preparation until its encoder
-// step, which answers for it from then on; on any other way out the file goes again.
-struct TakenOutput {
-    wxString path;
-    FileIdentity identity;
-    ~TakenOutput() {
-        if (!path.empty()) RemoveFileIfSame(path, identity);
+    void ShowOutputPath(const wxString& path) override {
+        SetTaskCell(m_dlg, m_taskId, CCorvaneDlg::kOutPathColumn, path);
     }
+
+    void ShowStart(const wxString& srcPath, const wxString& outPath) override {
+        OnUi([&] {
+            m_dlg->m_wndStatusBar->SetPaneText(CCorvaneDlg::kMessagePane, FormatConvertingMessage(srcPath, outPath),
+                                               true);
+            const long row = m_dlg->RowOfTask(m_taskId);
+            if (row < 0) return;
+            CListCtrlEx* list = m_dlg->m_wndTaskList;
+            list->SetRowColors(row, kRowColourConverting, CListCtrlEx::kKeepColor);
+            list->m_nProgressItem = row;
+            list->m_nProgressPos = 0;
+            list->m_bProgressActive = 1;
+            list->UpdateProgress();
+            m_dlg->m_btnStopConvert->Enable(true);
+            list->SetItem(row, CCorvaneDlg::kStatusColumn, wxString());
+        });
+    }
+
+    // g_hEncoderProcess is read and written only under g_EncoderLock, so Stop Convert never
+    // terminates a process object that the run destroys.
+    void SetEncoder(CChildProcess* process) override {
+        std::lock_guard<std::mutex> lock(g_EncoderLock);
+        if (process) {
+            g_hEncoderProcess = m_encoder = process;
+        } else if (m_encoder) {
+            if (g_hEncoderProcess == m_encoder) g_hEncoderProcess = nullptr;
+            m_encoder = nullptr;
+        }
+    }
+
+    void ShowProgress(const ProgressStep& step, const wxString& text) override {
+        OnUi([&] {
+            CListCtrlEx* list = m_dlg->m_wndTaskList;
+            const long row = m_dlg->RowOfTask(m_taskId);
+            if (step.percentChanged) list->m_nProgressPos = step.percent;
+            if (step.seeking) {
+                m_dlg->m_wndStatusBar->SetPaneText(CCorvaneDlg::kMessagePane, kStatusSeeking, true);
+                if (row >= 0) list->SetItem(row, CCorvaneDlg::kStatusColumn, kStatusSeeking);
+                return;
+            }
+            if (step.showChunk) {
+                m_dlg->m_wndStatusBar->SetPaneText(CCorvaneDlg::kMessagePane, text, true);
+                if (row >= 0) {
+                    list->m_nProgressItem = row;
+                    list->UpdateProgress();
+                } else {
+                    // The row went while its task converts: its bar must not sit on another row.
+                    list->m_bProgressActive = 0;
+                    list->HideProgress();
+                }
+            }
+            if (step.overallChanged) m_dlg->m_wndProgress->SetPos(step.overall);
+        });
+    }
+
+    void HideProgress() override {
+        OnUi([this] {
+            m_dlg->m_wndTaskList->m_bProgressActive = 0;
+            m_dlg->m_wndTaskList->HideProgress();
+        });
+    }
+
+    void ShowOutcome(TaskOutcome outcome) override {
+        const COLORREF colour = outcome == TaskOutcome::Completed ? kRowColourCompleted : kRowColourFailed;
+        OnUi([&] {
+            const long row = m_dlg->RowOfTask(m_taskId);
+            if (row >= 0) m_dlg->m_wndTaskList->SetRowColors(row, colour, CListCtrlEx::kKeepColor);
+            wxBell();
+        });
+    }
+
+    void ShowConvertInfo(const wxString& srcPath, const wxString& output, const wxString& cmdLine) override {
+        OnUi([&] {
+            CConvertInfoDlg info(nullptr);
+            info.m_strSource = srcPath;
+            info.m_strOutput = output;
+            info.m_strCmdLine = cmdLine;
+            info.DoModal();
+        });
+    }
+
+    void ShowResult(const wxString& status, const wxString& message) override {
+        SetTaskCell(m_dlg, m_taskId, CCorvaneDlg::kStatusColumn, status);
+        SetMessagePane(m_dlg, message);
+    }
+
+  private:
+    CCorvaneDlg* m_dlg;
+    long m_taskId;
+    CChildProcess* m_encoder = nullptr;
 };
-
-COptionList OptionsOfTree(const CMpegStructs* root) {
-    COptionList options;
-    if (!root) return options;
-    options.m_Args = GetParamArgsFromTree(root);
-    options.m_strFrameAspect = GetFrameAspect(root);
-    return options;
-}
-
-// Output path and options of a task with settings of its own: its own output path, or its file
-// name in `destination` when it has no folder of its own; made unique and shown in its row. Its
-// folder is made as Destination is for the profile's tasks. False when that folder cannot be made
-// ("@12" has been shown) or when the path does not fit a task's record (`output` then holds it,
-// for the caller to say so): the task is skipped.
-bool PrepareOwnTaskOutput(CCorvaneDlg* dlg, const CTaskSnapshot& snap, long taskId,
-                          const wxString& destination, wxString* output, COptionList* options,
-                          FileIdentity* taken) {
-    wxString path = snap.m_strOutPath;
-    const SplitPathParts parts = SplitPath(path);
-    const wxString folder = MakeFolderOrSay(HasNoOutputFolder(snap) ? destination : parts.drive + parts.folder);
-    if (folder.empty()) return false;
-    if (!TakeOutputName(PathInFolder(folder, path.AfterLast('/')), taken, output)) return false;
-    // The row shows the file this run writes, as it does for a task of the profile.
-    SetTaskCell(dlg, taskId, CCorvaneDlg::kOutPathColumn, *output);
-    *options = OptionsOfTree(snap.m_pParamRoot.get());
-    return true;
-}
 } // namespace
 
 bool CCorvaneDlg::PrepareTaskOutput(const wxString& source, long taskId, const wxString& destination,
-                                    wxString* output, COptionList* options, FileIdentity* taken) {
-    try {
-        const SplitPathParts parts = SplitPath(source);
-        // The file type comes from the profile whose options convert the task: the profile box
-        // may show another task's own profile since that task was clicked.
-        CurrentProfileSnapshot current = SnapshotCurrentProfile();
-        const wxString profile = current.profileName;
-        SetTaskCell(this, taskId, kProfileColumn, profile);
-        const wxString ext = GetProfileTargetType(profile);
-
-        // The run has made Destination before the task; should it have gone since, the task is
-        // skipped with the same message.
-        const wxString folder = MakeFolderOrSay(destination);
-        if (folder.empty()) return false;
-        if (!TakeOutputName(PathInFolder(folder, parts.name + "." + ext), taken, output)) return false;
-        SetTaskCell(this, taskId, kOutPathColumn, *output);
-
-        *options = OptionsOfTree(current.root.get());
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+                                    wxString* output, COptionList* options) {
+    CTaskRowView row(this, taskId);
+    return PrepareProfileOutput(row, source, destination, output, options, nullptr);
 }
 
 void CCorvaneDlg::ConvertTasks() {
@@ -439,164 +445,36 @@ void CCorvaneDlg::ConvertTasks() {
                 answeredOk = true;
             }
 
-            wxString outPath;
-            COptionList options;
-            int aspectMode = snap->m_nAspectMode;
-            const bool ownPath = !snap->m_bUseGlobalSetting && !snap->m_strOutPath.empty();
-            const bool needsDestination = !ownPath || HasNoOutputFolder(*snap);
+            CTaskRowView row(this, view.id);
+            CTaskRun task(row, std::move(*snap), &g_RunProbeStop);
+            const bool needsDestination = task.NeedsDestination();
             const wxString dest = DestinationInForce(this);
             if (needsDestination && dest.empty()) {
                 // Said once, in the user's language: every later task would meet the same.
                 AppMessageBox(LangText("@310"), MB_OK);
                 return;
             }
-            if (needsDestination && MakeFolderOrSay(dest).empty()) return;
-            // A run that only prints its command lines writes nothing, so it takes no names.
-            TakenOutput taken;
-            FileIdentity* take = IsPrintOnlyRunMode() ? nullptr : &taken.identity;
-            const bool prepared =
-                ownPath ? PrepareOwnTaskOutput(this, *snap, view.id, dest, &outPath, &options, take)
-                        : PrepareTaskOutput(snap->m_strSrcPath, view.id, dest, &outPath, &options, take);
-            if (!prepared) {
+            if (needsDestination && MakeFolderOrSay(row, dest).empty()) return;
+            // A run that only prints its command lines writes nothing, so it claims no names.
+            const CTaskRun::Preparation prepared = task.Prepare(dest, !IsPrintOnlyRunMode());
+            if (prepared != CTaskRun::Preparation::Ready) {
                 // An output path that does not fit is said once a run; the task is skipped.
-                if (!outPath.empty() && !toldPathTooLong) {
+                if (prepared == CTaskRun::Preparation::PathTooLong && !toldPathTooLong) {
                     toldPathTooLong = true;
                     AppMessageBox(LangText("@323"), MB_OK);
                 }
                 continue;
             }
-            if (taken.identity.valid) taken.path = outPath;
-            if (!ownPath && snap->m_bUseGlobalSetting) aspectMode = SnapshotCurrentProfile().aspectMode;
-
-            const wxString videoSize = snap->m_FileInfo ? snap->m_FileInfo->m_szVideoSize : wxString();
-            const CEncoderCommand command =
-                BuildConvertCommand(g_strAppDir, snap->m_strSrcPath, outPath, options, snap->m_nStartTime,
-                                    snap->m_nStopTime, videoSize, aspectMode);
-            WriteRunLog(command.m_strLogText, 0);
+            task.LogCommand();
+            // A run that only logs its commands writes nothing and records nothing.
             if (IsPrintOnlyRunMode()) continue;
-            // The record names the file written, so Play Converted File, the converted files'
-            // folder and the task file find it whatever folder the task was added with; a run
-            // that only logs its commands writes nothing and records nothing, for either kind.
-            StoreOutPath(snap->m_pTask, outPath);
-
-            const FileIdentity written = taken.identity;
-            taken.path.clear(); // the encoder step answers for the file now
-            const double expected = ExpectedOutputSeconds(snap->m_nClipLength, snap->m_nStartTime,
-                                                          snap->m_FileInfo ? &*snap->m_FileInfo : nullptr);
-            if (!RunTaskEncoder(view.id, length, &run, command, written, expected)) return;
+            if (!RunTaskEncoder(task, length, &run)) return;
         }
     } catch (...) {
         AppMessageBox(LangText("@10"), MB_OK);
     }
 }
 
-bool CCorvaneDlg::RunTaskEncoder(long taskId, double length, CRunTotals* run, const CEncoderCommand& command,
-                                 const FileIdentity& taken, double expectedSeconds) {
-    const wxString& srcPath = command.m_strSrcPath;
-    const wxString& outPath = command.m_strOutPath;
-
-    OnUi([&] {
-        m_wndStatusBar->SetPaneText(kMessagePane, FormatConvertingMessage(srcPath, outPath), true);
-        const long row = RowOfTask(taskId);
-        if (row < 0) return;
-        m_wndTaskList->SetRowColors(row, kRowColourConverting, CListCtrlEx::kKeepColor);
-        m_wndTaskList->m_nProgressItem = row;
-        m_wndTaskList->m_nProgressPos = 0;
-        m_wndTaskList->m_bProgressActive = 1;
-        m_wndTaskList->UpdateProgress();
-        m_btnStopConvert->Enable(true);
-        m_wndTaskList->SetItem(row, kStatusColumn, wxString());
-    });
-
-    auto process = std::make_unique<CChildProcess>();
-    if (!process->Start(command.m_Args, PriorityForLevel(g_SystemSettings.GetProcessLevel()))) {
-        switch (process->LastFailure()) {
-        case StartFailure::OutputPipe:
-            AppMessageBox("Create   STDOUT   pipe   failed", MB_OK);
-            break;
-        case StartFailure::InputPipe:
-            AppMessageBox("Create   STDIN   pipe   failed", MB_OK);
-            break;
-        default:
-            break; // a program that cannot be started ends the run without a message
-        }
-        RemoveFileIfSame(outPath, taken);
-        OnUi([this] {
-            m_wndTaskList->m_bProgressActive = 0;
-            m_wndTaskList->HideProgress();
-        });
-        return false;
-    }
-    EncoderRegistration registration(process.get());
-
-    CTaskProgress progress(length, *run);
-    COutputChunks chunks;
-    char buffer[2048];
-    for (bool ended = false; !ended;) {
-        const size_t got = process->Read(buffer, sizeof buffer - 1);
-        ended = got == 0;
-        const wxString piece = ended ? chunks.Finish() : chunks.Add(buffer, got);
-        if (piece.empty()) continue;
-        const wxString text = piece + "\r\n";
-        const ProgressStep step = progress.OnChunk(text);
-        if (!step.percentChanged && !step.seeking && !step.showChunk && !step.overallChanged) continue;
-        OnUi([&] {
-            const long row = RowOfTask(taskId);
-            if (step.percentChanged) m_wndTaskList->m_nProgressPos = step.percent;
-            if (step.seeking) {
-                m_wndStatusBar->SetPaneText(kMessagePane, kStatusSeeking, true);
-                if (row >= 0) m_wndTaskList->SetItem(row, kStatusColumn, kStatusSeeking);
-                return;
-            }
-            if (step.showChunk) {
-                m_wndStatusBar->SetPaneText(kMessagePane, text, true);
-                if (row >= 0) {
-                    m_wndTaskList->m_nProgressItem = row;
-                    m_wndTaskList->UpdateProgress();
-                } else {
-                    // The row went while its task converts: its bar must not sit on another row.
-                    m_wndTaskList->m_bProgressActive = 0;
-                    m_wndTaskList->HideProgress();
-                }
-            }
-            if (step.overallChanged) m_wndProgress->SetPos(step.overall);
-        });
-    }
-
-    progress.Finish(run);
-    OnUi([this] { m_wndTaskList->m_bProgressActive = 0; });
-    registration.Clear();
-    process->Terminate();
-    OnUi([this] { m_wndTaskList->HideProgress(); });
-
-    TaskOutcome outcome = progress.Outcome(m_bStopRequested);
-    // Completed only with the file this run wrote at its path, whole: another program may have
-    // removed it or its folder, put a file of its own in its place or written over it, and an input
-    // cut short ends the encoder early as if it were done.
-    const wxString problem = outcome == TaskOutcome::Completed
-                                 ? FinishedOutputProblem(outPath, taken, expectedSeconds, &g_RunProbeStop)
-                                 : wxString();
-    if (!problem.empty()) outcome = TaskOutcome::Failed;
-    // Only this run's own file goes: whatever another program has put at the path stays.
-    if (outcome != TaskOutcome::Completed) RemoveFileIfSame(outPath, taken);
-    const COLORREF colour = outcome == TaskOutcome::Completed ? kRowColourCompleted : kRowColourFailed;
-    OnUi([&] {
-        const long row = RowOfTask(taskId);
-        if (row >= 0) m_wndTaskList->SetRowColors(row, colour, CListCtrlEx::kKeepColor);
-        wxBell();
-    });
-    if (outcome == TaskOutcome::Failed) {
-        OnUi([&] {
-            CConvertInfoDlg info(nullptr);
-            info.m_strSource = srcPath;
-            info.m_strOutput = problem.empty() ? progress.Head() : progress.Head() + problem + "\r\n";
-            info.m_strCmdLine = command.m_strText;
-            info.DoModal();
-        });
-    }
-    SetTaskCell(this, taskId, kStatusColumn, OutcomeStatus(outcome));
-    SetMessagePane(this, FormatOutcomeMessage(outcome, srcPath, outPath));
-
-    process->Wait();
-    return true;
+bool CCorvaneDlg::RunTaskEncoder(CTaskRun& task, double length, CRunTotals* run) {
+    return task.RunEncoder(length, run, [this] { return m_bStopRequested != 0; });
 }

@@ -472,6 +472,18 @@ TEST_F(ConvertRunTest, SuccessReportedOverAnOutputGoneOrReplacedFailsWithTheReas
          "is gone", nullptr},
         {"a file renamed onto the name", [](const wxString& out) { PutFileInPlace(out, "theirs"); },
          "was replaced by another file", "theirs"},
+        // The other program's file may be given the number of ours, freed by the removal: it
+        // writes its file until it is, or until it is plain that it cannot be.
+        {"the file removed and another written at the name",
+         [](const wxString& out) {
+             const FileIdentity ours = IdentityOf(out);
+             for (int attempt = 0; attempt < 50; ++attempt) {
+                 ASSERT_TRUE(RemoveFile(out));
+                 WriteBytes(out, "theirs");
+                 if (IdentityOf(out).inode == ours.inode) break;
+             }
+         },
+         "was replaced by another file", "theirs"},
         {"the file written over in place", [](const wxString& out) { WriteBytes(out, "garbage"); },
          "cannot be read back", nullptr},
         {"nothing", [](const wxString&) {}, nullptr, "converted"},
@@ -1264,5 +1276,48 @@ TEST_F(ConvertRunTest, DiscOutputsAreShownAtFourToThreeAndKeepEachSourcesShape) 
             EXPECT_LT(MeanLuma(y, w, 166, 8, 222, 120), 40);
             EXPECT_LT(MeanLuma(y, w, 500, 460, 556, 568), 40);
         }
+    }
+}
+
+TEST_F(ConvertRunTest, AnEncoderEndedByALimitOrASignalSaysWhyInTheUsersLanguage) {
+    const std::string progressLine =
+        "printf 'frame=    0 fps=0.0 q=0.0 size=       1kB time=0.00 bitrate= 1.0kbits/s\\r\\n'\n";
+    const struct {
+        const char* what;
+        std::string body; // the encoder stand-in
+        const char* key;
+        const char* signal; // the signal's name the text carries
+    } cases[] = {
+        // The real encoder under a file-size limit of 512 bytes: the kernel ends it at its header.
+        {"the file-size limit",
+         "if [ \"$1\" = -y ]; then ulimit -f 1; fi\nexec '" CORVANE_APP_DIR "zarvocore.exe' \"$@\"\n", "@340",
+         nullptr},
+        {"an allocation that failed", progressLine + "printf 'Cannot allocate memory\\r\\n'\nexit 12\n", "@341",
+         nullptr},
+        {"the out-of-memory killer", progressLine + "kill -KILL $$\n", "@341", nullptr},
+        {"a crash", progressLine + "kill -SEGV $$\n", "@342", "SIGSEGV"},
+    };
+    Open();
+    g_SystemSettings.m_LangTable.SetFile("German.ini");
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseFakeEncoder(c.body.c_str());
+        AddTask(MakeClip(wxString::Format("clip%d.avi", row)));
+        SelectOnly({row});
+        CInfoDialogCloser closer;
+        m_dlg->m_btnConvertSelected->Click();
+        ASSERT_TRUE(WaitForRunEnd());
+        EXPECT_EQ(Cell(list, row, 3), "Failed");
+        wxString reason = g_SystemSettings.m_LangTable.Lookup(c.key);
+        ASSERT_FALSE(reason.empty());
+        if (c.signal) reason.Replace("%s", c.signal);
+        ASSERT_EQ(closer.shown.size(), 1u);
+        // The encoder's own head first, then the reason.
+        EXPECT_TRUE(closer.shown[0].output.Contains("frame=")) << closer.shown[0].output;
+        EXPECT_TRUE(closer.shown[0].output.EndsWith(reason + "\r\n")) << closer.shown[0].output;
+        EXPECT_FALSE(PathExists(Cell(list, row, 4)));
+        ++row;
     }
 }
