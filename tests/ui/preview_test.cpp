@@ -1303,6 +1303,11 @@ std::string CutCaseName(const testing::TestParamInfo<CutCase>& info) {
     if (info.param.fps != 25) name += "_" + std::to_string(std::lround(info.param.fps * 100));
     return name + "_" + kWays[static_cast<int>(info.param.way)];
 }
+
+// Found by the test framework's printer, which looks beside the type.
+void PrintTo(const CutCase& cut, std::ostream* out) {
+    *out << CutCaseName(testing::TestParamInfo<CutCase>(cut, 0));
+}
 } // namespace
 
 TEST_P(CutFromPausedPreviewTest, StartsWithThePausedPictureAndLastsTheTrim) {
