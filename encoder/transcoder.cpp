@@ -785,6 +785,7 @@ bool CTranscoder::FilterFrame(CStream& s, AVFrame* frame) {
         s.lastPts = pts;
         s.lastDuration = VideoFrameDuration(s, frame);
         if (m_options.startUs > 0 && !s.cutPlaced) return PlaceCut(s, frame, pts);
+        if (TakesCutsFirstSlot(s, pts + s.cutShift)) return true;
         return ChainFrame(s, frame, pts + s.cutShift);
     }
     AVRational rateBase{1, frame->sample_rate};
@@ -828,11 +829,22 @@ bool CTranscoder::PlaceCut(CStream& s, AVFrame* frame, int64_t pts) {
     s.cutPlaced = true;
     if (s.held->buf[0]) {
         s.cutShift = start - s.held->pts;
+        s.cutFromHeld = true;
         const bool ok = ChainFrame(s, s.held.get(), start);
         av_frame_unref(s.held.get());
         if (!ok) return false;
     }
-    return !frame || ChainFrame(s, frame, pts + s.cutShift);
+    if (!frame || TakesCutsFirstSlot(s, pts + s.cutShift)) return true;
+    return ChainFrame(s, frame, pts + s.cutShift);
+}
+
+// The rate conversion gives each output frame the latest input frame nearest its time, so a frame
+// less than half an output frame after the cut's start (59.94 frames a second made 25) would take
+// the first output frame from the picture the cut starts with: such frames are left out.
+bool CTranscoder::TakesCutsFirstSlot(const CStream& s, int64_t pts) const {
+    if (!s.cutFromHeld) return false;
+    const int64_t start = av_rescale_q(m_options.startUs, AV_TIME_BASE_Q, s.in->time_base);
+    return pts > start && av_compare_ts(2 * (pts - start), s.in->time_base, 1, av_inv_q(s.chain.frameRate)) < 0;
 }
 
 bool CTranscoder::ChainFrame(CStream& s, AVFrame* frame, int64_t pts) {

@@ -83,6 +83,7 @@ class CTranscoder {
         FramePtr held = MakeFrame();
         bool cutPlaced = false;
         int64_t cutShift = 0; // in the input stream's time base
+        bool cutFromHeld = false; // the cut starts with a frame held from before its start
 
         // Encodes on a thread of its own once the header is written; declared last so that it
         // ends before the encoder it uses goes away.
@@ -112,6 +113,7 @@ class CTranscoder {
     bool CheckDecoderMemory(CStream& s, int ret);
     bool FilterFrame(CStream& s, AVFrame* frame);
     bool PlaceCut(CStream& s, AVFrame* frame, int64_t pts);
+    bool TakesCutsFirstSlot(const CStream& s, int64_t pts) const;
     bool ChainFrame(CStream& s, AVFrame* frame, int64_t pts);
     int64_t VideoFrameDuration(const CStream& s, const AVFrame* frame) const;
     bool BuildVideoGraph(CStream& s, const AVFrame* frame);

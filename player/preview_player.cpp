@@ -102,14 +102,20 @@ public:
         gint64 duration = 0;
         if (!gst_element_query_duration(m_playbin.get(), GST_FORMAT_TIME, &duration) || duration <= 0) return;
         // The caller reads positions back in whole seconds and cuts the conversion there: the seek
-        // lands on the whole second nearest the fraction, counted from the file's first timestamp,
-        // and shows the frame being shown at that very time rather than the key frame before it.
-        const double fraction = std::clamp(percent, 0, 100) / 100.0;
-        gint64 second =
-            static_cast<gint64>(std::llround(double(duration) * fraction / GST_SECOND)) * GST_SECOND;
-        if (second > duration) second = duration / GST_SECOND * GST_SECOND;
+        // lands on a whole second, counted from the file's first timestamp, and shows the frame
+        // being shown at that very time rather than the key frame before it. The caller's thumb
+        // counts the whole seconds of the length (as GetPos reports it) and sends its whole
+        // percentage: the second is the one whose percentage that is, the one nearest the fraction
+        // where several are (lengths above 100 s); where none is, the one nearest the fraction. The
+        // nearest alone would not do where the length is not whole: of 29.9 s, the thumb at 28 of
+        // 29 sends 96 %, and 28.7 s would give 29 again.
+        percent = std::clamp(percent, 0, 100);
+        const gint64 length = duration / GST_SECOND;
+        gint64 second = std::llround(double(duration) * percent / 100.0 / GST_SECOND);
+        const gint64 first = (percent * length + 99) / 100, last = ((percent + 1) * length + 99) / 100 - 1;
+        if (first <= last) second = std::clamp(second, first, last);
         m_resumeAt = GST_CLOCK_TIME_NONE; // playing on starts from the second sought
-        SeekToSecondLocked(second);
+        SeekToSecondLocked(std::min(second * GST_SECOND, length * GST_SECOND));
     }
 
     void Stop() {
@@ -226,7 +232,7 @@ private:
         GstBus* bus = gst_element_get_bus(m_playbin.get());
         // Any message posted is progress too. Taken as it is posted, so a busy window that
         // dispatches the watch late does not make a progressing file look stalled.
-        gst_bus_set_sync_handler(bus, &CPlayer::OnBusPosted, new ProgressRef{m_progress}, &ProgressRef::Free);
+        gst_bus_set_sync_handler(bus, &CPlayer::OnBusPosted, new BusPosted{{m_progress}, m_check}, &BusPosted::Free);
         // Runs on the default main context, which the GUI toolkit's loop dispatches.
         gst_bus_add_watch(bus, &CPlayer::OnBusMessage, this);
         gst_object_unref(bus);
@@ -291,8 +297,19 @@ private:
         return GST_PAD_PROBE_OK;
     }
 
-    static GstBusSyncReply OnBusPosted(GstBus*, GstMessage*, gpointer data) {
-        ProgressRef::Mark(data);
+    static GstBusSyncReply OnBusPosted(GstBus*, GstMessage* message, gpointer data) {
+        auto* posted = static_cast<BusPosted*>(data);
+        ProgressRef::Mark(&posted->progress);
+        if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return GST_BUS_PASS;
+        // A seek that reached the end before any frame makes the video decoder say it decoded
+        // none, and may stop the demuxer's thread: the miss of a checked seek, sought again from
+        // further back, which the flush of that seek mends; after a seek into the last second,
+        // nothing. Judged as it is posted, while that seek is still the last: on the main loop a
+        // later seek could already have shown its frame, and the file would be given up.
+        GError* raw = nullptr;
+        gst_message_parse_error(message, &raw, nullptr);
+        std::unique_ptr<GError, GErrorDeleter> error(raw);
+        if (error && error->domain == GST_STREAM_ERROR && posted->check->TakeStreamError()) return GST_BUS_DROP;
         return GST_BUS_PASS;
     }
 
@@ -300,14 +317,6 @@ private:
         auto* self = static_cast<CPlayer*>(data);
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
             std::lock_guard<std::mutex> lock(self->m_lock);
-            // A seek that reached the end before any frame makes the video decoder say it decoded
-            // none, and may stop the demuxer's thread: a miss, sought again from further back,
-            // which the flush of that seek mends.
-            GError* raw = nullptr;
-            gst_message_parse_error(message, &raw, nullptr);
-            std::unique_ptr<GError, GErrorDeleter> error(raw);
-            if (error && error->domain == GST_STREAM_ERROR && self->m_check && self->m_check->TakeStreamError())
-                return TRUE;
             // An unplayable file: the pipeline stops and the status says so; the window keeps
             // working. Going to NULL flushes the bus, so no error of this file outlives it.
             if (self->m_playbin) gst_element_set_state(self->m_playbin.get(), GST_STATE_NULL);
@@ -367,11 +376,9 @@ private:
     void SeekLocked(GstClockTime target, GstClockTime back) {
         gint videos = 0;
         g_object_get(m_playbin.get(), "n-video", &videos, nullptr);
-        // Into the last second no frame may follow the time at all, and seeking back would not
-        // bring one: such a seek is left to the demuxer.
-        gint64 duration = 0;
-        const bool check = videos > 0 && gst_element_query_duration(m_playbin.get(), GST_FORMAT_TIME, &duration) &&
-                           gint64(target) + gint64(GST_SECOND) < duration;
+        // Every seek of a file with a picture is checked, into its last second too: a seek past
+        // the picture's end, once its decoder has had a key frame, is left as it is.
+        const bool check = videos > 0;
         m_shown = {target, back};
         gst_element_send_event(m_playbin.get(), m_check->BeginSeek(target, back, check));
     }
@@ -391,7 +398,9 @@ private:
         if (std::strcmp(GST_OBJECT_NAME(factory), "decodebin") == 0)
             g_signal_connect(element, "autoplug-select", G_CALLBACK(&CPlayer::OnAutoplugSelect), nullptr);
         const char* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
-        if (klass && std::strstr(klass, "Demux")) (*static_cast<std::shared_ptr<CSeekCheck>*>(check))->WatchDemuxer(element);
+        CSeekCheck& seekCheck = **static_cast<std::shared_ptr<CSeekCheck>*>(check);
+        if (klass && std::strstr(klass, "Demux")) seekCheck.WatchDemuxer(element);
+        if (klass && std::strstr(klass, "Decoder") && std::strstr(klass, "Video")) seekCheck.WatchDecoder(element);
     }
 
     // The input is the one file the user named: nothing that fetches other files or addresses
@@ -409,6 +418,13 @@ private:
         std::shared_ptr<std::atomic<gint64>> when; // last progress, monotonic clock, microseconds
         static void Mark(gpointer data) { *static_cast<ProgressRef*>(data)->when = g_get_monotonic_time(); }
         static void Free(gpointer data) { delete static_cast<ProgressRef*>(data); }
+    };
+
+    // What the bus's sync handler needs: the pipeline's progress, and its own check.
+    struct BusPosted {
+        ProgressRef progress;
+        std::shared_ptr<CSeekCheck> check;
+        static void Free(gpointer data) { delete static_cast<BusPosted*>(data); }
     };
 
     // The frame the last seek showed: its stream time, and how far before it that seek decoded from.

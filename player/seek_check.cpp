@@ -16,6 +16,58 @@ constexpr gint64 kSeekStallUs = 2 * G_USEC_PER_SEC;
 // Container timestamps are rounded to their own clock (90 kHz in MPEG streams).
 constexpr GstClockTime kTimeTolerance = GST_MSECOND;
 
+// How the H.265 on `pad` frames its NAL units: 0 for start codes (byte-stream, as transport
+// streams carry it), else the size of the length before each (hvc1, hev1, as the parser hands it
+// to the decoder); -1 for anything but H.265.
+int H265NalLengthSize(GstPad* pad) {
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps) return -1;
+    int size = -1;
+    const GstStructure* structure = gst_caps_get_structure(caps, 0);
+    if (gst_structure_has_name(structure, "video/x-h265")) {
+        const char* format = gst_structure_get_string(structure, "stream-format");
+        size = 4;
+        if (format && g_str_equal(format, "byte-stream")) {
+            size = 0;
+        } else if (const GValue* value = gst_structure_get_value(structure, "codec_data");
+                   value && G_VALUE_HOLDS(value, GST_TYPE_BUFFER)) {
+            // The configuration record gives the length's size in its 22nd byte.
+            GstBuffer* config = gst_value_get_buffer(value);
+            guint8 byte = 0;
+            if (gst_buffer_extract(config, 21, &byte, 1) == 1) size = (byte & 3) + 1;
+        }
+    }
+    gst_caps_unref(caps);
+    return size;
+}
+
+// Whether an H.265 access unit whose NAL units are framed as `lengthSize` says is an intra random
+// access point: its first picture slice is IDR, CRA or BLA, which decodes without any picture
+// before it. The other NAL units (parameter sets, delimiters, SEI) have types from 32 up.
+bool IsH265RandomAccessPoint(GstBuffer* buffer, int lengthSize) {
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return false;
+    int type = -1;
+    gsize i = 0;
+    while (type < 0 || type >= 32) {
+        type = -1;
+        if (lengthSize == 0) {
+            while (i + 3 < map.size && (map.data[i] != 0 || map.data[i + 1] != 0 || map.data[i + 2] != 1)) ++i;
+            if (i + 3 >= map.size) break;
+            type = (map.data[i + 3] >> 1) & 0x3f;
+            i += 3;
+        } else {
+            if (i + gsize(lengthSize) >= map.size) break;
+            gsize length = 0;
+            for (int b = 0; b < lengthSize; ++b) length = length << 8 | map.data[i + b];
+            type = (map.data[i + lengthSize] >> 1) & 0x3f;
+            i += lengthSize + length;
+        }
+    }
+    gst_buffer_unmap(buffer, &map);
+    return type >= 16 && type <= 23;
+}
+
 // What a probe, a signal or a main-loop callback holds: the check, kept alive as long as it is.
 using CheckRef = std::shared_ptr<CSeekCheck>;
 
@@ -46,6 +98,13 @@ void CSeekCheck::WatchDemuxer(GstElement* demuxer) {
     gst_iterator_free(pads);
 }
 
+void CSeekCheck::WatchDecoder(GstElement* decoder) {
+    if (GstPad* pad = gst_element_get_static_pad(decoder, "sink")) {
+        WatchPad(pad, &CSeekCheck::OnDecoderData);
+        gst_object_unref(pad);
+    }
+}
+
 void CSeekCheck::OnDemuxerPad(GstElement*, GstPad* pad, gpointer data) {
     if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC) CheckOf(data).WatchPad(pad, &CSeekCheck::OnDemuxerData);
 }
@@ -71,6 +130,11 @@ void CSeekCheck::ForgetSeekLocked() {
     m_target = GST_CLOCK_TIME_NONE;
     m_start = 0;
     m_back = 0;
+    m_checked = false;
+    m_decoderArmed = false;
+    m_decoderFed = false;
+    m_keySeen = false;
+    m_keyPts = GST_CLOCK_TIME_NONE;
 }
 
 void CSeekCheck::Disarm() {
@@ -93,15 +157,16 @@ GstEvent* CSeekCheck::BeginSeek(GstClockTime target, GstClockTime back, bool che
         std::lock_guard<std::mutex> lock(m_lock);
         m_originOpen = false;
         ForgetSeekLocked();
-        if (!checked || m_disarmed) return seek;
+        if (m_disarmed) return seek;
         m_seqnum = seqnum;
         m_target = target;
         m_start = start;
         m_back = back;
+        m_checked = checked;
         m_state = State::Waiting;
         m_lastProgress = g_get_monotonic_time();
     }
-    WatchForStall(seqnum, kSeekStallUs);
+    if (checked) WatchForStall(seqnum, kSeekStallUs);
     return seek;
 }
 
@@ -154,8 +219,14 @@ bool CSeekCheck::TakeRetry(guint32 seqnum, GstClockTime* target, GstClockTime* b
 
 bool CSeekCheck::TakeStreamError() {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_state == State::Idle || (m_state != State::Missed && !CanSeekBackLocked())) return false;
-    if (m_state != State::Missed) MissedLocked();
+    if (m_disarmed || m_state == State::Idle) return false;
+    // A decoder that found no frame between an unchecked seek and the end of the file says so;
+    // the frames before are as playable as ever.
+    // So does one given a key frame when the picture ends before the time sought: seeking
+    // further back would not bring a frame there.
+    if (!m_checked || m_state == State::Missed || m_keySeen) return true;
+    if (!CanSeekBackLocked()) return false;
+    MissedLocked();
     return true;
 }
 
@@ -165,6 +236,47 @@ GstPadProbeReturn CSeekCheck::OnDemuxerData(GstPad* pad, GstPadProbeInfo* info, 
 
 GstPadProbeReturn CSeekCheck::OnSinkData(GstPad*, GstPadProbeInfo* info, gpointer data) {
     return CheckOf(data).SinkData(info);
+}
+
+GstPadProbeReturn CSeekCheck::OnDecoderData(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    return CheckOf(data).DecoderData(pad, info);
+}
+
+// What enters the video decoder after a checked seek, from the seek's segment on: whether a key
+// frame came, and the first one's timestamp. A decoder given frames that depend on earlier ones
+// it never had may still show them (the H.265 decoder fills what is missing with grey). The H.265
+// parser leaves the first access unit after a flush unmarked, as if it were a key frame, so there
+// the access unit itself tells.
+GstPadProbeReturn CSeekCheck::DecoderData(GstPad* pad, GstPadProbeInfo* info) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_disarmed || m_state == State::Idle || !m_checked) return GST_PAD_PROBE_OK;
+    if (!(GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT && gst_event_get_seqnum(event) == m_seqnum)
+            m_decoderArmed = true;
+        return GST_PAD_PROBE_OK;
+    }
+    if (!m_decoderArmed) return GST_PAD_PROBE_OK;
+    m_decoderFed = true;
+    if (m_keySeen) return GST_PAD_PROBE_OK;
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    const int lengthSize = H265NalLengthSize(pad);
+    const bool key = lengthSize >= 0 ? IsH265RandomAccessPoint(buffer, lengthSize)
+                                     : !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+    if (key) {
+        m_keySeen = true;
+        m_keyPts = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// Whether a frame of timestamp `pts` that reaches the sink was decoded before its decoder had a
+// key frame after the seek: no key frame came yet, or the first came after it (the frame was
+// decoded ahead of it, from what the decoder lacked). Unknown where no decoder was watched.
+bool CSeekCheck::DecodedWithoutKeyLocked(GstClockTime pts) const {
+    if (!m_decoderFed) return false;
+    if (!m_keySeen) return true;
+    return GST_CLOCK_TIME_IS_VALID(pts) && GST_CLOCK_TIME_IS_VALID(m_keyPts) && pts + kTimeTolerance < m_keyPts;
 }
 
 // What leaves the demuxer: the first timestamps give the origin; the segment of a seek from
@@ -228,11 +340,16 @@ GstPadProbeReturn CSeekCheck::SinkData(GstPadProbeInfo* info) {
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
         if (m_state == State::Missed) return GST_PAD_PROBE_DROP;
         if (m_state != State::Armed) return GST_PAD_PROBE_OK;
+        if (!m_checked) {
+            m_state = State::Idle;
+            return GST_PAD_PROBE_OK;
+        }
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         const guint64 time = GST_BUFFER_PTS_IS_VALID(buffer)
                                  ? gst_segment_to_stream_time(&m_segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
                                  : guint64(-1);
-        if (time != guint64(-1) && time > m_target + kTimeTolerance && CanSeekBackLocked()) {
+        const bool later = time != guint64(-1) && time > m_target + kTimeTolerance;
+        if ((later || DecodedWithoutKeyLocked(GST_BUFFER_PTS(buffer))) && CanSeekBackLocked()) {
             MissedLocked();
             return GST_PAD_PROBE_DROP;
         }
@@ -248,7 +365,9 @@ GstPadProbeReturn CSeekCheck::SinkData(GstPadProbeInfo* info) {
         m_state = State::Armed;
     } else if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
         if (m_state != State::Missed) {
-            if (!CanSeekBackLocked()) {
+            // The end before any frame, once the decoder had a key frame: the picture ends before
+            // the time sought, and the picture shown before stays.
+            if (!m_checked || !CanSeekBackLocked() || m_keySeen) {
                 m_state = State::Idle;
                 return GST_PAD_PROBE_OK;
             }

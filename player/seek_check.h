@@ -9,8 +9,10 @@
 
 // Learns where the file's timestamps begin (the origin) from what leaves the demuxers, and checks
 // every seek on the first frame that reaches the video sink: a frame later than the time sought,
-// the end of the file, a decoder error or a pipeline that stopped moving before any frame is a miss, whose frames are dropped
-// and which asks the player, from the main loop, to seek again from further back.
+// a frame decoded before the decoder was given a key frame (made without the frames it depends
+// on), the end of the file, a decoder error or a pipeline that stopped moving before any frame is
+// a miss, whose frames are dropped and which asks the player, from the main loop, to seek again
+// from further back.
 //
 // One check belongs to one pipeline: its probes and main-loop callbacks hold a reference to it and
 // nothing else, so a pipeline given up reaches no other pipeline's state through them. It has a
@@ -30,6 +32,8 @@ public:
     void WatchSink(GstPad* pad);
     // Watches what leaves `demuxer`'s source pads, those it has and those it adds.
     void WatchDemuxer(GstElement* demuxer);
+    // Watches what enters a video decoder: whether a seek's decoding began at a key frame.
+    void WatchDecoder(GstElement* decoder);
 
     // A new file: the origin is learnt again and no seek is in check.
     void Reset();
@@ -46,7 +50,10 @@ public:
     // Whether the missed seek `seqnum` is still the one in check; if so, where to seek again from
     // how far back.
     bool TakeRetry(guint32 seqnum, GstClockTime* target, GstClockTime* back);
-    // A stream error on the bus: whether it is the miss of the seek in check (taken as such).
+    // A stream error as it is posted, in the thread that posts it (in order with the streams, so
+    // an error is never taken for a later seek's): whether it belongs to the last seek, which
+    // has shown no frame yet. Taken so, it is the miss of a checked seek; after an unchecked one
+    // (into the last second, which may lie past the last frame) the file is still playable.
     bool TakeStreamError();
 
 private:
@@ -54,12 +61,15 @@ private:
 
     static GstPadProbeReturn OnSinkData(GstPad*, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn OnDemuxerData(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn OnDecoderData(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static void OnDemuxerPad(GstElement*, GstPad* pad, gpointer data);
     static gboolean OnStallDue(gpointer data);
     static gboolean OnRetrySeek(gpointer data);
 
     GstPadProbeReturn SinkData(GstPadProbeInfo* info);
     GstPadProbeReturn DemuxerData(GstPad* pad, GstPadProbeInfo* info);
+    GstPadProbeReturn DecoderData(GstPad* pad, GstPadProbeInfo* info);
+    bool DecodedWithoutKeyLocked(GstClockTime pts) const;
     void WatchPad(GstPad* pad, GstPadProbeCallback callback);
     void WatchForStall(guint32 seqnum, gint64 afterUs);
     void ForgetSeekLocked();
@@ -80,6 +90,13 @@ private:
     GstClockTime m_target = GST_CLOCK_TIME_NONE; // stream time of the frame asked for
     GstClockTime m_start = 0;                    // where the demuxer was asked to start
     GstClockTime m_back = 0;                     // how far before `m_target` that is; 0 for the demuxer's own seek
+    bool m_checked = false;                      // its first frame is judged (else only awaited)
     GstSegment m_segment{};                      // the sink's segment of the seek
     gint64 m_lastProgress = 0; // when a buffer last left a demuxer (monotonic clock, microseconds)
+    // What the video decoder was given after the seek: anything, a key frame, and that key
+    // frame's timestamp (none when it carries none).
+    bool m_decoderArmed = false; // the seek's segment reached the decoder
+    bool m_decoderFed = false;
+    bool m_keySeen = false;
+    GstClockTime m_keyPts = GST_CLOCK_TIME_NONE;
 };

@@ -54,9 +54,13 @@ std::string Err(int code) {
 // the video range.
 constexpr int kClockBase = 40, kClockSecondStep = 6, kClockFrameStep = 6;
 
-// Frames a clock picture counts in its upper half: the rate rounded, so that 29.97 counts 30.
+// Frames a clock picture counts in its upper half: the rate rounded, so that 29.97 counts 30, and
+// halved until it is at most 30, so the lower half's steps stay within the video range (a group of
+// 30 frames at 59.94, of 25 at 50).
 int ClockGroup(double fps) {
-    return std::max(1, static_cast<int>(std::lround(fps)));
+    int group = std::max(1, static_cast<int>(std::lround(fps)));
+    while (group > 30) group = (group + 1) / 2;
+    return group;
 }
 
 std::string Ext(const std::string& path) {
@@ -137,7 +141,15 @@ bool ClipWriter::AddTrack(Track& t, const AVCodec* codec, const std::string& gra
     }
     if (m_out->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* opts = nullptr;
-    if (codec->id == AV_CODEC_ID_H264) av_dict_set(&opts, "preset", "ultrafast", 0);
+    if (codec->id == AV_CODEC_ID_H264 || codec->id == AV_CODEC_ID_HEVC) av_dict_set(&opts, "preset", "ultrafast", 0);
+    if (codec->id == AV_CODEC_ID_HEVC) {
+        // Quiet, and key frames only where the interval puts them (x265 has a scene cut of its own).
+        std::string params = "log-level=error:scenecut=0";
+        if (clipOptions.keyFrameInterval > 0)
+            params += ":keyint=" + std::to_string(clipOptions.keyFrameInterval) +
+                      ":min-keyint=" + std::to_string(clipOptions.keyFrameInterval);
+        av_dict_set(&opts, "x265-params", params.c_str(), 0);
+    }
     if (clipOptions.keyFrameInterval > 0 && codec->id != AV_CODEC_ID_H264)
         // The MPEG-family encoders take a flat picture that changes for a new scene and code it as
         // a key frame; the interval asked for is kept only without that test. (x264 reads the same
@@ -270,8 +282,9 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
         const AVCodec* codec = avcodec_find_encoder_by_name(videoName);
         if (!codec) return Fail(error, std::string("no encoder ") + videoName);
         AVRational rate = av_d2q(clipOptions.fps, 100000);
-        if (std::fabs(clipOptions.fps - 30000.0 / 1001) < 0.01) rate = {30000, 1001};
-        if (std::fabs(clipOptions.fps - 24000.0 / 1001) < 0.01) rate = {24000, 1001};
+        // The NTSC family's decimals mean its exact fractions.
+        for (int whole : {24, 30, 60})
+            if (std::fabs(clipOptions.fps - whole * 1000.0 / 1001) < 0.01) rate = {whole * 1000, 1001};
         const char* pix = codec->pix_fmts ? av_get_pix_fmt_name(codec->pix_fmts[0]) : "yuv420p";
         for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
             if (*p == AV_PIX_FMT_YUV420P && codec->id != AV_CODEC_ID_MJPEG) pix = "yuv420p";

@@ -28,10 +28,11 @@ struct ClipOptions {
     bool cornerMark = false; // in place of the test pattern: black with a white block in the top-left corner
     int keyFrameInterval = 0; // frames from one key frame to the next; 0: every frame is one
     // The picture tells its own time in place of the test pattern: the brightness of its upper half
-    // gives the second, that of its lower half the frame within the second (rates of at most 30
-    // frames and clips of at most 30 seconds; read back with ClockFromLuma). At a rate that is not
-    // whole a "second" is as many frames as the rate rounded (30 at 29.97); ClockFrameNumber tells
-    // the frame's number at any rate.
+    // gives the second, that of its lower half the frame within the second (clips of at most 30
+    // seconds; read back with ClockFromLuma). At a rate that is not whole a "second" is as many
+    // frames as the rate rounded (30 at 29.97), and above 30 frames half as many (30 at 59.94, 25
+    // at 50; clips of at most 15 seconds there); ClockFrameNumber tells the frame's number at any
+    // rate.
     bool clock = false;
     // A transport stream (ts, m2ts) as muxing tools write it: its timestamps begin 1.4 s in, and
     // the clock reference leads the first of them by 0.7 s. Other containers are left as they are.

@@ -163,6 +163,7 @@ struct ClockKind {
     const char* extension;
     double fps;
     int framesOff = 0;
+    const char* videoCodec = ""; // in place of the container's usual one
 };
 
 // Makes a clock clip of `kind` in `dir`, `seconds` long, with key frames `keySeconds` apart and
@@ -177,7 +178,9 @@ std::string MakeClockClip(const TempDir& dir, const ClockKind& kind, int keySeco
     options.clock = true;
     options.muxDelay = muxDelay;
     options.keyFrameInterval = static_cast<int>(std::lround(keySeconds * kind.fps));
-    const std::string clip = ToUtf8(dir / wxString::Format("k%d-%.3f.%s", keySeconds, kind.fps, kind.extension));
+    options.videoCodec = kind.videoCodec;
+    const std::string clip =
+        ToUtf8(dir / wxString::Format("k%d-%.3f%s.%s", keySeconds, kind.fps, kind.videoCodec, kind.extension));
     std::string error;
     EXPECT_TRUE(MakeTestClip(clip, options, &error)) << error;
     *facts = InspectMedia(clip);
@@ -193,7 +196,8 @@ TEST_F(PreviewPlayerTest, APausedSeekShowsTheFrameOfThatSecondOnEveryContainer) 
     // seconds in the latter), on each kind of file whose demuxer or timestamps differ.
     const ClockKind kinds[] = {{"mp4", 25},  {"ts", 25},   {"m2ts", 25}, {"mpg", 25, 1},
                                {"vob", 25, 1}, {"webm", 25}, {"flv", 25}, {"wmv", 25},
-                               {"mp4", 30000 / 1001.0}, {"mp4", 24000 / 1001.0}};
+                               {"mp4", 30000 / 1001.0}, {"mp4", 24000 / 1001.0}, {"ts", 25, 0, "libx265"},
+                               {"mp4", 60000 / 1001.0}, {"ts", 60000 / 1001.0}};
     TempDir dir;
     for (const ClockKind& kind : kinds) {
         for (int keySeconds : {2, 10}) {
@@ -227,7 +231,10 @@ TEST_F(PreviewPlayerTest, APauseSettlesThePictureOnTheWholeSecondItReports) {
     // Paused between two whole seconds, the player goes back to the second it reports, so the
     // picture is the frame a cut at that second starts with; also where frames do not fall on whole
     // seconds, and on the demuxers without an index, key frames ten seconds apart.
-    const ClockKind kinds[] = {{"mp4", 25}, {"ts", 25}, {"mpg", 25, 1}, {"webm", 25}, {"mp4", 30000 / 1001.0}};
+    const ClockKind kinds[] = {{"mp4", 25},           {"ts", 25},
+                               {"mpg", 25, 1},        {"webm", 25},
+                               {"mp4", 30000 / 1001.0}, {"ts", 25, 0, "libx265"},
+                               {"mp4", 60000 / 1001.0}, {"ts", 60000 / 1001.0}};
     TempDir dir;
     for (const ClockKind& kind : kinds) {
         MediaFacts facts;

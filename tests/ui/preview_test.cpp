@@ -131,36 +131,42 @@ class PreviewTest : public MainDialogTest {
         EXPECT_TRUE(StoreFileInfo(FindTask(id), std::move(info), duration));
     }
 
-    // A thirty-second clip whose pictures tell their own time, with key frames ten seconds apart:
-    // no second the tests seek to lies on a key frame.
-    wxString MakeClockClip(const wxString& name) {
+    // The length of a clock clip at `fps`: thirty seconds, fifteen above 30 frames a second.
+    static int ClockClipSeconds(double fps) { return fps > 30 ? 15 : 30; }
+
+    // A clip whose pictures tell their own time, ClockClipSeconds long, with key frames ten seconds
+    // apart: no second the tests seek to lies on a key frame. `videoCodec` takes the place of the
+    // container's usual one.
+    wxString MakeClockClip(const wxString& name, double fps = 25, const std::string& videoCodec = "") {
         ClipOptions clock;
         clock.width = 96;
         clock.height = 64;
-        clock.keyFrameInterval = 250;
+        clock.fps = fps;
+        clock.keyFrameInterval = static_cast<int>(std::lround(10 * fps));
         clock.clock = true;
-        return MakeClip(name, 30, clock);
+        clock.videoCodec = videoCodec;
+        return MakeClip(name, ClockClipSeconds(fps), clock);
     }
 
     // Waits until the paused picture, the thumb, the label and the player are on one whole second,
-    // the picture on the frame being shown at that second of the 25-frame clock clip `facts` tells
-    // of (counted from the file's start, where the picture may begin a little later), and gives
-    // that second; -1 when they never agree.
-    int PausedSecondAgreed(const MediaFacts& facts = MediaFacts()) {
-        auto frameAt = [&](int second) { return FrameShownAt(facts, 25, second); };
+    // the picture on the frame being shown at that second of the clock clip at `fps` that `facts`
+    // tells of (counted from the file's start, where the picture may begin a little later), and
+    // gives that second; -1 when they never agree.
+    int PausedSecondAgreed(const MediaFacts& facts = MediaFacts(), double fps = 25) {
+        auto frameAt = [&](int second) { return FrameShownAt(facts, fps, second); };
         int second = -1;
         PumpUntil(
             [&] {
                 second = m_dlg->m_wndSeekSlider->GetPos();
                 return m_dlg->m_wndSeekSlider->m_bFollow != 0 && LabelPosition() == second &&
                        PlayerPosition() == second &&
-                       ClockFrameNumber(SurfaceClock(m_dlg->m_wndPreview), 25) == frameAt(second);
+                       ClockFrameNumber(SurfaceClock(m_dlg->m_wndPreview), fps) == frameAt(second);
             },
             kPlayerWaitMs);
         EXPECT_EQ(LabelPosition(), second) << Label();
         EXPECT_EQ(PlayerPosition(), second);
         const ClockTime shown = SurfaceClock(m_dlg->m_wndPreview);
-        EXPECT_EQ(ClockFrameNumber(shown, 25), frameAt(second)) << "shows " << shown << " at " << second << " s";
+        EXPECT_EQ(ClockFrameNumber(shown, fps), frameAt(second)) << "shows " << shown << " at " << second << " s";
         return LabelPosition() == second && PlayerPosition() == second ? second : -1;
     }
 
@@ -1570,54 +1576,111 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KindOfFilePlaysTest, testing::ValuesIn(kMade),
                          });
 
 namespace {
-// A cut set from a paused preview, for a clip in each kind of container (its extension), the start
-// paused by Play and Pause (true) or by a click on the slider (false), the stop the other way.
-class CutFromPausedPreviewTest : public PreviewTest, public testing::WithParamInterface<std::tuple<const char*, bool>> {};
+// How the preview is paused on the second a Set button takes: by Play and Pause, by a click on the
+// slider, or by the keys on the slider (End, then Left back from the end).
+enum class PauseWay { Pause, Click, Keys };
+
+// A cut set from a paused preview: a clock clip in a kind of container (its extension), at a rate,
+// with the container's usual video codec or another, the start paused one way.
+struct CutCase {
+    const char* extension;
+    PauseWay way;
+    double fps = 25;
+    const char* videoCodec = "";
+};
+
+class CutFromPausedPreviewTest : public PreviewTest, public testing::WithParamInterface<CutCase> {};
+
+std::string CutCaseName(const testing::TestParamInfo<CutCase>& info) {
+    static const char* const kWays[] = {"StartByPause", "StartByClick", "StartByKeys"};
+    std::string name = info.param.extension;
+    if (*info.param.videoCodec) name += std::string("_") + info.param.videoCodec;
+    if (info.param.fps != 25) name += "_" + std::to_string(std::lround(info.param.fps * 100));
+    return name + "_" + kWays[static_cast<int>(info.param.way)];
+}
+
+// Found by the test framework's printer, which looks beside the type.
+void PrintTo(const CutCase& cut, std::ostream* out) {
+    *out << CutCaseName(testing::TestParamInfo<CutCase>(cut, 0));
+}
 } // namespace
 
 TEST_P(CutFromPausedPreviewTest, StartsWithThePausedPictureAndLastsTheTrim) {
     if (!UseLibrary()) GTEST_SKIP() << "preview.dll was not built";
     UseRealEncoder();
     Open();
-    const wxString extension = std::get<0>(GetParam());
-    const bool startByPause = std::get<1>(GetParam());
+    const CutCase& cut = GetParam();
+    const wxString extension = cut.extension;
     // A DVD's .vob is an MPEG program stream, as .mpg is.
-    wxString clip = MakeClockClip("clock." + (extension == "vob" ? wxString("mpg") : extension));
+    wxString clip = MakeClockClip("clock." + (extension == "vob" ? wxString("mpg") : extension), cut.fps, cut.videoCodec);
     if (extension == "vob") {
         ASSERT_TRUE(wxRenameFile(clip, m_dir / "clock.vob"));
         clip = m_dir / "clock.vob";
     }
+    const int seconds = ClockClipSeconds(cut.fps);
     const MediaFacts source = InspectMedia(ToUtf8(clip));
-    ASSERT_EQ(source.keyFrameSeconds.size(), 3u) << source.error;
-    const std::shared_ptr<CTaskItem> task = DropAndShow(clip, 30);
+    ASSERT_EQ(source.keyFrameSeconds.size(), size_t(seconds + 9) / 10) << source.error;
+    const std::shared_ptr<CTaskItem> task = DropAndShow(clip, seconds);
     ASSERT_TRUE(task);
 
     // Each time the paused picture is the frame being shown at the second the thumb and the label
     // show, and Set takes that second.
+    auto agreed = [&] { return PausedSecondAgreed(source, cut.fps); };
+    wxUIActionSimulator keys;
+    // Presses `key` on the slider and waits until the thumb has moved and that seek has settled.
+    auto press = [&](int key) {
+        const int before = m_dlg->m_wndSeekSlider->GetPos();
+        keys.Char(key);
+        return PumpUntil([&] { return m_dlg->m_wndSeekSlider->GetPos() != before; }) && SeekSettled();
+    };
     int start = -1, stop = -1;
     ClockTime shown;
-    if (startByPause) {
+    switch (cut.way) {
+    case PauseWay::Pause:
         ASSERT_TRUE(PlayUntil(2)) << Label();
         m_dlg->m_btnPause->Click();
-        start = PausedSecondAgreed(source);
+        start = agreed();
         ASSERT_GE(start, 2);
         shown = SurfaceClock(m_dlg->m_wndPreview);
         m_dlg->m_btnSetStart->Click();
         ClickSlider(0.6);
         ASSERT_TRUE(SeekSettled());
-        stop = PausedSecondAgreed(source);
-    } else {
+        stop = agreed();
+        break;
+    case PauseWay::Click:
         ASSERT_TRUE(PlayUntil(1)) << Label();
         m_dlg->m_btnPause->Click();
         ClickSlider(0.3);
         ASSERT_TRUE(SeekSettled());
-        start = PausedSecondAgreed(source);
+        start = agreed();
         ASSERT_GE(start, 2);
         shown = SurfaceClock(m_dlg->m_wndPreview);
         m_dlg->m_btnSetStart->Click();
         ASSERT_TRUE(PlayUntil(start + 4)) << Label();
         m_dlg->m_btnPause->Click();
-        stop = PausedSecondAgreed(source);
+        stop = agreed();
+        break;
+    case PauseWay::Keys:
+        // Paused at four seconds by a click, then to the end and seven seconds back by the keys.
+        ASSERT_TRUE(PlayUntil(1)) << Label();
+        m_dlg->m_btnPause->Click();
+        ClickSlider(4.0 / seconds);
+        ASSERT_TRUE(SeekSettled());
+        m_dlg->m_wndSeekSlider->SetFocus();
+        PumpFor(50);
+        ASSERT_TRUE(press(WXK_END));
+        ASSERT_EQ(m_dlg->m_wndSeekSlider->GetPos(), m_dlg->m_wndSeekSlider->GetRangeMax());
+        for (int back = 1; back <= 7; ++back)
+            ASSERT_TRUE(press(WXK_LEFT));
+        start = agreed();
+        // A whole percentage of the length may land a second beside the thumb's.
+        EXPECT_NEAR(start, m_dlg->m_wndSeekSlider->GetRangeMax() - 7, 1);
+        shown = SurfaceClock(m_dlg->m_wndPreview);
+        m_dlg->m_btnSetStart->Click();
+        for (int on = 1; on <= 3; ++on)
+            ASSERT_TRUE(press(WXK_RIGHT));
+        stop = agreed();
+        break;
     }
     ASSERT_GT(stop, start);
     m_dlg->m_btnSetStop->Click();
@@ -1637,10 +1700,15 @@ TEST_P(CutFromPausedPreviewTest, StartsWithThePausedPictureAndLastsTheTrim) {
     EXPECT_NEAR(InspectMedia(output).videoSeconds, stop - start, 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, CutFromPausedPreviewTest,
-                         testing::Combine(testing::Values("mp4", "ts", "mpg", "vob", "webm", "flv", "wmv"),
-                                          testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
-                             return std::string(std::get<0>(info.param)) +
-                                    (std::get<1>(info.param) ? "_StartByPause" : "_StartByClick");
-                         });
+// Every container both ways; the keys only where they once went astray (an MPEG program stream
+// after its end); H.265 in a transport stream and 59.94 frames a second.
+INSTANTIATE_TEST_SUITE_P(
+    Containers, CutFromPausedPreviewTest,
+    testing::Values(CutCase{"mp4", PauseWay::Pause}, CutCase{"mp4", PauseWay::Click}, CutCase{"ts", PauseWay::Pause},
+                    CutCase{"ts", PauseWay::Click}, CutCase{"mpg", PauseWay::Pause}, CutCase{"mpg", PauseWay::Click},
+                    CutCase{"vob", PauseWay::Pause}, CutCase{"vob", PauseWay::Click}, CutCase{"webm", PauseWay::Pause},
+                    CutCase{"webm", PauseWay::Click}, CutCase{"flv", PauseWay::Pause}, CutCase{"flv", PauseWay::Click},
+                    CutCase{"wmv", PauseWay::Pause}, CutCase{"wmv", PauseWay::Click}, CutCase{"mpg", PauseWay::Keys},
+                    CutCase{"vob", PauseWay::Keys}, CutCase{"ts", PauseWay::Keys, 25, "libx265"},
+                    CutCase{"mp4", PauseWay::Pause, 60000 / 1001.0}, CutCase{"mp4", PauseWay::Click, 60000 / 1001.0}),
+    CutCaseName);

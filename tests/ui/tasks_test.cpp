@@ -147,7 +147,6 @@ TEST_F(MainDialogTest, ClickShowsTheBottomMostSelectedTask) {
 
 TEST_F(MainDialogTest, ClickOnATaskNotYetProbedShowsItOnceProbed) {
     OpenDialog();
-    CListCtrlEx* list = m_dlg->m_wndTaskList;
     const int probed = AddTask(m_dir.Path() + "a.avi");
     AddTask(m_dir.Path() + "b.avi");
     const int waiting = AddTask(m_dir.Path() + "c.avi");
