@@ -60,6 +60,16 @@ inline PacketPtr MakePacket() {
     return PacketPtr(av_packet_alloc());
 }
 
+// An I/O context over `opaque` with a buffer of `size` bytes, writing when `write` is given and
+// reading otherwise; null, with nothing of it left allocated, when memory runs out.
+inline AVIOContext* NewIoContext(int size, void* opaque, int (*read)(void*, uint8_t*, int),
+                                 int (*write)(void*, uint8_t*, int), int64_t (*seek)(void*, int64_t, int)) {
+    auto* buffer = static_cast<unsigned char*>(av_malloc(size));
+    AVIOContext* pb = buffer ? avio_alloc_context(buffer, size, write ? 1 : 0, opaque, read, write, seek) : nullptr;
+    if (!pb) av_free(buffer);
+    return pb;
+}
+
 // The text of an FFmpeg error code.
 inline std::string ErrorText(int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -127,14 +127,9 @@ int64_t SeekInput(void* opaque, int64_t offset, int whence) {
 }
 
 AVIOContext* NewReader(CInputFile* file) {
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBufferSize));
     auto* reader = new CInputReader{file, 0};
-    AVIOContext* pb =
-        buffer ? avio_alloc_context(buffer, kReadBufferSize, 0, reader, ReadInput, nullptr, SeekInput) : nullptr;
-    if (!pb) {
-        av_free(buffer);
-        delete reader;
-    }
+    AVIOContext* pb = NewIoContext(kReadBufferSize, reader, ReadInput, nullptr, SeekInput);
+    if (!pb) delete reader;
     return pb;
 }
 

@@ -94,12 +94,9 @@ AVIOContext* OpenOutput(const std::string& path, bool& created, std::string& err
         return nullptr;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kWriteBufferSize));
     auto* writer = new COutputWriter{fd, 0};
-    AVIOContext* pb =
-        buffer ? avio_alloc_context(buffer, kWriteBufferSize, 1, writer, nullptr, WriteOutput, SeekOutput) : nullptr;
+    AVIOContext* pb = NewIoContext(kWriteBufferSize, writer, nullptr, WriteOutput, SeekOutput);
     if (!pb) {
-        av_free(buffer);
         delete writer;
         ::close(fd);
         if (created) ::unlink(path.c_str());

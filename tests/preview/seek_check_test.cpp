@@ -157,14 +157,23 @@ private:
 
 } // namespace
 
-TEST(SeekCheckTest, ASlowDecodeTakesOneSeekAndShowsTheFrameAskedFor) {
-    // Each frame held up 15 ms on its way to the decoder: no frame reaches the sink for over three
-    // seconds while the decoder keeps taking what the demuxer hands on.
-    ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
+// A clip with key frames far apart, made for each test.
+class SeekCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
+        clip = MakeSparseKeyClip(dir, &facts);
+        ASSERT_TRUE(facts.ok);
+    }
+
     TempDir dir;
     MediaFacts facts;
-    const std::string clip = MakeSparseKeyClip(dir, &facts);
-    ASSERT_TRUE(facts.ok);
+    std::string clip;
+};
+
+TEST_F(SeekCheckTest, ASlowDecodeTakesOneSeekAndShowsTheFrameAskedFor) {
+    // Each frame held up 15 ms on its way to the decoder: no frame reaches the sink for over three
+    // seconds while the decoder keeps taking what the demuxer hands on.
     CheckedPipeline pipeline(clip);
     ASSERT_TRUE(pipeline.Preroll());
     pipeline.Delay(15000);
@@ -174,14 +183,9 @@ TEST(SeekCheckTest, ASlowDecodeTakesOneSeekAndShowsTheFrameAskedFor) {
     EXPECT_EQ(pipeline.Retries(), 0) << "a slow decode was taken for a miss";
 }
 
-TEST(SeekCheckTest, APipelineGivenUpLeavesTheNextOneAlone) {
+TEST_F(SeekCheckTest, APipelineGivenUpLeavesTheNextOneAlone) {
     // A pipeline whose seek stalls (the demuxer hands on a frame every three seconds) is given up
     // as the player gives one up; another opens beside it and seeks while the first runs on.
-    ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
-    TempDir dir;
-    MediaFacts facts;
-    const std::string clip = MakeSparseKeyClip(dir, &facts);
-    ASSERT_TRUE(facts.ok);
     CheckedPipeline stalled(clip);
     ASSERT_TRUE(stalled.Preroll());
     stalled.CountHanded();

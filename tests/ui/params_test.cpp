@@ -107,6 +107,19 @@ class ParamsTest : public MainDialogTest {
         }
     }
 
+    // A task for `src` (a file made here), given settings of its own through Task Info and Ok;
+    // null when the dialog did not come up once.
+    std::shared_ptr<CTaskItem> AddOwnTask(const wxString& src) {
+        WriteBytes(src, "x");
+        std::shared_ptr<CTaskItem> task = FindTask(AddTask(src));
+        CModalDriver<CPersonalSetDlg> own([](CPersonalSetDlg* dlg) {
+            OwnSettings(dlg);
+            Click(dlg->GetOkButton());
+        });
+        m_dlg->m_btnTaskInfo->Click();
+        return own.count == 1 ? task : nullptr;
+    }
+
     // Convert All with the run log on; false when the run did not end within a minute.
     bool ConvertAllLogged() {
         g_SystemSettings.m_strRunMode = "DEBUG_PRINT_CMD";
@@ -761,15 +774,8 @@ TEST_F(ParamsTest, PersonalSetRefusesANameTooLongForTheFileSystemOnceInTheUsersL
     Open();
     m_dlg->ChangeLanguage(4); // French
     const wxString src = m_dir.Path() + "holiday.avi";
-    WriteBytes(src, "x");
-    const int id = AddTask(src);
-    std::shared_ptr<CTaskItem> task = FindTask(id);
-    CModalDriver<CPersonalSetDlg> own([](CPersonalSetDlg* dlg) {
-        OwnSettings(dlg);
-        Click(dlg->GetOkButton());
-    });
-    m_dlg->m_btnTaskInfo->Click();
-    ASSERT_EQ(own.count, 1);
+    std::shared_ptr<CTaskItem> task = AddOwnTask(src);
+    ASSERT_TRUE(task);
     const wxString target = task->m_szOutPath;
     m_answers->Reset();
 
@@ -817,16 +823,9 @@ TEST_F(ParamsTest, PersonalSetRefusesANameTooLongForTheFileSystemOnceInTheUsersL
 TEST_F(ParamsTest, PersonalSetRefusesARelativeOrOverlongTargetAndStoresNothing) {
     Open();
     const wxString src = m_dir.Path() + "holiday.avi";
-    WriteBytes(src, "x");
     WriteBytes(m_dir.Path() + "other.avi", "x");
-    const int id = AddTask(src);
-    std::shared_ptr<CTaskItem> task = FindTask(id);
-    CModalDriver<CPersonalSetDlg> own([](CPersonalSetDlg* dlg) {
-        OwnSettings(dlg);
-        Click(dlg->GetOkButton());
-    });
-    m_dlg->m_btnTaskInfo->Click();
-    ASSERT_EQ(own.count, 1);
+    std::shared_ptr<CTaskItem> task = AddOwnTask(src);
+    ASSERT_TRUE(task);
     const wxString target = task->m_szOutPath;
     ASSERT_EQ(target, m_dest + "holiday.mp4");
     m_answers->Reset();
