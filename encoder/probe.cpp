@@ -1,4 +1,5 @@
-// Probe mode: prints the "Duration:", "Video:" and "Audio:" lines of an input file.
+// Probe mode: prints the "Duration:", "Video:" and "Audio:" lines of an input file, and the
+// "Lengths:" line of the streams a conversion takes.
 #include "probe.h"
 
 #include "console.h"
@@ -6,6 +7,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/parseutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -99,6 +101,32 @@ std::string AudioLine(const AVStream* st) {
     return line;
 }
 
+// A stream's own length in seconds: its duration in its time base, or where it has none the
+// "DURATION" tag Matroska keeps per track ("HH:MM:SS.fraction"); below 0 when neither is known.
+double StreamSeconds(const AVStream* st) {
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0 && st->time_base.num > 0 && st->time_base.den > 0)
+        return static_cast<double>(st->duration) * av_q2d(st->time_base);
+    const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
+    int64_t micros = 0;
+    if (tag && tag->value && av_parse_time(&micros, tag->value, 1) >= 0 && micros > 0)
+        return static_cast<double>(micros) / AV_TIME_BASE;
+    return -1;
+}
+
+// "  Lengths: video 30.00, audio 6.00": the length of the first video and the first audio
+// stream, the ones a conversion takes; a kind not in the file or of no known length is left out,
+// and with neither the line is empty. It holds none of the keys of the other lines.
+std::string LengthsLine(const AVFormatContext* fmt, int video, int audio) {
+    std::string known;
+    for (const auto& [index, kind] : {std::pair{video, "video"}, std::pair{audio, "audio"}}) {
+        if (index < 0) continue;
+        const double seconds = StreamSeconds(fmt->streams[index]);
+        if (seconds < 0 || !std::isfinite(seconds)) continue;
+        known += Format("%s%s %.2f", known.empty() ? "" : ", ", kind, seconds);
+    }
+    return known.empty() ? known : "  Lengths: " + known;
+}
+
 // The line a probe that ran out of processor time ends with, made before the limit can strike.
 std::string g_outOfTimeLine;
 
@@ -156,6 +184,8 @@ int RunProbe(const std::string& path, bool program) {
         else
             PrintLine(Format("    Stream #0:%d: Audio: %s", index, AudioLine(st).c_str()));
     }
+    const std::string lengths = LengthsLine(fmt.get(), video, audio);
+    if (!lengths.empty()) PrintLine(lengths);
     PrintLine("Must supply at least one output file");
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cwchar>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +47,18 @@ void ReadDuration(const wxString& duration, CFileInfo* info) {
     info->m_szDuration = comma == wxString::npos ? wxString() : duration.Left(comma);
 }
 
+// The stream lengths of a "Lengths:" value ("video 30.00, audio 6.00"): each kind's number, when
+// the value names it and the number is a length.
+void ReadLengths(const wxString& lengths, CFileInfo* info) {
+    for (const auto& [kind, seconds] :
+         {std::pair{"video ", &info->m_fVideoSeconds}, std::pair{"audio ", &info->m_fAudioSeconds}}) {
+        const size_t at = lengths.find(kind);
+        if (at == wxString::npos) continue;
+        const double value = LeadingDouble(lengths.Mid(at + std::char_traits<char>::length(kind)));
+        *seconds = value > 0 ? value : 0;
+    }
+}
+
 bool Fail(const wxString& text) {
     ReportProbeError(text, 0);
     return false;
@@ -72,6 +86,7 @@ bool ParseFileInfo(const wxString& /*path*/, const wxString& text, CFileInfo* in
     // and the run's progress counts it.
     const wxString duration = GetInfoValue(text, "Duration:");
     if (!duration.empty()) ReadDuration(duration, info);
+    ReadLengths(GetInfoValue(text, "Lengths:"), info);
 
     wxString video = GetInfoValue(text, "Video:");
     if (video.empty()) return Fail(text);

@@ -19,6 +19,11 @@ struct CFileInfo {
     wxString m_szChannels;     // third element of the audio description
     wxString m_szDurationSec;  // the duration in seconds, "%0.1f"
     wxString m_szDuration;     // the duration as the encoder printed it, up to its first ","
+    // The seconds the first video and the first audio stream last, from the report's "Lengths:"
+    // line; 0 when it tells none. Only the output check reads them: the task file and the File
+    // Property dialog go on with the fields above.
+    double m_fVideoSeconds = 0;
+    double m_fAudioSeconds = 0;
     int m_nHours = 0;
     int m_nMinutes = 0;
     float m_fSeconds = 0;
@@ -29,10 +34,10 @@ struct CFileInfo {
 // index s. Empty when the key is missing or no carriage return lies within that window.
 wxString GetInfoValue(const wxString& text, const wxString& key);
 
-// Fills `info` from a probe report. The duration is read whenever the report gives one, whatever
-// streams it describes. True when the video and audio descriptions were found. On failure the
-// fields filled so far keep their values. `path` names the probed file; the parse reads only
-// `text`.
+// Fills `info` from a probe report. The duration and the streams' lengths are read whenever the
+// report gives them, whatever streams it describes. True when the video and audio descriptions
+// were found. On failure the fields filled so far keep their values. `path` names the probed
+// file; the parse reads only `text`.
 bool ParseFileInfo(const wxString& path, const wxString& text, CFileInfo* info);
 
 // Shows `text` in a message box only when `show` is exactly 1.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <utility>
 
 namespace {
 
@@ -16,13 +17,29 @@ wxString Quoted(const wxString& path) {
 
 } // namespace
 
-double ExpectedOutputSeconds(int clipLength, int startTime, const CFileInfo* info) {
-    const double rest = TaskLength(0, startTime, info);
-    if (rest <= 0) return 0;
-    return clipLength > 0 ? std::min<double>(clipLength, rest) : rest;
+CKeptStreams KeptStreamsOf(const wxString& report) {
+    return {report.Find("Video:") != wxNOT_FOUND, report.Find("Audio:") != wxNOT_FOUND};
 }
 
-wxString FinishedOutputProblem(const wxString& path, const CHeldFile& claimed, double expectedSeconds,
+double ExpectedOutputSeconds(const CInputSpan& input, CKeptStreams kept) {
+    const CFileInfo* info = input.info;
+    double length = 0;
+    bool streamsKnown = info && (kept.video || kept.audio);
+    for (const auto& [keeps, seconds] : {std::pair{kept.video, info ? info->m_fVideoSeconds : 0.0},
+                                         std::pair{kept.audio, info ? info->m_fAudioSeconds : 0.0}}) {
+        if (!keeps) continue;
+        if (seconds > 0)
+            length = std::max(length, seconds);
+        else
+            streamsKnown = false;
+    }
+    double rest = streamsKnown ? std::max(0.0, length - std::max(input.startTime, 0))
+                               : TaskLength(0, input.startTime, info);
+    if (rest <= 0) return 0;
+    return input.clipLength > 0 ? std::min<double>(input.clipLength, rest) : rest;
+}
+
+wxString FinishedOutputProblem(const wxString& path, const CHeldFile& claimed, const CInputSpan& input,
                                CProbeStop* stop) {
     if (!IdentityOf(path).valid)
         return "The output file " + Quoted(path) + " is gone: it or its folder was removed while it was written.";
@@ -39,6 +56,7 @@ wxString FinishedOutputProblem(const wxString& path, const CHeldFile& claimed, d
     CFileInfo info;
     ParseFileInfo(path, report, &info);
     const double seconds = TaskLength(0, 0, &info);
+    const double expectedSeconds = ExpectedOutputSeconds(input, KeptStreamsOf(report));
     const bool known = !info.m_szDuration.empty() && std::iswdigit(static_cast<wint_t>(info.m_szDuration[0].GetValue()));
     if (expectedSeconds > 0 && known && seconds < expectedSeconds - std::max(1.0, expectedSeconds / 10))
         return wxString::Format("The output file %s holds %.1f s of the %.1f s asked for: the input ended early "

@@ -163,8 +163,8 @@ bool CTaskRun::RunEncoder(double length, CRunTotals* run, const std::function<bo
     StoreOutPath(m_snap.m_pTask, m_strOutPath);
     const wxString& srcPath = m_command.m_strSrcPath;
     const wxString& outPath = m_command.m_strOutPath;
-    const double expectedSeconds =
-        ExpectedOutputSeconds(m_snap.m_nClipLength, m_snap.m_nStartTime, m_snap.m_FileInfo ? &*m_snap.m_FileInfo : nullptr);
+    const CInputSpan input{m_snap.m_nClipLength, m_snap.m_nStartTime,
+                           m_snap.m_FileInfo ? &*m_snap.m_FileInfo : nullptr};
 
     m_view.ShowStart(srcPath, outPath);
     auto process = std::make_unique<CChildProcess>();
@@ -215,7 +215,7 @@ bool CTaskRun::RunEncoder(double length, CRunTotals* run, const std::function<bo
     // removed it or its folder, put a file of its own in its place or written over it, and an input
     // cut short ends the encoder early as if it were done.
     const wxString problem = outcome == TaskOutcome::Completed
-                                 ? FinishedOutputProblem(outPath, m_claimed.File(), expectedSeconds, m_pProbeStop)
+                                 ? FinishedOutputProblem(outPath, m_claimed.File(), input, m_pProbeStop)
                                  : wxString();
     if (!problem.empty()) outcome = TaskOutcome::Failed;
     // Only this run's own file goes: whatever another program has put at the path stays.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 const char* const kReport = "Input #0, avi, from 'clip.avi':\r\n"
@@ -150,6 +152,49 @@ TEST(ParseFileInfo, DurationPiecesAreReadFromTheirPositions) {
         EXPECT_EQ(info.m_szDurationSec, c.durationSec) << c.duration;
         EXPECT_EQ(info.m_szDuration, c.durationText) << c.duration;
     }
+}
+
+TEST(ParseFileInfo, LengthsLineGivesEachStreamsSecondsAndLeavesTheOtherFieldsAlone) {
+    struct Case {
+        const char* lengths;
+        double video, audio;
+    } cases[] = {
+        {"  Lengths: video 30.00, audio 6.00\r\n", 30.0, 6.0},
+        {"  Lengths: audio 2.50\r\n", 0, 2.5}, // a kind of no known length is left out
+        {"  Lengths: video 4.04\r\n", 4.04, 0},
+        {"", 0, 0},                                    // an older report: nothing known
+        {"  Lengths: video -3.00, audio x\r\n", 0, 0}, // not lengths
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lengths);
+        const wxString report = wxString(kReport).Left(wxString(kReport).find("Must supply")) + c.lengths +
+                                "Must supply at least one output file\r\n";
+        CFileInfo info;
+        ASSERT_TRUE(ParseFileInfo("clip.avi", report, &info));
+        EXPECT_DOUBLE_EQ(info.m_fVideoSeconds, c.video);
+        EXPECT_DOUBLE_EQ(info.m_fAudioSeconds, c.audio);
+        // The line names no key of the others: every other field is what the report alone gives.
+        CFileInfo plain;
+        ASSERT_TRUE(ParseFileInfo("clip.avi", kReport, &plain));
+        plain.m_fVideoSeconds = info.m_fVideoSeconds;
+        plain.m_fAudioSeconds = info.m_fAudioSeconds;
+        for (const auto& [got, want] : {std::pair{info.m_szBitrate, plain.m_szBitrate},
+                                        {info.m_szAudioCodec, plain.m_szAudioCodec},
+                                        {info.m_szAudioBitrate, plain.m_szAudioBitrate},
+                                        {info.m_szChannels, plain.m_szChannels},
+                                        {info.m_szVideoSize, plain.m_szVideoSize},
+                                        {info.m_szFrameRate, plain.m_szFrameRate},
+                                        {info.m_szDurationSec, plain.m_szDurationSec}})
+            EXPECT_EQ(got, want);
+    }
+    // A report without pictures or sound still gives its lengths, as it gives its duration.
+    CFileInfo sound;
+    ScopedMessageBoxAnswerer answerer;
+    EXPECT_FALSE(ParseFileInfo("",
+                               "  Duration: 00:00:02.00, start: 0, bitrate: 1 kb/s\r\n"
+                               "    Stream #0:0: Audio: mp3, 44100 Hz, stereo\r\n  Lengths: audio 2.00\r\n",
+                               &sound));
+    EXPECT_DOUBLE_EQ(sound.m_fAudioSeconds, 2.0);
 }
 
 TEST(ReportProbeError, ShowsOnlyWhenAskedWithExactlyOne) {

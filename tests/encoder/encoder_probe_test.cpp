@@ -304,3 +304,35 @@ TEST(EncoderProbe, VideoBitrateIsWhatTheFileTellsAndLeftOutWhenItTellsNothing) {
         }
     }
 }
+
+// The streams a conversion takes each say how long they last, on a line of their own after the
+// stream lines, from the stream's own duration (MP4) or the track's tag (Matroska): an output that
+// keeps only some of them is held against those.
+TEST(EncoderProbe, LengthsLineGivesTheLengthOfEachStreamAConversionTakes) {
+    ClipOptions shortSound;
+    shortSound.seconds = 3;
+    shortSound.audioSeconds = 1;
+    ClipOptions silent = shortSound;
+    silent.audio = false;
+    struct Case {
+        const char* file;
+        ClipOptions clipOptions;
+        bool audio;
+    } cases[] = {{"a.mp4", shortSound, true}, {"b.mkv", shortSound, true}, {"c.mp4", silent, false}};
+    const std::regex lengths(
+        R"(\r\n  Lengths: video (\d+\.\d\d)(, audio (\d+\.\d\d))?\r\nMust supply at least one output file\r\n)");
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(MakeTestClip(dir.Path(c.file), c.clipOptions, nullptr));
+        EncoderRun run = RunEncoder({"-i", dir.Path(c.file)});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(run.output, found, lengths)) << run.output;
+        EXPECT_NEAR(std::stod(found[1]), 3.0, 0.05) << run.output;
+        EXPECT_EQ(found[3].matched, c.audio) << run.output;
+        if (c.audio) EXPECT_NEAR(std::stod(found[3]), 1.0, 0.1) << run.output;
+        // The container's duration is the longest stream's, as before.
+        EXPECT_NE(run.output.find("Duration: 00:00:03."), std::string::npos) << run.output;
+    }
+}

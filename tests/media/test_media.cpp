@@ -320,7 +320,9 @@ bool ClipWriter::Write(const std::string& path, const ClipOptions& clipOptions, 
         std::snprintf(buf, sizeof buf,
                       "sine=frequency=440:beep_factor=4:sample_rate=%d:duration=%.6f,"
                       "aformat=sample_fmts=%s:sample_rates=%d:channel_layouts=%s",
-                      clipOptions.sampleRate, clipOptions.seconds, fmt, clipOptions.sampleRate, layoutName);
+                      clipOptions.sampleRate,
+                      clipOptions.audioSeconds > 0 ? clipOptions.audioSeconds : clipOptions.seconds, fmt,
+                      clipOptions.sampleRate, layoutName);
         if (!AddTrack(audio, codec, buf, clipOptions, error)) return false;
     }
     if (clipOptions.muxDelay && std::strcmp(m_out->oformat->name, "mpegts") == 0) m_out->max_delay = 700000;

@@ -14,6 +14,7 @@ struct ClipOptions {
     int width = 160, height = 120;
     double fps = 25;
     double seconds = 2;
+    double audioSeconds = 0; // the sound's own length when above 0; otherwise it lasts `seconds`
     bool video = true;
     bool audio = true;
     int sampleRate = 44100;

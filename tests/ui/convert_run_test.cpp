@@ -175,6 +175,17 @@ class ConvertRunTest : public MainDialogTest {
         return id;
     }
 
+    // A task of a real clip, probed whole as when it was added; its duration in seconds is
+    // `seconds`.
+    int AddWholeProbedTask(const wxString& clip, const char* seconds) {
+        const int id = AddTask(clip);
+        auto info = std::make_unique<CFileInfo>();
+        ParseFileInfo(clip, RunInfoProbe(clip, "-i "), info.get());
+        EXPECT_EQ(info->m_szDurationSec, seconds);
+        EXPECT_TRUE(StoreFileInfo(FindTask(id), std::move(info)));
+        return id;
+    }
+
     // Gives a task settings of its own, a copy of the current profile's, converting to `target`.
     static void GiveOwnTarget(int id, const wxString& target) {
         std::shared_ptr<CTaskItem> task = FindTask(id);
@@ -525,12 +536,9 @@ TEST_F(ConvertRunTest, AnInputCutShortAfterItsProbeFailsWithTheSecondsConverted)
     UseRealEncoder();
     Open();
     const wxString clip = MakeClip("ten seconds.mkv", 10);
-    const int id = AddTask(clip);
     // Probed whole when it was added; then another program cuts it to a third.
-    auto info = std::make_unique<CFileInfo>();
-    ParseFileInfo(clip, RunInfoProbe(clip, "-i "), info.get());
-    ASSERT_EQ(info->m_szDurationSec, "10.0");
-    ASSERT_TRUE(StoreFileInfo(FindTask(id), std::move(info)));
+    AddWholeProbedTask(clip, "10.0");
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(::truncate(clip.utf8_str(), FileSizeBytes(clip) / 3), 0);
     CInfoDialogCloser closer;
 
@@ -541,6 +549,55 @@ TEST_F(ConvertRunTest, AnInputCutShortAfterItsProbeFailsWithTheSecondsConverted)
     ASSERT_EQ(closer.shown.size(), 1u);
     EXPECT_TRUE(closer.shown[0].output.Contains(" of the 10.0 s asked for")) << closer.shown[0].output;
     EXPECT_FALSE(PathExists(Cell(list, 0, 4)));
+}
+
+// A clip whose picture runs on after its sound: an output is held against the input streams it
+// keeps, so a sound-only one is whole with the sound's 2 s, while one with pictures still asks
+// for all 10 s and an input cut short fails it.
+TEST_F(ConvertRunTest, AnOutputIsHeldAgainstTheLengthOfTheInputStreamsItKeeps) {
+    UseRealEncoder();
+    Open();
+    ClipOptions shortSound;
+    shortSound.seconds = 10;
+    shortSound.audioSeconds = 2;
+    const wxString pictureProfile = g_GlobalSetting.m_szProfileName;
+    const wxString soundProfile = "MP3 Audio (*.mp3)";
+    struct Case {
+        wxString file;
+        bool soundOnly, cutShort;
+        const char* status;
+    } cases[] = {
+        {"sound only.mkv", true, false, "Completed"},
+        {"picture and sound.mkv", false, true, "Failed"},
+    };
+    for (const Case& c : cases) {
+        const wxString clip = MakeClip(c.file, shortSound);
+        const int id = AddWholeProbedTask(clip, "10.0");
+        ASSERT_FALSE(HasFailure());
+        if (c.cutShort) ASSERT_EQ(::truncate(clip.utf8_str(), FileSizeBytes(clip) / 3), 0);
+        if (c.soundOnly) {
+            SelectCurrentProfile(soundProfile);
+            GiveOwnTarget(id, m_dest + wxFileName(clip).GetName() + ".mp3");
+            SelectCurrentProfile(pictureProfile);
+        }
+    }
+    ASSERT_NE(pictureProfile, soundProfile);
+    ASSERT_EQ(GetProfileTargetType(pictureProfile), "mp4");
+    CInfoDialogCloser closer;
+
+    m_dlg->m_btnConvertAll->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+    CListCtrlEx* list = m_dlg->m_wndTaskList;
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(Cell(list, row, 3), cases[row].status) << cases[row].file;
+
+    const MediaFacts sound = InspectMedia(std::string(Cell(list, 0, 4).utf8_str()));
+    ASSERT_TRUE(sound.ok) << sound.error;
+    EXPECT_FALSE(sound.hasVideo);
+    EXPECT_NEAR(sound.duration, 2, 0.2);
+    EXPECT_FALSE(PathExists(Cell(list, 1, 4)));
+    ASSERT_EQ(closer.shown.size(), 1u);
+    EXPECT_TRUE(closer.shown[0].output.Contains(" of the 10.0 s asked for")) << closer.shown[0].output;
 }
 
 TEST_F(ConvertRunTest, TheOutputNameIsTakenBeforeTheEncoderStarts) {
