@@ -331,7 +331,9 @@ TEST(EncoderProbe, LengthsLineGivesTheLengthOfEachStreamAConversionTakes) {
         ASSERT_TRUE(std::regex_search(run.output, found, lengths)) << run.output;
         EXPECT_NEAR(std::stod(found[1]), 3.0, 0.05) << run.output;
         EXPECT_EQ(found[3].matched, c.audio) << run.output;
-        if (c.audio) EXPECT_NEAR(std::stod(found[3]), 1.0, 0.1) << run.output;
+        if (c.audio) {
+            EXPECT_NEAR(std::stod(found[3]), 1.0, 0.1) << run.output;
+        }
         // The container's duration is the longest stream's, as before.
         EXPECT_NE(run.output.find("Duration: 00:00:03."), std::string::npos) << run.output;
     }
