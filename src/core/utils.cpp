@@ -128,22 +128,15 @@ wxString MakeUniqueFileName(const wxString& path) {
 }
 
 namespace {
-template <class Created> wxString TakeUniqueFileNameAs(const wxString& path, Created* created) {
+} // namespace
+
+wxString TakeUniqueFileName(const wxString& path, CHeldFile* created) {
     for (;;) {
         const wxString candidate = MakeUniqueFileName(path);
         bool exists = false;
         // Taken by someone else since it was found free: the next free one.
         if (CreateNewFile(candidate, created, &exists) || !exists) return candidate;
     }
-}
-} // namespace
-
-wxString TakeUniqueFileName(const wxString& path, FileIdentity* created) {
-    return TakeUniqueFileNameAs(path, created);
-}
-
-wxString TakeUniqueFileName(const wxString& path, CHeldFile* created) {
-    return TakeUniqueFileNameAs(path, created);
 }
 
 wxString FormatStrings(const wxString& format, std::initializer_list<wxString> args) {

@@ -48,10 +48,9 @@ wxString PathInFolder(const wxString& folder, const wxString& name);
 wxString MakeUniqueFileName(const wxString& path);
 
 // MakeUniqueFileName's name, taken at once: the file is created empty, so another program or
-// window choosing a name at the same moment gets another one. `*created` names that file; when
-// nothing can be created in the folder, the name comes back untaken and `*created` invalid.
-// With a CHeldFile the created file stays open in it.
-wxString TakeUniqueFileName(const wxString& path, FileIdentity* created);
+// window choosing a name at the same moment gets another one. The created file stays open in
+// `*created`; when nothing can be created in the folder, the name comes back untaken and nothing
+// is held.
 wxString TakeUniqueFileName(const wxString& path, CHeldFile* created);
 
 // Fills a format that comes from a file (a language text): each "%s" takes the next argument

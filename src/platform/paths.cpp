@@ -117,12 +117,6 @@ bool CreateNewFile(const wxString& path, CHeldFile* created, bool* exists) {
     return true;
 }
 
-bool CreateNewFile(const wxString& path, FileIdentity* created, bool* exists) {
-    CHeldFile held;
-    *created = CreateNewFile(path, &held, exists) ? held.Identity() : FileIdentity();
-    return created->valid;
-}
-
 FileIdentity CHeldFile::Identity() const {
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return FileIdentity();
@@ -142,9 +136,6 @@ void CHeldFile::Close() {
     m_fd = -1;
 }
 
-bool RemoveFileIfSame(const wxString& path, const FileIdentity& identity) {
-    return identity.valid && IdentityOf(path) == identity && RemoveFile(path);
-}
 
 long long FileSizeBytes(const wxString& path) {
     struct stat st {};

@@ -72,9 +72,5 @@ class CHeldFile {
 
 // Creates `path` as a new empty file, in one step that fails when anything is there already (a
 // dangling link included): `*exists` tells that failure from the others. The file stays open in
-// `created`; the other form closes it and gives its identity.
+// `created`.
 bool CreateNewFile(const wxString& path, CHeldFile* created, bool* exists);
-bool CreateNewFile(const wxString& path, FileIdentity* created, bool* exists);
-// Removes `path` only while it still names the file of `identity`: a file another program has
-// put in its place stays.
-bool RemoveFileIfSame(const wxString& path, const FileIdentity& identity);

@@ -155,7 +155,7 @@ TEST(TakeUniqueFileNameTest, TakersAtTheSameMomentEachGetANameOfTheirOwn) {
     WriteBytes(dir / "a.mp4", "there before");
     constexpr int kTakers = 8;
     std::vector<wxString> names(kTakers);
-    std::vector<FileIdentity> taken(kTakers);
+    std::vector<CHeldFile> taken(kTakers);
     std::vector<std::thread> takers;
     for (int i = 0; i < kTakers; ++i)
         takers.emplace_back([&, i] { names[i] = TakeUniqueFileName(dir / "a.mp4", &taken[i]); });
@@ -165,20 +165,20 @@ TEST(TakeUniqueFileNameTest, TakersAtTheSameMomentEachGetANameOfTheirOwn) {
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kTakers));
     EXPECT_EQ(distinct.count(dir / "a.mp4"), 0u);
     for (int i = 0; i < kTakers; ++i) {
-        EXPECT_TRUE(taken[i].valid) << names[i];
-        EXPECT_TRUE(IdentityOf(names[i]) == taken[i]) << names[i];
+        EXPECT_TRUE(taken[i].Held()) << names[i];
+        EXPECT_TRUE(taken[i].IsAt(names[i])) << names[i];
         EXPECT_EQ(FileSizeBytes(names[i]), 0);
     }
 
     // Where nothing can be created the name comes back untaken.
-    FileIdentity none;
+    CHeldFile none;
     EXPECT_EQ(TakeUniqueFileName(dir / "no folder/a.mp4", &none), dir / "no folder/a.mp4");
-    EXPECT_FALSE(none.valid);
+    EXPECT_FALSE(none.Held());
 }
 
-TEST(RemoveFileIfSameTest, AnotherFileInThePlaceStays) {
+TEST(RemoveIfAtTest, AnotherFileInThePlaceStays) {
     TempDir dir;
-    FileIdentity mine;
+    CHeldFile mine;
     bool exists = false;
     ASSERT_TRUE(CreateNewFile(dir / "out.mp4", &mine, &exists));
     EXPECT_FALSE(CreateNewFile(dir / "out.mp4", &mine, &exists));
@@ -186,11 +186,13 @@ TEST(RemoveFileIfSameTest, AnotherFileInThePlaceStays) {
     ASSERT_TRUE(CreateNewFile(dir / "mine.mp4", &mine, &exists));
     WriteBytes(dir / "theirs", "theirs");
     ASSERT_EQ(::rename((dir / "theirs").utf8_str(), (dir / "mine.mp4").utf8_str()), 0);
-    EXPECT_FALSE(RemoveFileIfSame(dir / "mine.mp4", mine));
+    EXPECT_FALSE(mine.RemoveIfAt(dir / "mine.mp4"));
     EXPECT_EQ(ReadBytes(dir / "mine.mp4"), "theirs");
-    EXPECT_FALSE(RemoveFileIfSame(dir / "mine.mp4", FileIdentity()));
-    EXPECT_TRUE(RemoveFileIfSame(dir / "mine.mp4", IdentityOf(dir / "mine.mp4")));
-    EXPECT_FALSE(PathExists(dir / "mine.mp4"));
+    EXPECT_FALSE(CHeldFile().RemoveIfAt(dir / "mine.mp4"));
+    CHeldFile again;
+    ASSERT_TRUE(CreateNewFile(dir / "again.mp4", &again, &exists));
+    EXPECT_TRUE(again.RemoveIfAt(dir / "again.mp4"));
+    EXPECT_FALSE(PathExists(dir / "again.mp4"));
 }
 
 } // namespace
