@@ -852,6 +852,8 @@ TEST_F(PreviewTest, BadFilesAndUnusualUseNeverHangTheWindow) {
         const wxString said = g_SystemSettings.m_LangTable.Lookup("@300");
         EXPECT_FALSE(said.empty());
         EXPECT_EQ(m_dlg->m_wndStatusBar->GetPaneText(1), wxString::Format(said, c.name));
+        // The idle picture is painted once the surface's repaint has come through.
+        PumpUntil([&] { return std::abs(Brightness(m_dlg->m_wndPreview) - idle) <= 3; }, kPlayerWaitMs);
         EXPECT_NEAR(Brightness(m_dlg->m_wndPreview), idle, 3) << c.name;
         m_dlg->m_btnStop->Click();
         EXPECT_EQ(m_dlg->m_nPreviewState, 4);
